@@ -1,0 +1,53 @@
+// One job at a time on a worker thread. The window starts a job, a new thread
+// runs its body, and the window's timer closes the finished job.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+constexpr int32_t JOB_IDLE = 0;
+constexpr int32_t JOB_RUNNING = 1;
+constexpr int32_t JOB_FINISHED = 2;
+
+constexpr int32_t JOB_TASK_UPDATE = 101;
+constexpr int32_t JOB_CREATE_TEST_FILE = 102;
+constexpr int32_t JOB_TASK_DOWNLOAD = 103;
+constexpr int32_t JOB_REAL_TIME = 104;
+constexpr int32_t JOB_READ_FROM_FILE = 105;
+
+struct JobBlock {
+    std::atomic<uint32_t> cancelRequested{0};
+    std::atomic<int32_t> jobState{JOB_IDLE};
+    void* ownerWindow = nullptr;  // the StatusWindow that started the job
+    int32_t jobId = 0;
+    int32_t category = 0;
+    int32_t entryIndex = 0;
+    std::atomic<int32_t> result{0};
+};
+
+extern JobBlock jobBlock;
+extern uint32_t jobStartTick;  // window thread only
+
+using JobBody = int32_t (*)(JobBlock&);
+// Makes id run body. Job bodies of the subsystems register themselves through
+// installJobBodies(); an id without a body gives the result -1.
+void registerJobBody(int32_t id, JobBody body);
+void installJobBodies();
+
+// Window thread.
+int32_t startJob(int32_t jobId, int32_t category, int32_t entryIndex);
+void askBreakRealTime();
+void breakCommand();
+void finishJob();
+// What finishJob does after a successful update: select "Telemetry" and list
+// it. The main window installs it; empty by default.
+void setShowTelemetryHook(std::function<void()> hook);
+
+// Worker thread.
+int32_t runJob(JobBlock& job);
+int32_t CreateTestFile(JobBlock& job);
+// Where CreateTestFile writes.
+extern const char* const TEST_FILE_PATH;
+
+// Puts the runner back to its start state (tests). The job bodies stay.
+void resetJobRunner();

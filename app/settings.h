@@ -1,0 +1,44 @@
+// The read-only settings file ZOR_Read.ini beside the executable, and the
+// executable's folder. Every key has a default, and every use reads the file
+// again, so an edit takes effect at the next use.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+constexpr const char* SETTINGS_FILE_NAME = "ZOR_Read.ini";
+constexpr int IP_ADDR_SIZE = 260;
+constexpr int PROGRAM_PATH_SIZE = 2048;
+
+// 0: built now; 1: built before; 2: the folder is too long (settingsPath stays empty).
+int32_t buildSettingsPath();
+std::string exeDirectory();
+// The running executable's folder without the trailing separator, asked anew
+// ("" when the name has no separator).
+std::string executableFolder();
+std::string settingsPath();
+
+// The viewer's port as last seen; the default of UdpPort. Starts at 8080.
+extern std::atomic<uint32_t> lastViewerPort;
+
+// [Orvane]
+int32_t readUdpPort();         // UdpPort, default lastViewerPort
+std::string readIpAddr();      // IpAddr, default "127.0.0.1"
+std::string readProgramPath(); // ProgramPath, default ""
+// [Adapter]
+std::string readAdapterPort(); // Port, default "" (find the adapter by its USB description)
+
+// The profile reader. Section and key names compare without case; the first of
+// duplicate sections or keys wins; blanks around a value and one pair of outer
+// quotes go; ';' starts a comment only at the start of a line; no escapes.
+// A text is cut to size - 1 characters.
+std::string readProfileString(const char* section, const char* key, const char* def, int size, const std::string& path);
+// Decimal with optional sign; text after the number is ignored; a value that
+// is not a number reads as 0; a missing or empty key gives def.
+int32_t readProfileInt(const char* section, const char* key, int32_t def, const std::string& path);
+// The same rules on text in memory (the file's contents).
+std::string profileStringFromText(const std::string& text, const char* section, const char* key, const char* def, int size);
+int32_t profileIntFromText(const std::string& text, const char* section, const char* key, int32_t def);
+
+// Forgets the built path and puts lastViewerPort back to 8080 (tests).
+void resetSettings();

@@ -1,0 +1,69 @@
+// The headless front end: the same job bodies through the same job runner,
+// with the main thread in the window's part (the status channel's receiving
+// end and the 100 ms timer step). Each subcommand lives in its own cmd_*.cpp
+// and registers itself with a CliRegistrar.
+#pragma once
+#include "platform/event_loop.h"
+#include "platform/prompts.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CliOptions {
+    bool noUdp = false;
+    bool saveDebug = false;
+    bool saveUdp = false;
+    bool oldParameters = false;
+    int retries = 0;        // Retry answers before Cancel
+    bool yes = false;       // the answer to Yes/No boxes
+    std::string port;       // --port: overrides [Adapter] Port
+    bool quiet = false;     // no debug lines on standard error
+};
+
+// Prints boxes to standard error and answers them from the options. File
+// dialogs take their answer from openAnswer / saveAnswer ("" = Cancel).
+class ConsolePrompter : public platform::Prompter {
+public:
+    explicit ConsolePrompter(const CliOptions& o) : opts_(o), retriesLeft_(o.retries) {}
+    platform::Answer messageBox(const std::string& text, const std::string& caption, platform::Icon icon,
+                                platform::Buttons buttons) override;
+    bool openFile(const platform::FileDialog& dlg, std::string& path) override;
+    bool saveFile(const platform::FileDialog& dlg, std::string& path) override;
+
+    std::string openAnswer, saveAnswer;
+    // Extra lines printed after a box whose text starts with a key (help for
+    // errors a user meets, e.g. the adapter's).
+    std::vector<std::pair<std::string, std::string>> helpAfter;
+
+private:
+    const CliOptions& opts_;
+    int retriesLeft_;
+};
+
+struct CliContext {
+    CliOptions opts;
+    std::vector<std::string> args;  // the subcommand's own arguments
+    platform::EventLoop* loop = nullptr;
+    platform::LoopStatusWindow* window = nullptr;
+    ConsolePrompter* prompter = nullptr;
+};
+
+struct CliCommand {
+    const char* name;
+    const char* usage;  // e.g. "test-file"
+    const char* help;   // one line
+    int (*run)(CliContext& ctx);
+};
+
+struct CliRegistrar {
+    explicit CliRegistrar(const CliCommand& cmd);
+};
+
+// Starts a job and plays the window's part until it is closed; returns the
+// job's result (or 1 when the start was refused). Ctrl-C asks the job to stop.
+int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category = 0, int32_t entryIndex = 0);
+// One step of the window's 100 ms timer.
+void cliTimerStep(CliContext& ctx);
+// True once Ctrl-C (SIGINT) or SIGTERM arrived.
+bool cliInterrupted();

@@ -1,0 +1,16 @@
+#include "app/job_runner.h"
+#include "cli/cli.h"
+
+#include <cstdio>
+
+namespace {
+
+int run(CliContext& ctx) {
+    int rc = runJobAndWait(ctx, JOB_CREATE_TEST_FILE);
+    if (rc == 0) fprintf(stderr, "wrote %s\n", TEST_FILE_PATH);
+    return rc;
+}
+
+CliRegistrar reg({"test-file", "test-file", "run the test job: write 102 lines to /tmp/test.txt", run});
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include "cli/cli.h"
+
+#include "app/job_runner.h"
+#include "app/runtime_flags.h"
+#include "app/status_channel.h"
+#include "platform/status_window.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+std::map<std::string, CliCommand>& commands() {
+    static std::map<std::string, CliCommand> m;
+    return m;
+}
+
+std::atomic<bool> interrupted{false};
+void onSignal(int) { interrupted.store(true); }
+
+void usage(FILE* out) {
+    fprintf(out,
+            "usage: zor-read-cli [options] COMMAND [args]\n"
+            "\n"
+            "Reads the Vantrel unit's SD card through the FT232R adapter and feeds the\n"
+            "Orvane viewer, without a window. Debug lines go to standard error.\n"
+            "\n"
+            "commands:\n");
+    for (const auto& [name, cmd] : commands()) fprintf(out, "  %-28s %s\n", cmd.usage, cmd.help);
+    fprintf(out,
+            "\n"
+            "options:\n"
+            "  --no-udp            untick \"UDP enable\" (send nothing to the viewer)\n"
+            "  --save-debug        tick \"save debug file\" (DBG.LOG beside the executable)\n"
+            "  --save-udp          tick \"save UDP file\" (UDP.LOG beside the executable)\n"
+            "  --old-parameters    tick \"Old parameters\" (values as index and text)\n"
+            "  --retry N           answer Retry N times to an error box, then Cancel\n"
+            "  --yes               answer Yes to questions (default No)\n"
+            "  --port PATH         the adapter's serial device (overrides [Adapter] Port)\n"
+            "  --quiet             print no debug lines\n"
+            "  --help              this text\n");
+}
+
+const char* iconName(platform::Icon i) {
+    switch (i) {
+    case platform::Icon::Error: return "error";
+    case platform::Icon::Warning: return "warning";
+    case platform::Icon::Information: return "information";
+    case platform::Icon::Question: return "question";
+    }
+    return "";
+}
+
+}  // namespace
+
+CliRegistrar::CliRegistrar(const CliCommand& cmd) { commands()[cmd.name] = cmd; }
+
+bool cliInterrupted() { return interrupted.load(); }
+
+platform::Answer ConsolePrompter::messageBox(const std::string& text, const std::string& caption,
+                                             platform::Icon icon, platform::Buttons buttons) {
+    fprintf(stderr, "[%s] %s: %s\n", iconName(icon), caption.c_str(), text.c_str());
+    for (const auto& [key, help] : helpAfter)
+        if (text.compare(0, key.size(), key) == 0) fprintf(stderr, "  %s\n", help.c_str());
+    switch (buttons) {
+    case platform::Buttons::Ok:
+        return platform::Answer::Ok;
+    case platform::Buttons::YesNo:
+        fprintf(stderr, "  -> %s\n", opts_.yes ? "Yes" : "No");
+        return opts_.yes ? platform::Answer::Yes : platform::Answer::No;
+    case platform::Buttons::RetryCancel:
+        if (retriesLeft_ > 0) {
+            --retriesLeft_;
+            fprintf(stderr, "  -> Retry\n");
+            return platform::Answer::Retry;
+        }
+        fprintf(stderr, "  -> Cancel\n");
+        return platform::Answer::Cancel;
+    }
+    return platform::Answer::Cancel;
+}
+
+bool ConsolePrompter::openFile(const platform::FileDialog&, std::string& path) {
+    if (openAnswer.empty()) return false;
+    path = openAnswer;
+    return true;
+}
+
+bool ConsolePrompter::saveFile(const platform::FileDialog& dlg, std::string& path) {
+    path = saveAnswer.empty() ? dlg.initialName : saveAnswer;
+    return !path.empty();
+}
+
+void cliTimerStep(CliContext& ctx) {
+    udpEnabled.store(ctx.opts.noUdp ? 0 : 1);
+    saveDebugFile.store(ctx.opts.saveDebug ? 1 : 0);
+    saveUdpFile.store(ctx.opts.saveUdp ? 1 : 0);
+    oldParameters.store(ctx.opts.oldParameters ? 1 : 0);
+    if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
+}
+
+int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex) {
+    cliTimerStep(ctx);  // the flags hold before the job reads them
+    if (startJob(jobId, category, entryIndex) != 0) return 1;
+    bool cancelSent = false;
+    while (jobBlock.jobState.load(std::memory_order_acquire) != JOB_IDLE) {
+        ctx.loop->waitAndProcess(100);
+        if (cliInterrupted() && !cancelSent) {
+            fprintf(stderr, "stopping...\n");
+            breakCommand();
+            cancelSent = true;
+        }
+        cliTimerStep(ctx);
+    }
+    ctx.loop->processPending();
+    return jobBlock.result.load();
+}
+
+int main(int argc, char** argv) {
+    CliContext ctx;
+    std::string name;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (!name.empty()) {
+            ctx.args.push_back(a);
+        } else if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--no-udp") {
+            ctx.opts.noUdp = true;
+        } else if (a == "--save-debug") {
+            ctx.opts.saveDebug = true;
+        } else if (a == "--save-udp") {
+            ctx.opts.saveUdp = true;
+        } else if (a == "--old-parameters") {
+            ctx.opts.oldParameters = true;
+        } else if (a == "--yes") {
+            ctx.opts.yes = true;
+        } else if (a == "--quiet") {
+            ctx.opts.quiet = true;
+        } else if ((a == "--retry" || a == "--port") && i + 1 < argc) {
+            if (a == "--retry")
+                ctx.opts.retries = atoi(argv[++i]);
+            else
+                ctx.opts.port = argv[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            fprintf(stderr, "zor-read-cli: unknown option %s\n", a.c_str());
+            usage(stderr);
+            return 2;
+        } else {
+            name = a;
+        }
+    }
+    if (name.empty()) {
+        usage(stderr);
+        return 2;
+    }
+    auto it = commands().find(name);
+    if (it == commands().end()) {
+        fprintf(stderr, "zor-read-cli: unknown command %s\n", name.c_str());
+        usage(stderr);
+        return 2;
+    }
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    platform::EventLoop loop;
+    platform::LoopStatusWindow window(loop);
+    ConsolePrompter prompter(ctx.opts);
+    std::string lastProgress;
+    if (!ctx.opts.quiet) window.onDebug = [](const std::string& l) { fprintf(stderr, "%s\n", l.c_str()); };
+    window.onStatus = [](const std::string& s) {
+        if (!s.empty()) fprintf(stderr, "status: %s\n", s.c_str());
+    };
+    window.onProgress = [&lastProgress](const std::string& p) {
+        // Percentages are shown in steps of ten; other texts as they come.
+        int pct = -1;
+        if (sscanf(p.c_str(), "%d %%", &pct) == 1 && p.find('%') != std::string::npos) {
+            int prev = -1;
+            sscanf(lastProgress.c_str(), "%d", &prev);
+            if (pct / 10 == prev / 10 && pct != 100) return;
+        } else if (p == lastProgress) {
+            return;
+        }
+        lastProgress = p;
+        fprintf(stderr, "progress: %s\n", p.c_str());
+    };
+    platform::setStatusWindow(&window);
+    platform::setPrompter(&prompter);
+    ctx.loop = &loop;
+    ctx.window = &window;
+    ctx.prompter = &prompter;
+    installJobBodies();
+
+    int rc = it->second.run(ctx);
+    loop.processPending();
+    platform::setStatusWindow(nullptr);
+    platform::setPrompter(nullptr);
+    return rc;
+}

@@ -1,0 +1,124 @@
+#include "link/link_frame.h"
+
+#include <cstring>
+
+uint32_t linkSeq = 1;
+
+uint16_t crc16Update(uint16_t crc, uint8_t byte) {
+    uint8_t x = static_cast<uint8_t>(byte ^ (crc & 0xFF));
+    x = static_cast<uint8_t>(x ^ (x << 4));
+    return static_cast<uint16_t>(((x << 8) | (crc >> 8)) ^ (x >> 4) ^ (x << 3));
+}
+
+uint16_t crc16(const uint8_t* bytes, size_t count) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < count; ++i) crc = crc16Update(crc, bytes[i]);
+    return crc;
+}
+
+void advanceLinkSeq() { linkSeq = (linkSeq >= 1 && linkSeq <= 14) ? linkSeq + 1 : 1; }
+void resetLinkSeq() { linkSeq = 1; }
+
+void initLinkCtx(sLinkCtx& ctx) {
+    ctx.txLen = 0;
+    ctx.rxCount = 0;
+    ctx.rxState = RX_COLLECTING;
+    ctx.rxExpected = 0;
+}
+
+void buildRequest(sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen) {
+    if (dataLen > LINK_TX_MAX - 8) dataLen = LINK_TX_MAX - 8;
+    uint32_t n = dataLen + 8;
+    uint8_t* f = ctx.txFrame;
+    f[0] = FRAME_START_TX;
+    f[1] = 2;
+    f[2] = static_cast<uint8_t>(n & 0xFF);
+    f[3] = static_cast<uint8_t>(n >> 8);
+    f[4] = static_cast<uint8_t>(linkSeq & 0x0F);
+    f[5] = command;
+    if (dataLen) std::memcpy(f + 6, data, dataLen);
+    uint16_t crc = crc16(f, n - 2);
+    f[n - 2] = static_cast<uint8_t>(crc & 0xFF);
+    f[n - 1] = static_cast<uint8_t>(crc >> 8);
+    ctx.txLen = n;
+}
+
+namespace {
+void startOver(sLinkCtx& ctx) {
+    ctx.txLen = 0;
+    ctx.rxCount = 0;
+    ctx.rxState = RX_COLLECTING;
+}
+}  // namespace
+
+int32_t rxCheckLength(sLinkCtx& ctx) {
+    uint32_t c = ctx.rxCount;
+    if (c < 6) return 0;
+    if (c == 6) {
+        const uint8_t* f = ctx.rxFrame;
+        if ((f[0] != FRAME_START_TX && f[0] != FRAME_START_RX) || (f[1] != 1 && f[1] != 2)) return 2;
+        ctx.rxExpected = f[1] == 1 ? f[2] : static_cast<uint32_t>(f[2]) + 256u * f[3];
+        if (ctx.rxExpected > LINK_FRAME_MAX) {
+            startOver(ctx);
+            return 2;
+        }
+    }
+    if (ctx.rxExpected == c) return 1;
+    if (ctx.rxExpected < c) {
+        startOver(ctx);
+        return 2;
+    }
+    return 0;
+}
+
+void rxDropFirst(sLinkCtx& ctx) {
+    if (ctx.rxCount <= 1) {
+        ctx.rxCount = 0;
+        return;
+    }
+    std::memmove(ctx.rxFrame, ctx.rxFrame + 1, ctx.rxCount - 1);
+    --ctx.rxCount;
+}
+
+void rxFinish(sLinkCtx& ctx) {
+    if (crc16(ctx.rxFrame, ctx.rxCount) != 0) {
+        ctx.rxState = RX_CRC_ERROR;
+        return;
+    }
+    if (ctx.rxFrame[1] == 2 && ctx.rxFrame[4] != static_cast<uint8_t>(linkSeq)) {
+        ctx.rxState = RX_SEQ_ERROR;
+        return;
+    }
+    ctx.rxState = RX_FRAME_OK;
+    advanceLinkSeq();
+}
+
+int32_t rxAddByte(sLinkCtx& ctx, uint8_t byte) {
+    if (ctx.rxState != RX_COLLECTING) startOver(ctx);
+    if (ctx.rxCount >= LINK_FRAME_MAX) {
+        startOver(ctx);
+        return RX_COLLECTING;
+    }
+    ctx.rxFrame[ctx.rxCount++] = byte;
+    switch (rxCheckLength(ctx)) {
+    case 1:
+        rxFinish(ctx);
+        return ctx.rxState;
+    case 2:
+        rxDropFirst(ctx);
+        return ctx.rxState;
+    default:
+        return ctx.rxState;
+    }
+}
+
+const uint8_t* rxPayload(const sLinkCtx& ctx) {
+    if (ctx.rxState != RX_FRAME_OK) return nullptr;
+    return ctx.rxFrame + (ctx.rxFrame[1] == 1 ? 3 : 5);
+}
+
+int32_t rxPayloadLen(const sLinkCtx& ctx) {
+    if (ctx.rxState != RX_FRAME_OK) return 0;
+    int32_t len = static_cast<int32_t>(ctx.rxCount) - (ctx.rxFrame[1] == 1 ? 5 : 7);
+    return len < 0 ? 0 : len;
+}

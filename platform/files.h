@@ -1,0 +1,54 @@
+// Files as the tool uses them: existence test, create, append, read, size,
+// rename, and the full path of the running executable. The real form works on
+// POSIX files; MemoryFiles (memory_files.h) stands in for tests and can fail
+// on demand.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class File {
+public:
+    virtual ~File() = default;
+    // Both return the count moved, or -1 on an error. A short write is an error
+    // for the caller to see.
+    virtual long read(void* buf, size_t count) = 0;
+    virtual long write(const void* buf, size_t count) = 0;
+    virtual int64_t size() = 0;
+    // Flushes to the medium; false when that failed. Called before a rename
+    // makes a result visible.
+    virtual bool sync() = 0;
+};
+
+enum class CreateMode {
+    Truncate,         // create or empty an existing file
+    TruncateNoFollow  // as Truncate, but a symbolic link at the path is an error, not followed
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual bool exists(const std::string& path) = 0;
+    virtual std::unique_ptr<File> create(const std::string& path, CreateMode mode = CreateMode::Truncate) = 0;
+    // Opens for appending at the end; creates the file when missing.
+    virtual std::unique_ptr<File> openAppend(const std::string& path) = 0;
+    virtual std::unique_ptr<File> openRead(const std::string& path) = 0;
+    // Size in bytes, -1 when the file cannot be examined.
+    virtual int64_t size(const std::string& path) = 0;
+    virtual bool rename(const std::string& from, const std::string& to) = 0;
+    virtual bool remove(const std::string& path) = 0;
+    // The full path of the running executable, "" when unknown.
+    virtual std::string executablePath() = 0;
+};
+
+FileSystem& files();
+void setFiles(FileSystem* fs);  // nullptr: the real file system
+FileSystem& realFiles();
+
+// The path separator of this platform.
+constexpr char PATH_SEPARATOR = '/';
+
+}  // namespace platform

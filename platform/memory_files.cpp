@@ -1,0 +1,134 @@
+#include "platform/memory_files.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+class MemoryFile : public File {
+public:
+    MemoryFile(MemoryFiles& fs, std::string path, bool writable, bool append)
+        : fs_(fs), path_(std::move(path)), writable_(writable) {
+        if (append) {
+            std::lock_guard<std::mutex> lk(fs_.mu_);
+            pos_ = fs_.data_[path_].size();
+        }
+    }
+    long read(void* buf, size_t count) override {
+        std::lock_guard<std::mutex> lk(fs_.mu_);
+        auto it = fs_.data_.find(path_);
+        if (it == fs_.data_.end()) return -1;
+        size_t n = pos_ < it->second.size() ? std::min(count, it->second.size() - pos_) : 0;
+        std::memcpy(buf, it->second.data() + pos_, n);
+        pos_ += n;
+        return static_cast<long>(n);
+    }
+    long write(const void* buf, size_t count) override {
+        std::lock_guard<std::mutex> lk(fs_.mu_);
+        if (!writable_) return -1;
+        size_t n = count;
+        bool full = false;
+        if (fs_.budget_ >= 0 && static_cast<long>(count) > fs_.budget_) {
+            n = static_cast<size_t>(fs_.budget_);
+            full = true;
+        }
+        std::string& s = fs_.data_[path_];
+        if (s.size() < pos_ + n) s.resize(pos_ + n);
+        std::memcpy(s.data() + pos_, buf, n);
+        pos_ += n;
+        if (fs_.budget_ >= 0) fs_.budget_ -= static_cast<long>(n);
+        return full ? -1 : static_cast<long>(n);
+    }
+    int64_t size() override {
+        std::lock_guard<std::mutex> lk(fs_.mu_);
+        auto it = fs_.data_.find(path_);
+        return it == fs_.data_.end() ? -1 : static_cast<int64_t>(it->second.size());
+    }
+    bool sync() override { return true; }
+
+private:
+    MemoryFiles& fs_;
+    std::string path_;
+    bool writable_;
+    size_t pos_ = 0;
+};
+
+bool MemoryFiles::readOnly(const std::string& path) const {
+    for (const auto& p : readOnly_)
+        if (path.compare(0, p.size(), p) == 0) return true;
+    return false;
+}
+
+bool MemoryFiles::exists(const std::string& path) {
+    std::lock_guard<std::mutex> lk(mu_);
+    return data_.count(path) != 0;
+}
+
+std::unique_ptr<File> MemoryFiles::create(const std::string& path, CreateMode mode) {
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        ++opens_;
+        if (readOnly(path)) return nullptr;
+        if (mode == CreateMode::TruncateNoFollow && symlinks_.count(path)) return nullptr;
+        data_[path].clear();
+    }
+    return std::make_unique<MemoryFile>(*this, path, true, false);
+}
+
+std::unique_ptr<File> MemoryFiles::openAppend(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        ++opens_;
+        if (readOnly(path)) return nullptr;
+        data_[path];
+    }
+    return std::make_unique<MemoryFile>(*this, path, true, true);
+}
+
+std::unique_ptr<File> MemoryFiles::openRead(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        ++opens_;
+        if (!data_.count(path)) return nullptr;
+    }
+    return std::make_unique<MemoryFile>(*this, path, false, false);
+}
+
+int64_t MemoryFiles::size(const std::string& path) {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = data_.find(path);
+    return it == data_.end() ? -1 : static_cast<int64_t>(it->second.size());
+}
+
+bool MemoryFiles::rename(const std::string& from, const std::string& to) {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = data_.find(from);
+    if (it == data_.end() || readOnly(to)) return false;
+    std::string bytes = std::move(it->second);
+    data_.erase(it);
+    data_[to] = std::move(bytes);
+    return true;
+}
+
+bool MemoryFiles::remove(const std::string& path) {
+    std::lock_guard<std::mutex> lk(mu_);
+    return data_.erase(path) != 0;
+}
+
+void MemoryFiles::put(const std::string& path, std::string bytes) {
+    std::lock_guard<std::mutex> lk(mu_);
+    data_[path] = std::move(bytes);
+}
+
+std::string MemoryFiles::get(const std::string& path) const {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = data_.find(path);
+    return it == data_.end() ? std::string() : it->second;
+}
+
+bool MemoryFiles::has(const std::string& path) const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return data_.count(path) != 0;
+}
+
+}  // namespace platform

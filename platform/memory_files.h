@@ -1,0 +1,49 @@
+// An in-memory file system for tests. Files are byte strings by path. Faults
+// are data: a path prefix can be made read-only, and a byte budget makes every
+// write past it fail as on a full disk.
+#pragma once
+#include "platform/files.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace platform {
+
+class MemoryFiles : public FileSystem {
+public:
+    bool exists(const std::string& path) override;
+    std::unique_ptr<File> create(const std::string& path, CreateMode mode) override;
+    std::unique_ptr<File> openAppend(const std::string& path) override;
+    std::unique_ptr<File> openRead(const std::string& path) override;
+    int64_t size(const std::string& path) override;
+    bool rename(const std::string& from, const std::string& to) override;
+    bool remove(const std::string& path) override;
+    std::string executablePath() override { return exePath; }
+
+    // Test set-up and inspection.
+    std::string exePath = "/opt/zor/ZOR_Read";
+    void put(const std::string& path, std::string bytes);
+    std::string get(const std::string& path) const;  // "" when missing
+    bool has(const std::string& path) const;
+    void makeSymlink(const std::string& path) { symlinks_.insert(path); }
+    // Creating, appending or writing under this prefix fails.
+    void setReadOnly(const std::string& prefix) { readOnly_.insert(prefix); }
+    // At most this many more bytes can be written in all (a full disk).
+    void setWriteBudget(long bytes) { budget_ = bytes; }
+    // Counts every open of any kind (to prove a path was never touched).
+    int opens() const { return opens_; }
+
+private:
+    friend class MemoryFile;
+    bool readOnly(const std::string& path) const;
+    mutable std::mutex mu_;
+    std::map<std::string, std::string> data_;
+    std::set<std::string> symlinks_;
+    std::set<std::string> readOnly_;
+    long budget_ = -1;
+    int opens_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+#include "platform/files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+class PosixFile : public File {
+public:
+    explicit PosixFile(int fd) : fd_(fd) {}
+    ~PosixFile() override { ::close(fd_); }
+    long read(void* buf, size_t count) override {
+        for (;;) {
+            ssize_t n = ::read(fd_, buf, count);
+            if (n < 0 && errno == EINTR) continue;
+            return static_cast<long>(n);
+        }
+    }
+    long write(const void* buf, size_t count) override {
+        const char* p = static_cast<const char*>(buf);
+        size_t done = 0;
+        while (done < count) {
+            ssize_t n = ::write(fd_, p + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return -1;
+            done += static_cast<size_t>(n);
+        }
+        return static_cast<long>(done);
+    }
+    int64_t size() override {
+        struct stat st;
+        return ::fstat(fd_, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    }
+    bool sync() override { return ::fsync(fd_) == 0; }
+
+private:
+    int fd_;
+};
+
+std::unique_ptr<File> wrap(int fd) {
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixFile>(fd);
+}
+
+class PosixFileSystem : public FileSystem {
+public:
+    bool exists(const std::string& path) override {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0;
+    }
+    std::unique_ptr<File> create(const std::string& path, CreateMode mode) override {
+        int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+        if (mode == CreateMode::TruncateNoFollow) flags |= O_NOFOLLOW;
+        return wrap(::open(path.c_str(), flags, 0644));
+    }
+    std::unique_ptr<File> openAppend(const std::string& path) override {
+        return wrap(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    }
+    std::unique_ptr<File> openRead(const std::string& path) override {
+        return wrap(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    }
+    int64_t size(const std::string& path) override {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    }
+    bool rename(const std::string& from, const std::string& to) override {
+        return ::rename(from.c_str(), to.c_str()) == 0;
+    }
+    bool remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+    std::string executablePath() override {
+        char buf[PATH_MAX + 1];
+        ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+        if (n <= 0) return {};
+        return std::string(buf, static_cast<size_t>(n));
+    }
+};
+
+std::atomic<FileSystem*> installed{nullptr};
+
+}  // namespace
+
+FileSystem& realFiles() {
+    static PosixFileSystem fs;
+    return fs;
+}
+FileSystem& files() {
+    FileSystem* f = installed.load(std::memory_order_acquire);
+    return f ? *f : realFiles();
+}
+void setFiles(FileSystem* fs) { installed.store(fs, std::memory_order_release); }
+
+}  // namespace platform
