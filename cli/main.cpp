@@ -4,6 +4,8 @@
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
 #include "platform/status_window.h"
+#include "telemetry/diag_log.h"
+#include "telemetry/viewer_link.h"
 
 #include <atomic>
 #include <csignal>
@@ -100,6 +102,7 @@ void cliTimerStep(CliContext& ctx) {
     saveDebugFile.store(ctx.opts.saveDebug ? 1 : 0);
     saveUdpFile.store(ctx.opts.saveUdp ? 1 : 0);
     oldParameters.store(ctx.opts.oldParameters ? 1 : 0);
+    pollViewer();
     if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
 }
 
@@ -196,9 +199,13 @@ int main(int argc, char** argv) {
     ctx.window = &window;
     ctx.prompter = &prompter;
     installJobBodies();
+    // What the window does when it opens: the log paths, then the viewer socket.
+    buildLogPaths();
+    openViewerLink();
 
     int rc = it->second.run(ctx);
     loop.processPending();
+    closeViewerLink();
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);
     return rc;
