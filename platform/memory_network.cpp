@@ -80,7 +80,7 @@ UdpOpenResult MemoryNetwork::open(const UdpAddress& bindTo, std::unique_ptr<UdpS
     auto ep = std::make_shared<Endpoint>();
     ep->addr = {bindTo.ip, port};
     ports_[port] = ep;
-    binds_.push_back(ep->addr);
+    binds_.push_back(bindTo);
     out = std::make_unique<MemorySocket>(*this, ep);
     return UdpOpenResult::Ok;
 }

@@ -34,7 +34,7 @@ public:
     bool inject(const UdpAddress& to, const UdpAddress& from, const std::string& bytes);
     // Datagrams sent to a place where no socket took them.
     int undelivered() const;
-    // Every address a socket was bound to, in order.
+    // Every address asked for in an open, in order (port 0: any port).
     std::vector<UdpAddress> binds() const;
     bool isBound(uint16_t port) const;
 
