@@ -9,7 +9,7 @@
 #include "telemetry/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,20 +25,21 @@ ReplayBase replayBase;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// The leading number as the C library's text-to-integer conversion reads it
-// (blanks, a sign, digits; 0 without digits), held to the 32-bit range.
-int32_t leadingNumber(const char* s) {
+// The leading number of a line: blanks, an optional sign, decimal digits; 0
+// without digits. Time stamps are unsigned 32-bit numbers, so the digits are
+// read over that whole range (held to 4294967295), not the signed half; a
+// minus sign negates modulo 2^32 as the C library's conversions do.
+uint32_t leadingNumber(const char* s) {
     while (isBlank(*s)) ++s;
     bool neg = false;
     if (*s == '+' || *s == '-') neg = *s++ == '-';
-    int64_t v = 0;
+    uint64_t v = 0;
     while (*s >= '0' && *s <= '9') {
-        v = v * 10 + (*s++ - '0');
-        if (v > int64_t{INT32_MAX} + 1) v = int64_t{INT32_MAX} + 1;
+        v = v * 10 + static_cast<uint64_t>(*s++ - '0');
+        if (v > UINT32_MAX) v = UINT32_MAX;
     }
-    if (neg) v = -v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    return static_cast<int32_t>(v);
+    uint32_t u = static_cast<uint32_t>(v);
+    return neg ? 0u - u : u;
 }
 
 void errorBox(const char* text) {
@@ -50,7 +51,7 @@ void errorBox(const char* text) {
 void resetReplayBase() { replayBase = ReplayBase{}; }
 
 void rebaseTimestamp(char* line) {
-    uint32_t t = static_cast<uint32_t>(leadingNumber(line));
+    uint32_t t = leadingNumber(line);
     if (t == 0) return;
     if (!replayBase.set) {
         replayBase.set = true;
