@@ -42,7 +42,7 @@ protected:
     // options say otherwise) and serves it every millisecond.
     orvane::Viewer& startViewer(orvane::Options o = {}) {
         o.keepLines = true;
-        sim = std::make_unique<orvane::Viewer>(o, net);
+        sim = std::make_unique<orvane::Viewer>(o, *simNet);
         EXPECT_EQ(sim->start(), orvane::Viewer::Start::Listening);
         every(1, [this] { sim->serve(); });
         return *sim;
@@ -75,6 +75,7 @@ protected:
     std::vector<std::string> sentLines() { return sim ? sim->lines() : std::vector<std::string>{}; }
 
     platform::MemoryNetwork net;
+    platform::UdpNetwork* simNet = &net;  // where startViewer puts the stand-in
     platform::RecordingLauncher launcher;
     std::unique_ptr<orvane::Viewer> sim;
 
