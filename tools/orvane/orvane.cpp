@@ -315,7 +315,8 @@ void Viewer::sendAlive() {
 void Viewer::serve() {
     if (!sock_) return;
     uint8_t buf[DATAGRAM_MAX];
-    for (;;) {
+    // A bounded batch, so that a flood cannot hold up the alive datagrams.
+    for (int i = 0; i < 256; ++i) {
         platform::UdpAddress from;
         int err = 0;
         long n = sock_->receiveFrom(buf, sizeof buf, from, err);
