@@ -173,8 +173,8 @@ std::string adapterOpenHelp() {
     if (report.rv == ADAPTER_LIST_FAILED)
         return "The serial ports could not be listed (" + report.problem + "). " + access;
     if (!report.choice.empty())
-        return "Adapter port " + report.choice + ": " +
-               (report.problem.empty() ? std::string("could not be opened") : report.problem) + ". " + access;
+        return (report.problem.empty() ? report.choice + ": could not be opened" : report.problem) +
+               ". Check the adapter port named by --port or [Adapter] Port. " + access;
     if (!report.problem.empty())
         return "The FT232R adapter was found but not opened: " + report.problem + ". " + access;
     return std::string("No FT232R adapter found (no serial port with the USB description \"") + ADAPTER_DESCRIPTION +

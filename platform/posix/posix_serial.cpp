@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -221,14 +222,25 @@ public:
             setProblem(path + ": not a serial device");
             return SERIAL_DEVICE_NOT_OPENED;
         }
-        // Keep other programs off the adapter while it is ours; not every
-        // tty knows the request, and its failure does not stop the open.
-        ::ioctl(fd, TIOCEXCL);
+        // One program at a time on the adapter: an advisory lock, which the
+        // kernel releases when the port is closed or the program ends.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            setProblem(path + ": in use by another program");
+            return SERIAL_DEVICE_NOT_OPENED;
+        }
         posix::setRawLine(fd);
         ::tcflush(fd, TCIOFLUSH);
-        std::string real = realPath(path);
+        // The tty's sysfs folder: by the name as given (/dev/ttyUSB0), else by
+        // the name of the device a link points to (/dev/serial/by-id/...).
         std::string latency;
-        if (!real.empty()) latency = sys_ + "/class/tty/" + baseName(real) + "/device/latency_timer";
+        std::string ttyDir = sys_ + "/class/tty/" + baseName(path);
+        struct stat st;
+        if (::stat(ttyDir.c_str(), &st) != 0) {
+            std::string real = realPath(path);
+            ttyDir = real.empty() ? std::string() : sys_ + "/class/tty/" + baseName(real);
+        }
+        if (!ttyDir.empty()) latency = ttyDir + "/device/latency_timer";
         port = std::make_unique<PosixPort>(fd, path, latency);
         setProblem("");
         return SERIAL_OK;
