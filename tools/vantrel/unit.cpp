@@ -147,8 +147,9 @@ void Unit::send(const std::vector<uint8_t>& reply, const uint8_t* request, size_
                 std::vector<Transmission>& out) {
     ++stats_.replies;
     if (silent_) return;
-    if (dropNext_ > 0) {
-        --dropNext_;
+    if (planPos_ < plan_.size()) {
+        if (plan_[planPos_++]) return;
+        out.push_back({Segment{reply, options_.answerDelayUs, BYTE_TIME_US}});
         return;
     }
     Segment s;

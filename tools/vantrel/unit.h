@@ -99,9 +99,11 @@ public:
 
     void setFailure(const FailurePlan& plan);
     void setAnswerDelayUs(uint32_t us) { options_.answerDelayUs = us; }
-    // The next n replies are lost, whatever the failure mode (a test that
-    // needs an exact count of failed attempts).
-    void dropNextReplies(uint32_t n) { dropNext_ = n; }
+    // The next replies are lost or sent by this plan, one entry per reply
+    // (true: lost), whatever the failure mode; after the plan the mode rules
+    // again. For tests that need an exact pattern of failed attempts.
+    void planReplies(std::vector<bool> lost) { plan_ = std::move(lost); planPos_ = 0; }
+    void dropNextReplies(uint32_t n) { planReplies(std::vector<bool>(n, true)); }
     const UnitOptions& options() const { return options_; }
     const UnitStats& stats() const { return stats_; }
     const CardImage& card() const { return card_; }
@@ -131,7 +133,8 @@ private:
     uint64_t rng_ = 0;
     uint8_t streamKinds_ = 0;
     bool silent_ = false;
-    uint32_t dropNext_ = 0;
+    std::vector<bool> plan_;
+    size_t planPos_ = 0;
 };
 
 }  // namespace vantrel
