@@ -135,14 +135,18 @@ public:
         do {
             r = ::poll(&p, 1, timeout);
         } while (r < 0 && errno == EINTR);
-        if (r > 0 && (p.revents & POLLIN)) return true;
-        if (r > 0) {
+        if (r <= 0) return false;
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // Hung up (adapter unplugged, far end of a pseudo-terminal gone):
-            // poll would return at once from now on, so the wait takes its
-            // whole limit instead of spinning.
+            // poll would report the port ready at once from now on, with
+            // nothing to read, so the wait takes its whole limit instead of
+            // letting the caller spin.
+            int n = 0;
+            if (::ioctl(fd_, FIONREAD, &n) == 0 && n > 0) return true;
             ::poll(nullptr, 0, timeout);
+            return false;
         }
-        return false;
+        return (p.revents & POLLIN) != 0;
     }
     int32_t close() override {
         if (fd_ < 0) return SERIAL_INVALID_HANDLE;
