@@ -1,8 +1,13 @@
 #include "pty_server.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vantrel {
+
+namespace {
+constexpr uint64_t BATCH_US = 1000;
+}  // namespace
 
 bool PtyServer::open(std::string& why) {
     pty_ = platform::openPseudoTerminal(why);
@@ -24,10 +29,17 @@ int PtyServer::run(const std::atomic<bool>& stop, const std::function<void(const
             if (n < 0) return 1;
             pending.erase(pending.begin(), pending.begin() + n);
         }
-        uint64_t next = line_.nextDueUs();
+        // Bytes are never written before they are due. Those due within the
+        // next millisecond go out together, which spares both ends a wake-up
+        // per byte; the last byte queued is written right when it is due, so
+        // a reply ends on time.
         uint64_t limit = 100000;
         if (!pending.empty()) limit = 1000;  // the terminal is full: try again soon
-        if (next != UINT64_MAX) limit = next > now ? std::min<uint64_t>(next - now, limit) : 0;
+        uint64_t next = line_.nextDueUs();
+        if (next != UINT64_MAX) {
+            uint64_t wake = std::max(next, std::min(next + BATCH_US, line_.lastDueUs()));
+            limit = wake > now ? std::min<uint64_t>(wake - now, limit) : 0;
+        }
         if (limit > 0 && !pty_->waitReadable(limit)) continue;
         long n = pty_->read(buf, sizeof buf);
         if (n < 0) return 1;
