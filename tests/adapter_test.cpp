@@ -174,4 +174,26 @@ TEST_F(Adapter, WaitWakesAtTheFirstByte) {
     EXPECT_EQ(readLinkByte(), 0x3C);
 }
 
+// The unit forwards live frames unasked once the tool has switched them on;
+// the in-process transport asks the unit's live source when it wants.
+TEST_F(Adapter, LiveOutputOfTheUnitArrivesOnTheClock) {
+    struct EveryTwentyMs : vantrel::Unit::LiveSource {
+        uint64_t produce(uint64_t nowUs, uint8_t kinds, std::vector<vantrel::Transmission>& out) override {
+            lastKinds = kinds;
+            out.push_back({vantrel::Segment{{0x3C, 2, 9, 0, 0, 48, 0, 0, 0}}});
+            return nowUs + 20000;
+        }
+        uint8_t lastKinds = 0;
+    } live;
+    unit().setLiveSource(&live);
+    open();
+    const uint8_t enable[] = {0x3E, 0x02, 0x14, 0x00, 0x0F, 0x16, 0x41, 0x01, 0x00, 0x01,
+                              0x42, 0x01, 0x00, 0x01, 0x47, 0x01, 0x00, 0x01, 0x04, 0xA5};
+    writeLink(enable, sizeof enable);
+    EXPECT_EQ(live.lastKinds, 7);
+    clock.advance(50);  // frames at 0, 20 and 40 ms
+    EXPECT_EQ(serial().pendingBytes(), 27u);
+    unit().setLiveSource(nullptr);
+}
+
 }  // namespace

@@ -42,6 +42,26 @@ void InProcessUnit::fromHost(const uint8_t* bytes, size_t count) {
     unit_.receive(bytes, count, replies);
     for (const Transmission& t : replies) line_.add(arrived, t);
     schedule(line_.takeAll());
+    askLive();
+}
+
+void InProcessUnit::askLive() {
+    std::vector<Transmission> live;
+    uint64_t now = nowUs();
+    uint64_t next = unit_.liveOutput(now, live);
+    for (const Transmission& t : live) line_.add(now, t);
+    schedule(line_.takeAll());
+    // One pending look at a time: the earliest the source asked for.
+    if (next == UINT64_MAX || next >= liveAskAt_) return;
+    liveAskAt_ = next;
+    std::shared_ptr<bool> alive = alive_;
+    uint64_t nowMs = clock_.elapsed();
+    uint64_t atMs = (next + 999) / 1000;
+    clock_.schedule(static_cast<uint32_t>(atMs > nowMs ? atMs - nowMs : 0), [this, alive] {
+        if (!*alive) return;
+        liveAskAt_ = UINT64_MAX;
+        askLive();
+    });
 }
 
 void InProcessUnit::deliverAfter(uint32_t delayMs, std::vector<uint8_t> bytes) {

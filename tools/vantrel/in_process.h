@@ -31,12 +31,14 @@ public:
 private:
     uint64_t nowUs() const;
     void schedule(const std::vector<TimedByte>& bytes);
+    void askLive();
 
     platform::VirtualClock& clock_;
     platform::InProcessSerial& serial_;
     Unit& unit_;
     LineSchedule line_;
     std::shared_ptr<bool> alive_;  // scheduled deliveries do nothing once this is gone
+    uint64_t liveAskAt_ = UINT64_MAX;
 };
 
 class SimulatedLink {

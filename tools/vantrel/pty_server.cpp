@@ -20,8 +20,14 @@ int PtyServer::run(const std::atomic<bool>& stop, const std::function<void(const
     if (!pty_) return 1;
     std::vector<uint8_t> pending;  // due bytes the terminal did not take yet
     uint8_t buf[4096];
+    uint64_t liveAskAt = UINT64_MAX;  // when the live source wants to be asked next
     while (!stop.load()) {
         uint64_t now = platform::monotonicMicros();
+        if (now >= liveAskAt) {
+            std::vector<Transmission> live;
+            liveAskAt = unit_.liveOutput(now, live);
+            for (const Transmission& t : live) line_.add(now, t);
+        }
         std::vector<uint8_t> due = line_.takeDue(now);
         pending.insert(pending.end(), due.begin(), due.end());
         if (!pending.empty()) {
@@ -40,6 +46,7 @@ int PtyServer::run(const std::atomic<bool>& stop, const std::function<void(const
             uint64_t wake = std::max(next, std::min(next + BATCH_US, line_.lastDueUs()));
             limit = wake > now ? std::min<uint64_t>(wake - now, limit) : 0;
         }
+        if (liveAskAt != UINT64_MAX) limit = liveAskAt > now ? std::min(limit, liveAskAt - now) : 0;
         if (limit > 0 && !pty_->waitReadable(limit)) continue;
         long n = pty_->read(buf, sizeof buf);
         if (n < 0) return 1;
@@ -49,6 +56,7 @@ int PtyServer::run(const std::atomic<bool>& stop, const std::function<void(const
         uint32_t before = unit_.stats().requests;
         unit_.receive(buf, static_cast<size_t>(n), replies);
         for (const Transmission& t : replies) line_.add(arrived, t);
+        liveAskAt = 0;  // a request may have switched the live stream on or off
         if (log && unit_.stats().requests != before) {
             char line[96];
             snprintf(line, sizeof line, "request %u: %zu repl%s", unit_.stats().requests, replies.size(),

@@ -109,8 +109,22 @@ public:
     const CardImage& card() const { return card_; }
 
     // Live telemetry: the kinds ('A', 'B', 'G') the tool asked for, as bits
-    // 0, 1, 2. The forwarding itself comes with the live side of the link.
+    // 0, 1, 2, and the source of the frames the unit then forwards unasked.
     uint8_t streamKinds() const { return streamKinds_; }
+    class LiveSource {
+    public:
+        virtual ~LiveSource() = default;
+        // Appends what the unit sends by nowUs (kinds: streamKinds()) and
+        // returns when it wants to be asked again (UINT64_MAX: not before
+        // the next request).
+        virtual uint64_t produce(uint64_t nowUs, uint8_t kinds, std::vector<Transmission>& out) = 0;
+    };
+    void setLiveSource(LiveSource* source) { live_ = source; }
+    // Asked by the transports after every request and whenever the time it
+    // named has come.
+    uint64_t liveOutput(uint64_t nowUs, std::vector<Transmission>& out) {
+        return live_ && streamKinds_ && !silent_ ? live_->produce(nowUs, streamKinds_, out) : UINT64_MAX;
+    }
 
     // Whether the unit has fallen silent (FallSilent).
     bool silent() const { return silent_; }
@@ -133,6 +147,7 @@ private:
     uint64_t rng_ = 0;
     uint8_t streamKinds_ = 0;
     bool silent_ = false;
+    LiveSource* live_ = nullptr;
     std::vector<bool> plan_;
     size_t planPos_ = 0;
 };
