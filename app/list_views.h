@@ -1,0 +1,15 @@
+// The record list's three views: a catalogue ("Sound", "Telemetry"), the
+// device and parameter table ("Mx"), and the single not-available line.
+// Window thread; each clears the list and appends its lines.
+#pragma once
+#include "app/record_list.h"
+
+#include <cstdint>
+
+void listCatalogue(RecordList& list, int32_t category);
+void listMxTable(RecordList& list);
+void listNotAvailable(RecordList& list);
+
+// The view for a category index (0 "Mx" ... 4 "Telemetry", -1 none), as the
+// category selection chooses it.
+void showCategoryView(RecordList& list, int32_t category);
