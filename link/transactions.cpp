@@ -103,9 +103,14 @@ int32_t awaitReply(sLinkCtx& ctx, ReplyTest test, void* arg) {
             waitLinkInput(limit);
             if (linkInputCount() == 0) continue;
         }
-        tLast = clk.tickMs();
         int b = readLinkByte();
-        if (b < 0) continue;
+        if (b < 0) {
+            // The driver reported bytes but gave none (a failing read): count
+            // it as silence and let the poll time pass instead of spinning.
+            clk.sleepMs(min3(REPLY_POLL_MS, REPLY_IDLE_MS + 1 - sinceByte, REPLY_TOTAL_MS + 1 - sinceStart));
+            continue;
+        }
+        tLast = clk.tickMs();
         rxAddByte(ctx, static_cast<uint8_t>(b));
         if (ctx.rxState == RX_FRAME_OK && test(ctx, arg)) return LINK_OK;
     }

@@ -145,7 +145,15 @@ TEST_F(Adapter, FailingDriverCallsReadAsNoBytes) {
     EXPECT_EQ(readLinkByte(), -1);
     drainInput();
     EXPECT_EQ(serial().pendingBytes(), 10u);
+    // The reply wait neither spins nor hangs on such a driver: it is silence.
+    uint8_t buf[REPLY_BUF_SIZE];
+    int32_t len;
+    uint32_t t0 = clock.tickMs();
+    EXPECT_EQ(getInfoBlock(ctx, buf, len), LINK_REPLY_IDLE);
+    EXPECT_EQ(clock.tickMs() - t0, 101u);
     serial().readFails = false;
+    drainInput();
+    serial().deliver(bytes.data(), bytes.size());
     EXPECT_EQ(readLinkByte(), 0x55);  // a later call asks the driver again
 }
 
