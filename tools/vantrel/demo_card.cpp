@@ -167,10 +167,10 @@ DemoCard buildDemoCard() {
     AreaContent& tel = c.areas[AREA_TELEMETRY];
     tel.activeFat = 1;
     tel.fatSectCnt = 2;
-    for (const FlightSpec& f : demoFlights())
+    for (const FlightPlan& f : demoFlights())
         tel.current.push_back(entry(f.name, dosDateTime(f.year, f.month, f.day, f.hour, f.minute, f.second),
                                     recordFlight(f)));
-    FlightSpec bench = benchTestSpec();
+    FlightPlan bench = benchTestPlan();
     tel.stale = {sameAs(0), sameAs(1),
                  entry(bench.name, dosDateTime(bench.year, bench.month, bench.day, bench.hour, bench.minute, bench.second),
                        recordFlight(bench)),

@@ -97,7 +97,7 @@ std::vector<MxDevice> demoDevices() {
     };
 }
 
-std::vector<FlightSpec> demoFlights() {
+std::vector<FlightPlan> demoFlights() {
     return {
         // name           date/time               lat0       lon0        msl    temp  s     minBytes     seed  flies
         {"F3J_MORNING", 2018, 5, 12, 7, 42, 10, 48.13743, 11.57549, 519, 12, 180, 0, 101, true},
@@ -107,9 +107,9 @@ std::vector<FlightSpec> demoFlights() {
     };
 }
 
-FlightSpec benchTestSpec() { return {"BENCH_TEST", 2018, 3, 3, 20, 10, 0, 0, 0, 519, 21, 20, 0, 505, false}; }
+FlightPlan benchTestPlan() { return {"BENCH_TEST", 2018, 3, 3, 20, 10, 0, 0, 0, 519, 21, 20, 0, 505, false}; }
 
-std::vector<uint8_t> recordFlight(const FlightSpec& f) {
+std::vector<uint8_t> recordFlight(const FlightPlan& f) {
     Rng rng{f.seed};
     Recorder rec;
     const std::vector<MxDevice> devices = demoDevices();

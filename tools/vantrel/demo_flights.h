@@ -23,7 +23,7 @@ constexpr uint16_t UNIT_ID1 = 65024, UNIT_ID2 = 1;         // the Vantrel itself
 // order of the Mx area.
 std::vector<MxDevice> demoDevices();
 
-struct FlightSpec {
+struct FlightPlan {
     std::string name;  // the catalogue name, up to 12 characters
     int year, month, day, hour, minute, second;  // start, local time
     double lat0, lon0;        // the launch point; south and west negative
@@ -37,10 +37,10 @@ struct FlightSpec {
 
 // The recordings of the Telemetry catalogue, in order: N/E, N/W, S/E and the
 // long one, S/W, of more than 1 MiB.
-std::vector<FlightSpec> demoFlights();
+std::vector<FlightPlan> demoFlights();
 // The older recording that only the stale FAT copy still lists.
-FlightSpec benchTestSpec();
+FlightPlan benchTestPlan();
 // The item frames of one recording.
-std::vector<uint8_t> recordFlight(const FlightSpec& spec);
+std::vector<uint8_t> recordFlight(const FlightPlan& flight);
 
 }  // namespace vantrel
