@@ -1,0 +1,5 @@
+#include "store/sdc_fat.h"
+
+sSdcFat sdcFat = {};
+
+void resetSdcFat() { sdcFat = sSdcFat{}; }
