@@ -11,14 +11,13 @@
 // before or after its replacement, never half of it.
 #pragma once
 #include "link/link_frame.h"
+#include "link/transactions.h"
 
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
 #include <string>
 
-constexpr uint32_t SECTOR_SIZE = 512;
-constexpr uint32_t REPLY_BUF_SIZE = 560;
 constexpr int32_t FAT_AREA_COUNT = 5;
 constexpr uint32_t FAT_ENTRY_SIZE = 32;
 constexpr uint32_t SECTAB_ATTEMPTS = 6;
