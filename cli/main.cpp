@@ -5,6 +5,8 @@
 #include "app/status_channel.h"
 #include "link/adapter.h"
 #include "platform/status_window.h"
+#include "telemetry/diag_log.h"
+#include "telemetry/viewer_link.h"
 
 #include <atomic>
 #include <csignal>
@@ -103,6 +105,7 @@ void cliTimerStep(CliContext& ctx) {
     saveDebugFile.store(ctx.opts.saveDebug ? 1 : 0);
     saveUdpFile.store(ctx.opts.saveUdp ? 1 : 0);
     oldParameters.store(ctx.opts.oldParameters ? 1 : 0);
+    pollViewer();
     if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
 }
 
@@ -201,9 +204,13 @@ int main(int argc, char** argv) {
     installJobBodies();
     if (!ctx.opts.port.empty()) setAdapterPortOverride(ctx.opts.port);
     prompter.helpFrom.push_back({"USB adapter Error!", adapterOpenHelp});
+    // What the window does when it opens: the log paths, then the viewer socket.
+    buildLogPaths();
+    openViewerLink();
 
     int rc = it->second.run(ctx);
     loop.processPending();
+    closeViewerLink();
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);
     return rc;
