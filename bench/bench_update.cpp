@@ -1,9 +1,8 @@
 // The whole update of the demo card from vantrel-sim over a pseudo-terminal at
 // line rate, against the ideal time on the wire: every request and reply byte
-// at 25,000 bytes per second plus the unit's answer delays. The ideal comes
-// from the same update on the in-process unit, whose virtual clock advances
-// exactly by the reply bytes' line time and the answer delays; the request
-// bytes' line time is added to it.
+// at 25,000 bytes per second plus the unit's answer delays. The requests are
+// those of the same update on the in-process unit; a fresh unit answers each
+// of them again to count the reply bytes.
 #include "../tests/system/process_support.h"
 
 #include "app/job_runner.h"
@@ -22,14 +21,21 @@ double idealSeconds() {
     resetSdcFat();
     resetAdapter();
     vantrel::SimulatedLink link;
-    uint64_t start = link.clock().elapsed();
     TaskUpdate(jobBlock);
-    uint64_t requestBytes = 0;
-    for (const auto& w : link.serial().writes) requestBytes += w.size();
-    double seconds = static_cast<double>(link.clock().elapsed() - start) / 1000.0 +
-                     static_cast<double>(requestBytes) * vantrel::BYTE_TIME_US / 1e6;
+    vantrel::Unit unit(vantrel::demoCard().image);
+    uint64_t bytes = 0, replies = 0;
+    for (const auto& w : link.serial().writes) {
+        bytes += w.size();
+        std::vector<vantrel::Transmission> out;
+        unit.receive(w.data(), w.size(), out);
+        for (const auto& t : out) {
+            ++replies;
+            for (const auto& seg : t) bytes += seg.bytes.size();
+        }
+    }
     resetAdapter();
-    return seconds;
+    return static_cast<double>(bytes) * vantrel::BYTE_TIME_US / 1e6 +
+           static_cast<double>(replies) * vantrel::DEFAULT_ANSWER_DELAY_US / 1e6;
 }
 
 void BM_UpdateOverPty(benchmark::State& state) {
