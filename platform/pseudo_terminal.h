@@ -30,6 +30,9 @@ std::unique_ptr<PseudoTerminal> openPseudoTerminal(std::string& why);
 
 // Microseconds of a monotonic clock (pacing in real time).
 uint64_t monotonicMicros();
+// Asks the system to wake this process's timed waits without the usual slack
+// (tens of microseconds), so bytes paced at 40 us leave on time.
+void usePreciseTimers();
 
 // Makes link a symbolic link to target. An existing symbolic link at link is
 // replaced; any other file there is left alone and the call fails.

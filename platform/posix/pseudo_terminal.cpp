@@ -1,3 +1,4 @@
+#include <sys/prctl.h>
 #include "platform/pseudo_terminal.h"
 
 #include "platform/posix/serial_line.h"
@@ -82,6 +83,8 @@ std::unique_ptr<PseudoTerminal> openPseudoTerminal(std::string& why) {
     ::fcntl(master, F_SETFL, fl | O_NONBLOCK);
     return std::make_unique<PosixPseudoTerminal>(master, slave, name);
 }
+
+void usePreciseTimers() { ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 uint64_t monotonicMicros() {
     timespec ts;

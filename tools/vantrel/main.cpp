@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     printf("vantrel-sim: serving on %s\n", server.path().c_str());
     if (!linkPath.empty()) printf("vantrel-sim: link %s -> %s\n", linkPath.c_str(), server.path().c_str());
     fflush(stdout);
+    platform::usePreciseTimers();
     int rc = server.run(stopRequested, verbose ? [](const std::string& l) { fprintf(stderr, "vantrel-sim: %s\n", l.c_str()); }
                                                : std::function<void(const std::string&)>());
     if (!linkPath.empty()) platform::removeSymlink(server.path(), linkPath);
