@@ -1,10 +1,16 @@
-// Lines of a replayed .log file: the time stamp rebase on any text of up to
-// 259 characters, one line after another.
+// A replayed .log file on any bytes: the time stamp rebase on each line of
+// up to 259 characters, and the replay job ReadFromFile over the input as
+// the chosen file (the viewer answers at once; "UDP enable" is off, so each
+// line is built into its envelope and dropped).
+#include "fuzz_support.h"
+
 #include "telemetry/log_replay.h"
+#include "telemetry/viewer_link.h"
 
-#include <cstring>
+namespace {
+using fuzzing::expect;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void rebaseEachLine(const uint8_t* data, size_t size) {
     resetReplayBase();
     char line[REPLAY_LINE_SIZE];
     size_t start = 0;
@@ -14,8 +20,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t n = end - start < REPLAY_LINE_SIZE - 1 ? end - start : REPLAY_LINE_SIZE - 1;
         memcpy(line, data + start, n);
         line[n] = '\0';
+        size_t before = strlen(line);
         rebaseTimestamp(line);
+        expect(strlen(line) == before);  // rewritten in place, never longer or shorter
         start = end + 1;
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzing::Process& proc = fuzzing::process();
+    proc.begin();
+    rebaseEachLine(data, size);
+
+    const std::string path = "/home/pilot/flight.log";
+    proc.files->put(path, std::string(reinterpret_cast<const char*>(data), size));
+    proc.prompter->openAnswer(path);
+    resetViewerLink();
+    proc.clock.schedule(1, [] { viewerLink.viewerAlive.store(1); });
+    jobBlock.cancelRequested.store(0);
+    int32_t r = ReadFromFile(jobBlock);
+    expect(r == 0);
+    proc.settle();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/status_channel.h"
 #include "link/transactions.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -17,11 +18,11 @@ uint32_t le32(const uint8_t* p) {
 }
 
 // A zero-filled buffer of count sectors, or null when count * 512 does not fit
-// 32 bits or the memory cannot be had.
-std::unique_ptr<uint8_t[]> sectorBuffer(uint64_t sectCount) {
+// 32 bits or the memory cannot be had. Nothing of it is touched here.
+AreaBuffer sectorBuffer(uint64_t sectCount) {
     uint64_t bytes = sectCount * SECTOR_SIZE;
     if (sectCount == 0 || bytes > 0xFFFFFFFFull) return nullptr;
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]());
+    return AreaBuffer(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)));
 }
 
 // Reads every entry of a catalogue under the bound of dataLen; entry i is

@@ -14,6 +14,7 @@
 #include "link/transactions.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -24,8 +25,16 @@ constexpr uint32_t SECTAB_ATTEMPTS = 6;
 
 enum Category : int32_t { CAT_MX = 0, CAT_PROFILE = 1, CAT_SOUND = 2, CAT_CONFIG = 3, CAT_TELEMETRY = 4 };
 
+// An area's buffer comes from calloc: the system hands its pages out zeroed
+// as they are first written, so an area that a damaged sector table makes
+// huge costs memory only for the sectors that actually arrive.
+struct FreeAreaBuffer {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using AreaBuffer = std::unique_ptr<uint8_t[], FreeAreaBuffer>;
+
 struct sFatArea {
-    std::unique_ptr<uint8_t[]> pData;  // bufSize bytes, zero-filled when allocated
+    AreaBuffer pData;                  // bufSize bytes, zero-filled when allocated
     uint32_t dataLen = 0;              // valid bytes: 0 until a read succeeded, then sectCnt * 512
     uint32_t bufSize = 0;
     uint32_t firstSect = 0;            // first sector of the FAT copy read

@@ -1,0 +1,108 @@
+// What the fuzz targets share: the process around the code under test, set up
+// once and never torn down (a virtual clock, in-memory files, a prompter that
+// answers Cancel unless told otherwise, no viewer program, the fuzzer's own
+// thread as the window thread), made fresh where an input could leave
+// something behind; and a reader that takes the fields of an input in turn,
+// reading zeros once the input is used up.
+#pragma once
+#include "app/job_runner.h"
+#include "app/runtime_flags.h"
+#include "app/settings.h"
+#include "app/status_channel.h"
+#include "link/link_frame.h"
+#include "platform/event_loop.h"
+#include "platform/memory_files.h"
+#include "platform/memory_network.h"
+#include "platform/process.h"
+#include "platform/recording_launcher.h"
+#include "platform/test_prompter.h"
+#include "platform/virtual_clock.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fuzzing {
+
+// A check of the code under test: stops the fuzzer with a crash it reports.
+inline void expect(bool ok) {
+    if (!ok) abort();
+}
+
+class Process {
+public:
+    Process() : window(loop) {
+        platform::setClock(&clock);
+        platform::setStatusWindow(&window);
+        platform::setNetwork(&network);
+        platform::setProcesses(&launcher);
+        begin();
+    }
+
+    // A fresh start for one input: new files and prompter, an empty debug
+    // list, the flags and counters of the foundation back to their start.
+    void begin() {
+        loop.processPending();
+        window.lines.clear();
+        window.status.clear();
+        window.progress.clear();
+        launcher.started.clear();
+        files = std::make_unique<platform::MemoryFiles>();
+        prompter = std::make_unique<platform::ScriptedPrompter>();
+        platform::setFiles(files.get());
+        platform::setPrompter(prompter.get());
+        resetStatusChannel();
+        resetJobRunner();
+        resetSettings();
+        resetRuntimeFlags();
+        resetLinkSeq();
+    }
+    // Runs what waits for the window thread.
+    void settle() { loop.processPending(); }
+
+    platform::VirtualClock clock;
+    platform::EventLoop loop;
+    platform::LoopStatusWindow window;
+    platform::MemoryNetwork network;
+    platform::RecordingLauncher launcher;
+    std::unique_ptr<platform::MemoryFiles> files;
+    std::unique_ptr<platform::ScriptedPrompter> prompter;
+};
+
+inline Process& process() {
+    static Process* p = new Process();  // lives as long as the fuzzer
+    return *p;
+}
+
+// The fields of an input, little-endian, zeros past its end.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : p_(data), n_(size) {}
+    bool empty() const { return n_ == 0; }
+    size_t left() const { return n_; }
+    uint8_t u8() {
+        if (n_ == 0) return 0;
+        --n_;
+        return *p_++;
+    }
+    uint16_t u16() { return static_cast<uint16_t>(u8() | u8() << 8); }
+    uint32_t u32() { return static_cast<uint32_t>(u16()) | static_cast<uint32_t>(u16()) << 16; }
+    // Up to count bytes (fewer when the input ends first).
+    std::vector<uint8_t> bytes(size_t count) {
+        size_t k = count < n_ ? count : n_;
+        std::vector<uint8_t> v(p_, p_ + k);
+        p_ += k;
+        n_ -= k;
+        return v;
+    }
+    std::vector<uint8_t> rest() { return bytes(n_); }
+
+private:
+    const uint8_t* p_;
+    size_t n_;
+};
+
+}  // namespace fuzzing

@@ -1,0 +1,67 @@
+// Cases where bad input or a fault once got the better of the tool, each kept
+// so that it stays mended: the card as a damaged unit reports it, and the
+// files and peers of the fault-injection runs.
+#include "link_test_support.h"
+
+#include "store/sdc_fat.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Resident memory of this process in KiB (0 where it cannot be read).
+long residentKiB() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+class HostileCard : public LinkFixture {
+protected:
+    void SetUp() override {
+        LinkFixture::SetUp();
+        resetSdcFat();
+    }
+    void TearDown() override {
+        resetSdcFat();
+        LinkFixture::TearDown();
+    }
+};
+
+// A sector table that gives an area's FAT copy 0x7FFFFF sectors (4 GiB less
+// one sector) on a card of 8 sectors: the read fails at the card's end, and
+// what it costs is the sectors that came, not a zero-filled 4 GiB.
+TEST_F(HostileCard, HugeFatCopyCostsOnlyTheSectorsThatArrive) {
+    vantrel::CardImage card;
+    card.sectors.assign(8 * 512, 0x5A);
+    card.secTab1.assign(104, 0);
+    put32(card.secTab1.data() + 4 + DESC_FAT_SECT1, 1);
+    put32(card.secTab1.data() + 4 + DESC_FAT_SECT_CNT, 0x7FFFFF);
+    card.secTab2 = {1, 0, 0, 0, 0, 0, 0, 0};
+    useCard(card);
+    open();
+    ASSERT_EQ(readSecTab(), 0);
+    const long before = residentKiB();
+    EXPECT_EQ(readFatArea(CAT_MX), LINK_READ_GAVE_UP);
+    const long grown = residentKiB() - before;
+    const sFatArea& a = sdcFat.fatArea[CAT_MX];
+    EXPECT_EQ(a.bufSize, 0x7FFFFFu * 512u);
+    EXPECT_EQ(a.dataLen, 0u);
+    ASSERT_NE(a.pData, nullptr);
+    EXPECT_EQ(a.pData[a.bufSize - 1], 0);
+    EXPECT_EQ(a.pData[a.bufSize / 2], 0);
+    if (before > 0) {
+        EXPECT_LT(grown, 64 * 1024) << "KiB grown by one failed area read";
+    }
+}
+
+}  // namespace
