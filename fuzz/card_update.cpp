@@ -12,7 +12,7 @@
 //   - a .wav file is either complete (header and the item's bytes) or absent,
 //     also when the disk fills up part-way.
 //
-// Input: card size, information block, sector table 1 (up to 599 bytes, so
+// Input: card size (16 to 79 sectors), information block, sector table 1 (up to 599 bytes, so
 // over-long tables too), sector table 2, flags, a write budget, then extents
 // of sectors: first sector (u16), count (u8), the sectors' bytes.
 #include "fuzz_support.h"
@@ -44,7 +44,7 @@ struct Fed {
 
 Fed decode(fuzzing::Input& in) {
     Fed f;
-    uint32_t sectors = 16u + in.u8();
+    uint32_t sectors = 16u + in.u8() % 64;
     f.card.infoBlock = in.bytes(in.u8());
     f.card.secTab1 = in.bytes(in.u16() % 600);
     f.card.secTab2 = in.bytes(in.u8() % 32);

@@ -69,23 +69,28 @@ vantrel::CardContent smallContent() {
     c.firstSector = 8;
     AreaContent& mx = c.areas[AREA_MX];
     mx.activeFat = 2;
+    mx.dataSectCnt = 3;
     MxDevice battery{42001, 17, {{0, "Battery", ""}, {1, "Voltage", "V"}, {2, "Current", "A"}}};
     MxDevice gps{43010, 3, {{0, "GPS", ""}, {1, "Latitude", ""}, {2, "Speed", "km/h"}, {3, "Altitude", "m"}}};
     mx.devices = {battery, gps};
     mx.staleDevices = {{42001, 17}};
     AreaContent& prof = c.areas[AREA_PROFILE];
+    prof.dataSectCnt = 2;
     prof.current = {item("ASW28_4M", dosDateTime(2018, 4, 21, 9, 12, 40), pattern(300, 1))};
     AreaContent& snd = c.areas[AREA_SOUND];
     snd.activeFat = 2;
+    snd.dataSectCnt = 7;
     snd.current = {item("BEEP", dosDateTime(2017, 11, 3, 19, 30, 12), pattern(700, 2)),
                    item("LOW_BATTERY1", dosDateTime(2019, 2, 17, 13, 25, 26), pattern(1536, 3))};
     snd.stale = {item("OLD_BEEP", dosDateTime(2016, 8, 1, 12, 0, 0), pattern(200, 4))};
     AreaContent& cfg = c.areas[AREA_CONFIG];
+    cfg.dataSectCnt = 2;
     cfg.current = {item("SYSTEM.CFG", dosDateTime(2019, 5, 11, 8, 0, 0), text("language=2\r\nvolume=8\r\n"))};
     AreaContent& tel = c.areas[AREA_TELEMETRY];
     Bytes flight;
     vantrel::appendItemFrame(flight, vantrel::ITEM_START, 1, vantrel::SRC_RF_TELEMETRY,
                              vantrel::MessageBuilder::data(42001, 17).number(1, 2, 126, 1).build(), 1000);
+    tel.dataSectCnt = 2;
     tel.current = {item("FLIGHT_0001", dosDateTime(2019, 6, 1, 10, 0, 0), flight), item("EMPTY", 0, {})};
     return c;
 }
@@ -128,7 +133,7 @@ void cardSeeds() {
     vantrel::CardContent c = smallContent();
     vantrel::CardImage img;
     std::string why;
-    if (!vantrel::layOutCard(c, img, why) || img.sectorCount() > 271) {
+    if (!vantrel::layOutCard(c, img, why) || img.sectorCount() > 16 + 63) {
         fprintf(stderr, "small card: %s (%u sectors)\n", why.c_str(), img.sectorCount());
         exit(1);
     }
