@@ -21,6 +21,12 @@ public:
     // Flushes to the medium; false when that failed. Called before a rename
     // makes a result visible.
     virtual bool sync() = 0;
+    // Cuts the file to length bytes (an append that failed part-way is taken
+    // back this way). False when that failed or the file cannot do it.
+    virtual bool truncate(int64_t length) {
+        (void)length;
+        return false;
+    }
 };
 
 enum class CreateMode {

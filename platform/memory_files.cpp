@@ -45,6 +45,13 @@ public:
         return it == fs_.data_.end() ? -1 : static_cast<int64_t>(it->second.size());
     }
     bool sync() override { return true; }
+    bool truncate(int64_t length) override {
+        std::lock_guard<std::mutex> lk(fs_.mu_);
+        if (!writable_ || length < 0) return false;
+        std::string& s = fs_.data_[path_];
+        if (static_cast<uint64_t>(length) < s.size()) s.resize(static_cast<size_t>(length));
+        return true;
+    }
 
 private:
     MemoryFiles& fs_;

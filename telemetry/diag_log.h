@@ -12,7 +12,8 @@ std::string debugLogPath();
 std::string udpLogPath();
 
 // Appends, creating the file when missing. 0, or -1 when it could neither be
-// opened nor created, or the write failed.
+// opened nor created, or the write failed; a write that failed part-way is
+// taken back, so the file then stays as it was.
 int32_t appendToFile(const std::string& path, const void* bytes, size_t count);
 int32_t appendTextToFile(const char* text, const std::string& path);
 // "\r\n" and then text to DBG.LOG, as two appends. The caller tests saveDebugFile.

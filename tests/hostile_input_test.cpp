@@ -4,6 +4,8 @@
 #include "link_test_support.h"
 
 #include "store/sdc_fat.h"
+#include "store/upload.h"
+#include "telemetry/diag_log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -62,6 +64,36 @@ TEST_F(HostileCard, HugeFatCopyCostsOnlyTheSectorsThatArrive) {
     if (before > 0) {
         EXPECT_LT(grown, 64 * 1024) << "KiB grown by one failed area read";
     }
+}
+
+// A disk that fills up part-way through an append: FileCopy.bin keeps the
+// sounds appended before whole and gains nothing of the one that did not
+// fit, and a log entry is written whole or not at all.
+class FullDisk : public ProcessFixture {};
+
+TEST_F(FullDisk, AnAppendThatDoesNotFitIsTakenBack) {
+    const std::string copy = "/opt/zor/FileCopy.bin";
+    fs.put("/home/pilot/beep.raw", std::string(1000, 'b'));
+    fs.put("/home/pilot/alarm.raw", std::string(3000, 'a'));
+    prompter.openAnswer("/home/pilot/beep.raw");
+    saveSoundFile();
+    ASSERT_EQ(fs.get(copy), std::string(1000, 'b'));
+
+    fs.setWriteBudget(1500);  // room for half of the next sound
+    prompter.openAnswer("/home/pilot/alarm.raw");
+    saveSoundFile();
+    EXPECT_EQ(fs.get(copy), std::string(1000, 'b'));
+    ASSERT_EQ(prompter.boxesSeen().size(), 1u);
+    EXPECT_EQ(prompter.boxesSeen()[0].text, "Unable to write FileCopy.bin");
+
+    buildLogPaths();
+    const char entry[] = "a debug entry of some length";
+    fs.setWriteBudget(10);
+    writeDebugLine(entry);  // "\r\n" fits, the text does not
+    EXPECT_EQ(fs.get(debugLogPath()), "\r\n");
+    fs.setWriteBudget(-1);
+    writeDebugLine(entry);
+    EXPECT_EQ(fs.get(debugLogPath()), std::string("\r\n\r\n") + entry);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ public:
         return ::fstat(fd_, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
     }
     bool sync() override { return ::fsync(fd_) == 0; }
+    bool truncate(int64_t length) override { return length >= 0 && ::ftruncate(fd_, static_cast<off_t>(length)) == 0; }
 
 private:
     int fd_;
