@@ -31,7 +31,6 @@ extern "C++" __attribute__((weak)) int32_t exportItemToOv(const uint8_t*, uint32
 
 namespace {
 
-using fuzzing::expect;
 
 constexpr uint64_t ITEM_READ_MAX = 4u << 20;  // larger items are only asked with too small a buffer
 constexpr uint32_t ITEMS_PER_AREA = 6;
@@ -64,23 +63,24 @@ Fed decode(fuzzing::Input& in) {
 
 // The card's sectors [first, first + count) equal bytes.
 bool cardHolds(const vantrel::CardImage& card, uint64_t first, const uint8_t* bytes, uint64_t len) {
+    if (len == 0) return true;  // nothing read, nothing to compare
     uint64_t begin = first * SECTOR_SIZE;
     if (begin + len > card.sectors.size()) return false;
-    return len == 0 || memcmp(card.sectors.data() + begin, bytes, len) == 0;
+    return memcmp(card.sectors.data() + begin, bytes, len) == 0;
 }
 
 void checkStore(const vantrel::CardImage& card) {
     if (sdcFat.secTabValid != 1) return;
     // The tables as the unit sent them, zero behind.
-    expect(card.secTab1.size() <= REPLY_BUF_SIZE && card.secTab2.size() <= REPLY_BUF_SIZE);
-    expect(memcmp(sdcFat.secTab1, card.secTab1.data(), card.secTab1.size()) == 0);
-    expect(memcmp(sdcFat.secTab2, card.secTab2.data(), card.secTab2.size()) == 0);
+    HOLDS(card.secTab1.size() <= REPLY_BUF_SIZE && card.secTab2.size() <= REPLY_BUF_SIZE);
+    HOLDS(memcmp(sdcFat.secTab1, card.secTab1.data(), card.secTab1.size()) == 0);
+    HOLDS(memcmp(sdcFat.secTab2, card.secTab2.data(), card.secTab2.size()) == 0);
     for (int a = 0; a < FAT_AREA_COUNT; ++a) {
         const sFatArea& area = sdcFat.fatArea[a];
         if (!area.pData || area.dataLen == 0) continue;
-        expect(area.firstSect == getActiveFatSect(a) && area.firstSect != 0);
-        expect(area.dataLen <= area.bufSize);
-        expect(cardHolds(card, area.firstSect, area.pData.get(), area.dataLen));
+        HOLDS(area.firstSect == getActiveFatSect(a) && area.firstSect != 0);
+        HOLDS(area.dataLen <= area.bufSize);
+        HOLDS(cardHolds(card, area.firstSect, area.pData.get(), area.dataLen));
     }
 }
 
@@ -92,15 +92,15 @@ void readItems(const Fed& fed) {
             uint32_t len = getLenFAT(sdcFat.fatArea[c], i);
             if (len > ITEM_READ_MAX) {
                 uint8_t small[16];
-                expect(readItem(c, i, small, sizeof small) == 3);
+                HOLDS(readItem(c, i, small, sizeof small) == 3);
                 continue;
             }
             std::unique_ptr<uint8_t[]> buf(new uint8_t[len ? len : 1]);
             int32_t r = readItem(c, i, buf.get(), len);
-            expect(r == 0 || r == 4);
+            HOLDS(r == 0 || r == 4);
             if (r != 0) continue;
             uint64_t first = static_cast<uint64_t>(secTabField(c, DESC_DATA_SECT)) + getSectFAT(sdcFat.fatArea[c], i);
-            expect(cardHolds(fed.card, first, buf.get(), len));
+            HOLDS(cardHolds(fed.card, first, buf.get(), len));
             if (c != CAT_SOUND || !(fed.flags & 2)) continue;
 
             // Saved as a .wav, on a disk that may fill up part-way.
@@ -108,15 +108,15 @@ void readItems(const Fed& fed) {
             proc.files->setWriteBudget((fed.flags & 4) ? static_cast<long>(fed.writeBudget) : -1);
             proc.prompter->saveAnswer(path);
             int32_t w = saveWav(i, CAT_SOUND, len, buf.get());
-            expect(!proc.files->has(path + ".part"));
+            HOLDS(!proc.files->has(path + ".part"));
             if (w == 0) {
                 uint8_t header[WAV_HEADER_SIZE];
                 buildWavHeader(header, len);
                 std::string want(reinterpret_cast<char*>(header), WAV_HEADER_SIZE);
                 want.append(reinterpret_cast<const char*>(buf.get()), len);
-                expect(proc.files->get(path) == want);
+                HOLDS(proc.files->get(path) == want);
             } else {
-                expect(w == DOWNLOAD_FILE_NOT_WRITTEN && !proc.files->has(path));
+                HOLDS(w == DOWNLOAD_FILE_NOT_WRITTEN && !proc.files->has(path));
             }
             proc.files->setWriteBudget(-1);
             proc.files->remove(path);
@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         vantrel::SimulatedLink link(proc.clock, fed.card);
         resetSdcFat();
-        expect(TaskUpdate(jobBlock) == 0);
-        if (fed.flags & 1) expect(TaskUpdate(jobBlock) == 0);
+        HOLDS(TaskUpdate(jobBlock) == 0);
+        if (fed.flags & 1) HOLDS(TaskUpdate(jobBlock) == 0);
         proc.settle();
         checkStore(fed.card);
         for (int32_t c = -1; c < FAT_AREA_COUNT; ++c) {

@@ -19,17 +19,23 @@
 #include "platform/virtual_clock.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+// HOLDS(condition): what must hold whatever the input.
+#define HOLDS(cond) ((cond) ? (void)0 : ::fuzzing::failed(#cond, __FILE__, __LINE__))
+
 namespace fuzzing {
 
-// A check of the code under test: stops the fuzzer with a crash it reports.
-inline void expect(bool ok) {
-    if (!ok) abort();
+// A check of the code under test that failed: says which and stops the
+// fuzzer with a crash that it reports.
+[[noreturn]] inline void failed(const char* what, const char* file, int line) {
+    fprintf(stderr, "%s:%d: does not hold: %s\n", file, line, what);
+    abort();
 }
 
 class Process {

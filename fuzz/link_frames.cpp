@@ -24,7 +24,6 @@
 
 namespace {
 
-using fuzzing::expect;
 
 void feedStream(const uint8_t* data, size_t size) {
     static sLinkCtx ctx;
@@ -32,14 +31,14 @@ void feedStream(const uint8_t* data, size_t size) {
     resetLinkSeq();
     for (size_t i = 0; i < size; ++i) {
         int32_t st = rxAddByte(ctx, data[i]);
-        expect(ctx.rxCount <= LINK_FRAME_MAX);
+        HOLDS(ctx.rxCount <= LINK_FRAME_MAX);
         if (st == RX_FRAME_OK) {
             const uint8_t* p = rxPayload(ctx);
             int32_t len = rxPayloadLen(ctx);
-            expect(p != nullptr && len >= 0);
-            expect(p >= ctx.rxFrame && p + len <= ctx.rxFrame + ctx.rxCount);
+            HOLDS(p != nullptr && len >= 0);
+            HOLDS(p >= ctx.rxFrame && p + len <= ctx.rxFrame + ctx.rxCount);
         } else {
-            expect(rxPayload(ctx) == nullptr && rxPayloadLen(ctx) == 0);
+            HOLDS(rxPayload(ctx) == nullptr && rxPayloadLen(ctx) == 0);
         }
     }
 }
@@ -113,7 +112,7 @@ void runTransaction(fuzzing::Input& in) {
     serial.setPeer(&unit);
     platform::setSerial(&serial);
     resetAdapter();
-    expect(openAdapter() == 0);
+    HOLDS(openAdapter() == 0);
 
     auto ctx = std::make_unique<sLinkCtx>();
     initLinkCtx(*ctx);
@@ -123,8 +122,8 @@ void runTransaction(fuzzing::Input& in) {
         std::unique_ptr<uint8_t[]> buf(new uint8_t[REPLY_BUF_SIZE]);
         int32_t len = -1;
         rv = getInfoBlock(*ctx, buf.get(), len);
-        expect(len >= 0 && len <= static_cast<int32_t>(REPLY_BUF_SIZE));
-        expect((rv == LINK_OK) == (len > 0));
+        HOLDS(len >= 0 && len <= static_cast<int32_t>(REPLY_BUF_SIZE));
+        HOLDS((rv == LINK_OK) == (len > 0));
         break;
     }
     case 1:
@@ -136,17 +135,17 @@ void runTransaction(fuzzing::Input& in) {
     case 3: {
         std::unique_ptr<uint8_t[]> dest(new uint8_t[count * SECTOR_SIZE]);
         rv = readSectorsTest(*ctx, first, count, dest.get());
-        expect(rv == LINK_OK || rv == LINK_READ_GAVE_UP);
+        HOLDS(rv == LINK_OK || rv == LINK_READ_GAVE_UP);
         break;
     }
     case 4:
         resetSdcFat();
         rv = readInfoBlock();
         showInfoBlock();
-        expect(sdcFat.InfoBlockLen >= 0 && sdcFat.InfoBlockLen <= static_cast<int32_t>(REPLY_BUF_SIZE));
+        HOLDS(sdcFat.InfoBlockLen >= 0 && sdcFat.InfoBlockLen <= static_cast<int32_t>(REPLY_BUF_SIZE));
         break;
     }
-    expect(rv == LINK_OK || rv == LINK_READ_GAVE_UP || rv == LINK_REPLY_LATE || rv == LINK_REPLY_IDLE);
+    HOLDS(rv == LINK_OK || rv == LINK_READ_GAVE_UP || rv == LINK_REPLY_LATE || rv == LINK_REPLY_IDLE);
     resetAdapter();
     platform::setSerial(nullptr);
 }

@@ -8,7 +8,6 @@
 #include "telemetry/viewer_link.h"
 
 namespace {
-using fuzzing::expect;
 
 void rebaseEachLine(const uint8_t* data, size_t size) {
     resetReplayBase();
@@ -22,7 +21,7 @@ void rebaseEachLine(const uint8_t* data, size_t size) {
         line[n] = '\0';
         size_t before = strlen(line);
         rebaseTimestamp(line);
-        expect(strlen(line) == before);  // rewritten in place, never longer or shorter
+        HOLDS(strlen(line) == before);  // rewritten in place, never longer or shorter
         start = end + 1;
     }
 }
@@ -41,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     proc.clock.schedule(1, [] { viewerLink.viewerAlive.store(1); });
     jobBlock.cancelRequested.store(0);
     int32_t r = ReadFromFile(jobBlock);
-    expect(r == 0);
+    HOLDS(r == 0);
     proc.settle();
     return 0;
 }

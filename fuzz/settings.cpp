@@ -9,7 +9,6 @@
 #include "platform/udp.h"
 
 namespace {
-using fuzzing::expect;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,25 +22,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string section = names.substr(0, eq);
     std::string key = eq == std::string::npos ? std::string() : names.substr(eq + 1);
 
-    expect(buildSettingsPath() == 0);
+    HOLDS(buildSettingsPath() == 0);
     proc.files->put(settingsPath(), text);
 
     int32_t port = readUdpPort();
     (void)port;
     std::string ip = readIpAddr();
-    expect(ip.size() <= static_cast<size_t>(IP_ADDR_SIZE - 1));
+    HOLDS(ip.size() <= static_cast<size_t>(IP_ADDR_SIZE - 1));
     uint32_t addr = 0;
     if (platform::parseIpv4(ip, addr)) {
         // A dotted address read back gives the same number.
         uint32_t again = 0;
-        expect(platform::parseIpv4(platform::formatIpv4(addr), again) && again == addr);
+        HOLDS(platform::parseIpv4(platform::formatIpv4(addr), again) && again == addr);
     }
-    expect(readProgramPath().size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
-    expect(adapterPortChoice().size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
+    HOLDS(readProgramPath().size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
+    HOLDS(adapterPortChoice().size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
 
     for (int sizeLimit : {1, 2, 16, 260}) {
         std::string v = profileStringFromText(text, section.c_str(), key.c_str(), "default", sizeLimit);
-        expect(v.size() <= static_cast<size_t>(sizeLimit - 1));
+        HOLDS(v.size() <= static_cast<size_t>(sizeLimit - 1));
     }
     profileIntFromText(text, section.c_str(), key.c_str(), -7);
     return 0;

@@ -15,7 +15,6 @@
 #include "telemetry/viewer_link.h"
 
 namespace {
-using fuzzing::expect;
 
 struct Datagram {
     platform::UdpAddress from;
@@ -50,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::Process& proc = fuzzing::process();
     proc.begin();
     resetViewerLink();
-    expect(openViewerLink() == 0);
+    HOLDS(openViewerLink() == 0);
     const platform::UdpAddress me{platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
 
     fuzzing::Input in(data, size);
@@ -74,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The window's poll, one datagram at a time.
         for (const Datagram& d : script) {
             ViewerWords before = ViewerWords::now();
-            expect(proc.network.inject(me, d.from, d.bytes));
+            HOLDS(proc.network.inject(me, d.from, d.bytes));
             pollViewer();
-            if (d.from.ip != platform::IPV4_LOOPBACK) expect(ViewerWords::now() == before);
+            if (d.from.ip != platform::IPV4_LOOPBACK) HOLDS(ViewerWords::now() == before);
         }
     } else {
         // A worker's line, answered (or not) by the script on the way.
@@ -89,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sendLogLine("000000101;4200100017;1;12.6;3.40");
         const uint32_t took = proc.clock.tickMs() - start;
         if (!anyFromViewer) {
-            expect(viewerLink.viewerAlive.load() == 0);
-            expect(lastViewerPort.load() == 8080);
-            expect(took >= SEND_ATTEMPTS * ATTEMPT_MIN_MS);
+            HOLDS(viewerLink.viewerAlive.load() == 0);
+            HOLDS(lastViewerPort.load() == 8080);
+            HOLDS(took >= SEND_ATTEMPTS * ATTEMPT_MIN_MS);
         }
         udpEnabled.store(0);
         proc.clock.advance(12000);  // what is still scheduled arrives and is dropped with the socket
