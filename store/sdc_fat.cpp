@@ -121,6 +121,9 @@ int32_t readFatArea(int32_t a) {
     // the area keeps what it held.
     sFatArea fresh;
     if (!allocFatArea(fresh, count, first)) return 3;
+    // A count that reads as negative gets a buffer of one sector: it is
+    // refused too, since count sectors would then be read into one.
+    if (static_cast<uint32_t>(fresh.sectCnt) != count) return 3;
     auto ctx = std::make_unique<sLinkCtx>();
     initLinkCtx(*ctx);
     int32_t r = readSectorsTest(*ctx, first, count, fresh.pData.get());

@@ -66,6 +66,28 @@ TEST_F(HostileCard, HugeFatCopyCostsOnlyTheSectorsThatArrive) {
     }
 }
 
+// A sector count of 0x80000000 or more reads as negative, which the area's
+// buffer turns into one sector: reading count sectors into it would run far
+// past it. Such an area is refused like any other size that cannot be held,
+// without a request, and keeps what it held.
+TEST_F(HostileCard, FatCopyCountThatReadsAsNegativeIsRefused) {
+    open();
+    for (uint32_t count : {0x80000000u, 0xFFFFFFFDu}) {
+        resetSdcFat();
+        sdcFat.secTabValid = 1;
+        sdcFat.secTab2[CAT_SOUND] = 1;
+        put32(sdcFat.secTab1 + 4 + 20 * CAT_SOUND + DESC_FAT_SECT1, 70);
+        put32(sdcFat.secTab1 + 4 + 20 * CAT_SOUND + DESC_FAT_SECT_CNT, count);
+        ASSERT_TRUE(allocFatArea(sdcFat.fatArea[CAT_SOUND], 1, 9));
+        sdcFat.fatArea[CAT_SOUND].dataLen = SECTOR_SIZE;
+        const size_t requests = writes().size();
+        EXPECT_EQ(readFatArea(CAT_SOUND), 3) << count;
+        EXPECT_EQ(writes().size(), requests);
+        EXPECT_EQ(sdcFat.fatArea[CAT_SOUND].firstSect, 9u);
+        EXPECT_EQ(sdcFat.fatArea[CAT_SOUND].dataLen, SECTOR_SIZE);
+    }
+}
+
 // A disk that fills up part-way through an append: FileCopy.bin keeps the
 // sounds appended before whole and gains nothing of the one that did not
 // fit, and a log entry is written whole or not at all.

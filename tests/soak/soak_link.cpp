@@ -1,0 +1,237 @@
+// The link under faults, in real time over a pseudo-terminal against
+// vantrel-sim with the demo card: every failure mode at rates from 1% to 30%,
+// full updates and downloads of sounds; and the adapter vanishing in the
+// middle of a read.
+//
+// The update runs the update job's steps one by one (open the link, the
+// information block, ReadFAT) so that each step's result is seen; the
+// download is the download job itself.
+#include "soak_support.h"
+
+#include "../system/child_process.h"
+#include "app/job_runner.h"
+#include "link/adapter.h"
+#include "link/transactions.h"
+#include "platform/event_loop.h"
+#include "platform/test_prompter.h"
+#include "store/download.h"
+#include "vantrel/unit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace soak {
+namespace {
+
+const vantrel::CardImage& demo() { return vantrel::demoCard().image; }
+
+// The window side and the driver of a run against a program on a pseudo-terminal.
+class PtyRig {
+public:
+    PtyRig() : window(loop), timed(platform::systemSerial()) {
+        platform::setStatusWindow(&window);
+        platform::setPrompter(&prompter);
+        platform::setSerial(&timed);
+        char tmpl[] = "/tmp/zor-soak-XXXXXX";
+        dir = mkdtemp(tmpl) ? tmpl : "/tmp";
+        link = dir + "/vantrel";
+    }
+    ~PtyRig() {
+        resetAdapter();
+        resetSdcFat();
+        platform::setSerial(nullptr);
+        platform::setPrompter(nullptr);
+        platform::setStatusWindow(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // Runs what waits for the window and forgets the lines and boxes.
+    void settle() {
+        loop.processPending();
+        window.lines.clear();
+        std::lock_guard<std::mutex> lk(prompter.mu);
+        prompter.boxes.clear();
+        prompter.dialogs.clear();
+    }
+    bool startSim(systest::Child& sim, const std::vector<std::string>& extra, Tally& t) {
+        std::vector<std::string> args = {buildPath("tools/vantrel-sim"), "--link", link};
+        args.insert(args.end(), extra.begin(), extra.end());
+        if (!sim.start(args, true)) {
+            t.problem("vantrel-sim did not start");
+            return false;
+        }
+        std::string line = sim.readLine(10000);
+        if (line.rfind("vantrel-sim: serving on ", 0) != 0) {
+            t.problem("vantrel-sim: " + line + sim.rest());
+            return false;
+        }
+        return true;
+    }
+
+    // One update: the steps of the update job, their results checked against the card.
+    void update(const vantrel::CardImage& card, Tally& t, const std::string& run, int32_t* fat = nullptr) {
+        resetSdcFat();
+        resetAdapter();
+        setAdapterPortOverride(link);
+        int32_t codeOpen = -1, codeInfo = -1, codeFat = -1;
+        double quiet = timed.longestQuietMs([&] {
+            codeOpen = openLink();
+            if (codeOpen != 0) return;
+            codeInfo = readInfoBlock();
+            showInfoBlock();
+            codeFat = ReadFAT();
+        });
+        t.longestWaitMs = std::max(t.longestWaitMs, quiet);
+        if (quiet > QUIET_LIMIT_MS) t.problem(run + ": update went " + std::to_string(quiet) + " ms without a request");
+        t.outcome("open", codeOpen);
+        if (codeOpen == 0) {
+            t.outcome("infoBlock", codeInfo);
+            t.outcome("ReadFAT", codeFat);
+            checkUpdate(card, codeInfo, codeFat, t, run);
+        }
+        if (fat) *fat = codeOpen == 0 ? codeFat : -1;
+        settle();
+    }
+
+    // The download job for sound i: a .wav exactly the card's, or a failure and no file.
+    void download(const vantrel::CardImage& card, uint32_t i, Tally& t, const std::string& run, int32_t* code = nullptr) {
+        const std::string wav = dir + "/sound.wav";
+        std::filesystem::remove(wav);
+        prompter.saveAnswer(wav);
+        jobBlock.category = CAT_SOUND;
+        jobBlock.entryIndex = static_cast<int32_t>(i);
+        int32_t r = -1;
+        double quiet = timed.longestQuietMs([&] { r = TaskDownload(jobBlock); });
+        t.longestWaitMs = std::max(t.longestWaitMs, quiet);
+        if (quiet > QUIET_LIMIT_MS) t.problem(run + ": download went " + std::to_string(quiet) + " ms without a request");
+        t.outcome("download", r);
+        if (code) *code = r;
+        {
+            std::lock_guard<std::mutex> lk(prompter.mu);
+            prompter.savePaths.clear();
+        }
+        bool exists = fileExists(wav);
+        if (fileExists(wav + ".part")) t.problem(run + ": a .part file was left behind");
+        if (r != 0) {
+            if (exists) t.problem(run + ": download failed with " + std::to_string(r) + " but a .wav was written");
+            settle();
+            return;
+        }
+        if (!exists) {
+            t.problem(run + ": download gave 0 without a .wav");
+            settle();
+            return;
+        }
+        uint32_t len, start;
+        {
+            std::shared_lock<std::shared_mutex> lk(sdcFatLock());
+            len = getLenFAT(sdcFat.fatArea[CAT_SOUND], i);
+            start = getSectFAT(sdcFat.fatArea[CAT_SOUND], i);
+        }
+        std::string got = readWhole(wav);
+        uint8_t header[WAV_HEADER_SIZE];
+        buildWavHeader(header, len);
+        uint64_t first = static_cast<uint64_t>(secTabField(CAT_SOUND, DESC_DATA_SECT)) + start;
+        if (got.size() != WAV_HEADER_SIZE + len || memcmp(got.data(), header, WAV_HEADER_SIZE) != 0 ||
+            !cardHolds(card, first, reinterpret_cast<const uint8_t*>(got.data()) + WAV_HEADER_SIZE, len))
+            t.problem(run + ": the .wav differs from the card's sound");
+        settle();
+    }
+
+    platform::EventLoop loop;
+    platform::LoopStatusWindow window;
+    platform::ScriptedPrompter prompter;
+    TimedSerial timed;
+    std::string dir, link;
+};
+
+}  // namespace
+
+Tally linkSoak(const Options& o) {
+    Tally t;
+    t.name = "link";
+    PtyRig rig;
+    struct Config {
+        std::string mode;
+        double rate;
+    };
+    std::vector<Config> configs;
+    if (o.shortForm) {
+        configs = {{"flip", 0.3}, {"drop-first", 0.3}, {"garbage", 0.1}};
+    } else {
+        configs.push_back({"none", 0});
+        for (int f = 0; f < vantrel::FAILURE_COUNT; ++f) {
+            if (vantrel::FAILURES[f].mode == vantrel::Failure::None) continue;
+            for (double rate : {0.01, 0.05, 0.10, 0.30}) configs.push_back({vantrel::FAILURES[f].name, rate});
+        }
+    }
+    const int runsPer = o.shortForm ? 1 : o.linkRunsPerConfig;
+    t.fed = "vantrel-sim, demo card, " + std::to_string(configs.size()) + " failure configurations x " +
+            std::to_string(runsPer) + " runs (update + 2 sound downloads each)";
+    MemoryTrend memory;
+    const uint32_t sounds = static_cast<uint32_t>(vantrel::demoCard().content.areas[CAT_SOUND].current.size());
+    int run = 0;
+    for (size_t c = 0; c < configs.size(); ++c) {
+        systest::Child sim;
+        char rate[32];
+        snprintf(rate, sizeof rate, "%.2f", configs[c].rate);
+        std::vector<std::string> extra;
+        if (configs[c].mode != "none")
+            extra = {"--fail", configs[c].mode, "--rate", rate, "--seed", std::to_string(o.seed + c)};
+        if (!rig.startSim(sim, extra, t)) break;
+        for (int k = 0; k < runsPer; ++k, ++run) {
+            std::string name = configs[c].mode + "@" + rate + " run " + std::to_string(k + 1);
+            rig.update(demo(), t, name);
+            for (uint32_t d = 0; d < 2; ++d) rig.download(demo(), (static_cast<uint32_t>(run) * 2 + d) % sounds, t, name);
+            ++t.runs;
+            memory.sample();
+        }
+        sim.stop();
+        fprintf(stderr, "zor-soak: link %s@%s done (%d runs so far)\n", configs[c].mode.c_str(), rate, t.runs);
+    }
+    const int warmup = std::min(5, t.runs / 2);
+    t.memory = memory.text(warmup);
+    std::string v = memory.verdict(warmup, 2048);
+    if (!v.empty()) t.problem("memory: " + v);
+    return t;
+}
+
+Tally vanishSoak(const Options& o) {
+    Tally t;
+    t.name = "vanish";
+    PtyRig rig;
+    const int runs = o.shortForm ? 1 : o.vanishRuns;
+    t.fed = "vantrel-sim killed after the n-th request of an update, " + std::to_string(runs) + " times";
+    for (int k = 0; k < runs; ++k) {
+        std::string name = "vanish " + std::to_string(k + 1);
+        systest::Child sim;
+        if (!rig.startSim(sim, {}, t)) break;
+        // The plug is pulled right after request n went out, before its reply.
+        const size_t n = rig.timed.writes() + 2 + static_cast<size_t>((k * 7 + 3) % 20);
+        rig.timed.onWrite([&sim, n](size_t written) {
+            if (written == n) sim.stop(SIGKILL);
+        });
+        int32_t fat = 0;
+        rig.update(demo(), t, name, &fat);
+        rig.timed.onWrite({});
+        if (fat == 0) t.problem(name + ": the update read everything although the unit was gone");
+        // While the unit is gone the next job cannot open the adapter: the
+        // Retry/Cancel box, and Cancel ends the job with 1.
+        int32_t code = -1;
+        rig.download(demo(), 0, t, name + " while gone", &code);
+        if (code != 1) t.problem(name + ": a download without the unit gave " + std::to_string(code));
+        // The unit is back on the same path: the next update and download are whole.
+        systest::Child again;
+        if (!rig.startSim(again, {}, t)) break;
+        rig.update(demo(), t, name + " after", &fat);
+        if (fat != 0) t.problem(name + ": the update after the unit came back gave " + std::to_string(fat));
+        rig.download(demo(), 1, t, name + " after", &code);
+        if (code != 0) t.problem(name + ": the download after the unit came back gave " + std::to_string(code));
+        again.stop();
+        ++t.runs;
+    }
+    return t;
+}
+
+}  // namespace soak
