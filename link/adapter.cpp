@@ -51,6 +51,7 @@ int32_t openAdapter() {
         adapter.hAdapter->close();
         adapter.hAdapter.reset();
     }
+    adapter.unitEchoesSectors = false;
     platform::SerialSystem& drv = platform::serial();
     std::string choice = adapterPortChoice();
     uint32_t count = 0;
@@ -185,6 +186,7 @@ void resetAdapter() {
     closeAdapter();
     adapter.rxChunkLeft = 0;
     adapter.rxChunkPos = 0;
+    adapter.unitEchoesSectors = false;
     std::lock_guard<std::mutex> lk(report.mu);
     report.overridePort.clear();
     report.rv = 0;

@@ -25,6 +25,9 @@ struct sAdapter {
     uint8_t rxChunk[RX_CHUNK_SIZE] = {};
     uint32_t rxChunkLeft = 0;
     uint32_t rxChunkPos = 0;
+    // The unit has answered a sector read naming the first sector and count
+    // asked (reply bytes 2 to 7); learned anew each time the adapter opens.
+    bool unitEchoesSectors = false;
     ~sAdapter();
 };
 

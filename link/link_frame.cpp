@@ -4,6 +4,21 @@
 
 uint32_t linkSeq = 1;
 
+namespace {
+// The last request built (its command and data, as a CRC and a length) and
+// whether a frame was accepted since. A different request after one that got
+// no acceptable answer takes the next sequence number: a late answer to the
+// abandoned request then carries the wrong number and cannot pass for the
+// answer to the new one. A request repeated keeps its number.
+struct LastRequest {
+    uint16_t crc = 0;
+    uint32_t len = 0;
+    bool any = false;
+    bool answered = true;
+};
+LastRequest lastRequest;
+}  // namespace
+
 uint16_t crc16Update(uint16_t crc, uint8_t byte) {
     uint8_t x = static_cast<uint8_t>(byte ^ (crc & 0xFF));
     x = static_cast<uint8_t>(x ^ (x << 4));
@@ -17,7 +32,10 @@ uint16_t crc16(const uint8_t* bytes, size_t count) {
 }
 
 void advanceLinkSeq() { linkSeq = (linkSeq >= 1 && linkSeq <= 14) ? linkSeq + 1 : 1; }
-void resetLinkSeq() { linkSeq = 1; }
+void resetLinkSeq() {
+    linkSeq = 1;
+    lastRequest = LastRequest{};
+}
 
 void initLinkCtx(sLinkCtx& ctx) {
     ctx.txLen = 0;
@@ -28,6 +46,10 @@ void initLinkCtx(sLinkCtx& ctx) {
 
 void buildRequest(sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen) {
     if (dataLen > LINK_TX_MAX - 8) dataLen = LINK_TX_MAX - 8;
+    uint16_t id = crc16Update(crc16(data, dataLen), command);
+    if (lastRequest.any && !lastRequest.answered && (id != lastRequest.crc || dataLen != lastRequest.len))
+        advanceLinkSeq();
+    lastRequest = LastRequest{id, dataLen, true, false};
     uint32_t n = dataLen + 8;
     uint8_t* f = ctx.txFrame;
     f[0] = FRAME_START_TX;
@@ -90,6 +112,7 @@ void rxFinish(sLinkCtx& ctx) {
         return;
     }
     ctx.rxState = RX_FRAME_OK;
+    lastRequest.answered = true;
     advanceLinkSeq();
 }
 

@@ -27,10 +27,13 @@ struct sLinkCtx {
 uint16_t crc16(const uint8_t* bytes, size_t count);
 uint16_t crc16Update(uint16_t crc, uint8_t byte);
 
-// The sequence number of the next request (1..15). Advances with each frame accepted.
+// The sequence number of the next request (1..15). Advances with each frame
+// accepted, and when a request different from the last one is built while
+// the last one got no frame accepted (so that a late reply to an abandoned
+// request cannot be taken for the reply to the next).
 extern uint32_t linkSeq;
 void advanceLinkSeq();
-void resetLinkSeq();  // back to 1 (tests)
+void resetLinkSeq();  // back to 1, no request built yet (tests)
 
 // Sets the counters and the state of a fresh exchange record to zero.
 void initLinkCtx(sLinkCtx& ctx);

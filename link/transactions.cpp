@@ -79,6 +79,23 @@ uint32_t min3(uint32_t a, uint32_t b, uint32_t c) {
     return m < c ? m : c;
 }
 
+// A sector reply (payload p) that names another first sector or count than
+// asked, from a unit known to name them: it answers another request (one
+// given up earlier, whose reply came late). A reply that names the ones asked
+// teaches that the unit does (adapter.unitEchoesSectors).
+bool echoesAnother(const uint8_t* p, uint32_t first, uint32_t count) {
+    const uint32_t echoFirst = static_cast<uint32_t>(p[2]) | static_cast<uint32_t>(p[3]) << 8 |
+                               static_cast<uint32_t>(p[4]) << 16 | static_cast<uint32_t>(p[5]) << 24;
+    const uint32_t echoCount = le16(p + 6);
+    if (echoFirst == first && echoCount == count) {
+        adapter.unitEchoesSectors = true;
+        return false;
+    }
+    if (!adapter.unitEchoesSectors) return false;
+    sendDebugValue("readSectorsTest reply for sector=", static_cast<int32_t>(echoFirst));
+    return true;
+}
+
 }  // namespace
 
 void sendRequest(sLinkCtx& ctx) {
@@ -187,7 +204,7 @@ int32_t readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uin
                 int32_t want = static_cast<int32_t>(k * SECTOR_SIZE + 10);
                 if (len != want)
                     sendDebugValue("readSectorsTest len-(scnt*SECTOR_SIZE+10)=", len - want);
-                else if (k == chunk) {
+                else if (k == chunk && !echoesAnother(p, s, chunk)) {
                     std::memcpy(dest, p + 10, static_cast<size_t>(k) * SECTOR_SIZE);
                     dest += static_cast<size_t>(k) * SECTOR_SIZE;
                     ok = true;

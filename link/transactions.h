@@ -49,5 +49,7 @@ int32_t getSecTab(sLinkCtx& ctx, int32_t t, uint8_t* buf);
 // One read-sectors request; on 0 the reply is held in ctx.
 int32_t readSectorChunk(sLinkCtx& ctx, uint32_t firstSector, uint32_t count);
 // Reads count sectors from firstSector into dest (count * SECTOR_SIZE bytes):
-// 0, or 4 after six failed attempts on one request.
+// 0, or 4 after six failed attempts on one request. Once the unit has been
+// seen to echo the first sector and count asked (reply bytes 2 to 7), a reply
+// echoing others is a failed attempt: it answers an earlier request.
 int32_t readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest);

@@ -7,6 +7,7 @@
 #include "store/upload.h"
 #include "telemetry/diag_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -86,6 +87,62 @@ TEST_F(HostileCard, FatCopyCountThatReadsAsNegativeIsRefused) {
         EXPECT_EQ(sdcFat.fatArea[CAT_SOUND].firstSect, 9u);
         EXPECT_EQ(sdcFat.fatArea[CAT_SOUND].dataLen, SECTOR_SIZE);
     }
+}
+
+// A late reply to a sector read that was given up, arriving while another
+// sector is read: it must not pass for that sector's data.
+class LateReply : public LinkFixture {
+protected:
+    // A read-sectors reply carrying sector `sector` of the card, naming
+    // echoFirst/echoCount in bytes 2 to 7, with sequence number seq.
+    std::vector<uint8_t> sectorReply(uint8_t seq, uint32_t sector, uint32_t echoFirst, uint32_t echoCount) {
+        std::vector<uint8_t> p = {22, 16};
+        for (int i = 0; i < 4; ++i) p.push_back(static_cast<uint8_t>(echoFirst >> (8 * i)));
+        p.push_back(static_cast<uint8_t>(echoCount));
+        p.push_back(static_cast<uint8_t>(echoCount >> 8));
+        p.push_back(1);
+        p.push_back(0);
+        const uint8_t* sec = unit().card().sector(sector);
+        p.insert(p.end(), sec, sec + SECTOR_SIZE);
+        return vantrel::Unit::replyFrame(seq, p);
+    }
+    std::vector<uint8_t> sectorOfCard(uint32_t s) {
+        return std::vector<uint8_t>(unit().card().sector(s), unit().card().sector(s) + SECTOR_SIZE);
+    }
+};
+
+// Without an echo to go by: the request after the unanswered one carries the
+// next sequence number, so the late reply (with the old one) is refused.
+TEST_F(LateReply, ANewRequestAfterAnUnansweredOneTakesTheNextNumber) {
+    open();
+    unit().dropNextReplies(1);
+    EXPECT_EQ(readSectorChunk(ctx, 10, 1), LINK_REPLY_IDLE);
+    const uint8_t oldSeq = writes().back()[4];
+    link->peer().deliverAfter(1, sectorReply(oldSeq, 10, 0, 0));  // a unit that names nothing
+    std::vector<uint8_t> dest(SECTOR_SIZE);
+    EXPECT_EQ(readSectorsTest(ctx, 20, 1, dest.data()), LINK_OK);
+    EXPECT_EQ(dest, sectorOfCard(20));
+    EXPECT_NE(writes().back()[4], oldSeq);
+    // The same request repeated keeps its number (the unit may answer either).
+    unit().dropNextReplies(1);
+    EXPECT_EQ(readSectorChunk(ctx, 30, 1), LINK_REPLY_IDLE);
+    const uint8_t seq = writes().back()[4];
+    EXPECT_EQ(readSectorChunk(ctx, 30, 1), LINK_OK);
+    EXPECT_EQ(writes().back()[4], seq);
+}
+
+// A unit that names the sector asked in its replies: a reply naming another
+// sector, even with the right sequence number, is a failed attempt.
+TEST_F(LateReply, AReplyNamingAnotherSectorIsRefused) {
+    open();
+    std::vector<uint8_t> dest(SECTOR_SIZE);
+    ASSERT_EQ(readSectorsTest(ctx, 10, 1, dest.data()), LINK_OK);  // the unit names what was asked
+    unit().dropNextReplies(1);
+    link->peer().deliverAfter(1, sectorReply(static_cast<uint8_t>(linkSeq), 10, 10, 1));
+    EXPECT_EQ(readSectorsTest(ctx, 20, 1, dest.data()), LINK_OK);
+    EXPECT_EQ(dest, sectorOfCard(20));
+    const auto& lines = debugLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "readSectorsTest reply for sector=10"), lines.end());
 }
 
 // A disk that fills up part-way through an append: FileCopy.bin keeps the

@@ -45,8 +45,9 @@ TEST_F(Transactions, RequestBytesWithSequenceOne) {
                   0x57})},
     };
     open();
-    unit().dropNextReplies(100);  // no reply: the sequence number stays 1
+    unit().dropNextReplies(100);  // no reply
     for (const auto& c : cases) {
+        resetLinkSeq();  // (a different request after an unanswered one takes the next number)
         size_t before = writes().size();
         EXPECT_EQ(c.run(ctx), LINK_REPLY_IDLE) << c.what;
         ASSERT_EQ(writes().size(), before + 1) << c.what;

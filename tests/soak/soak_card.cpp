@@ -147,7 +147,9 @@ Tally cardSoak(const Options& o) {
         opt.failure.mode = vantrel::FAILURES[rng() % vantrel::FAILURE_COUNT].mode;
         opt.failure.rate = rates[rng() % 4];
         opt.failure.seed = rng();
-        const std::string name = "card " + std::to_string(run + 1) + ":" + what;
+        char mode[64];
+        snprintf(mode, sizeof mode, " [%s@%.2f]", vantrel::FAILURES[static_cast<int>(opt.failure.mode)].name, opt.failure.rate);
+        const std::string name = "card " + std::to_string(run + 1) + ":" + what + mode;
         {
             vantrel::SimulatedLink link(clock, card, opt);
             TimedSerial timed(link.serial());
@@ -199,14 +201,16 @@ Tally cardSoak(const Options& o) {
                         int32_t r = readItem(c, i, buf.data(), len);
                         t.outcome("readItem", r);
                         if (r == 0 && !cardHolds(card, first, buf.data(), len))
-                            t.problem(name + ": item " + std::to_string(c) + "/" + std::to_string(i) + " differs from the card");
+                            t.problem(name + ": item " + std::to_string(c) + "/" + std::to_string(i) + " of " +
+                                      std::to_string(len) + " bytes at sector " + std::to_string(first) +
+                                      " differs from the card (" + std::to_string(card.sectorCount()) + " sectors)");
                     }
                 }
             }
             resetAdapter();
             platform::setSerial(nullptr);
         }
-        clock.advance(10000);  // what the unit still had scheduled falls due and is dropped
+        clock.advance(1000000);  // what the unit still had scheduled (a slow trickle lasts minutes) falls due and is dropped
         loop.processPending();
         window.lines.clear();
         prompter.boxes.clear();

@@ -49,11 +49,18 @@ std::string MemoryTrend::verdict(int warmup, long allowanceKiB) const {
     return {};  // the sanitizer's allocator keeps freed memory on purpose; it finds leaks itself
 #else
     if (static_cast<int>(heap_.size()) <= warmup + 1) return {};
-    long base = heap_[static_cast<size_t>(warmup)];
-    long last = heap_.back();
+    // The median of the first and of the last tenth of the runs after the
+    // warm-up, so that one run caught with something in hand does not count.
+    const size_t w = static_cast<size_t>(warmup), n = heap_.size() - w, tenth = std::max<size_t>(1, n / 10);
+    auto median = [](std::vector<long> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    long base = median(std::vector<long>(heap_.begin() + static_cast<long>(w), heap_.begin() + static_cast<long>(w + tenth)));
+    long last = median(std::vector<long>(heap_.end() - static_cast<long>(tenth), heap_.end()));
     if (last - base > allowanceKiB)
-        return "heap in use grew from " + std::to_string(base) + " KiB after run " + std::to_string(warmup) + " to " +
-               std::to_string(last) + " KiB after run " + std::to_string(heap_.size());
+        return "heap in use grew from " + std::to_string(base) + " KiB (runs " + std::to_string(w + 1) + "..) to " +
+               std::to_string(last) + " KiB (last " + std::to_string(tenth) + " runs)";
     return {};
 #endif
 }
@@ -64,8 +71,8 @@ std::string MemoryTrend::text(int warmup) const {
     long hMax = *std::max_element(heap_.begin() + static_cast<long>(w), heap_.end());
     long rMax = *std::max_element(rss_.begin() + static_cast<long>(w), rss_.end());
     char buf[200];
-    snprintf(buf, sizeof buf, "heap %ld -> %ld KiB (max %ld), RSS %ld -> %ld KiB (max %ld), runs %zu..%zu", heap_[w],
-             heap_.back(), hMax, rss_[w], rss_.back(), rMax, w + 1, heap_.size());
+    snprintf(buf, sizeof buf, "heap in use %ld -> %ld KiB (max %ld), RSS %ld -> %ld KiB (max %ld), after runs %zu and %zu",
+             heap_[w], heap_.back(), hMax, rss_[w], rss_.back(), rMax, w + 1, heap_.size());
     return buf;
 }
 
