@@ -44,7 +44,8 @@ for t in "${targets[@]}"; do
   fi
   done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 | tr -s ' \t' ' ' || true)
   stats=$(grep -E 'stat::(number_of_executed_units|peak_rss_mb)' "$log" | tr -s ' \n' ' ' || true)
-  echo "$(date -u +%FT%TZ) $t ${seconds}s: ${done_line:-(no summary)} | $stats" >> build-fuzz/fuzz-runs.log
+  edges=$(grep -oE 'Loaded 1 modules +\([0-9]+ inline 8-bit counters' "$log" | grep -oE '[0-9]+ inline' | cut -d' ' -f1 || true)
+  echo "$(date -u +%FT%TZ) $t ${seconds}s: ${done_line:-(no summary)} | edges instrumented: ${edges:-?} | $stats" >> build-fuzz/fuzz-runs.log
   tail -1 build-fuzz/fuzz-runs.log >&2
 done
 exit $status
