@@ -25,7 +25,8 @@ public:
 
 enum class CreateMode {
     Truncate,         // create or empty an existing file
-    TruncateNoFollow  // as Truncate, but a symbolic link at the path is an error, not followed
+    TruncateNoFollow, // as Truncate, but a symbolic link at the path is an error, not followed
+    Exclusive         // a new file only: anything already at the path (a link too) is an error
 };
 
 class FileSystem {
@@ -39,6 +40,9 @@ public:
     // Size in bytes, -1 when the file cannot be examined.
     virtual int64_t size(const std::string& path) = 0;
     virtual bool rename(const std::string& from, const std::string& to) = 0;
+    // Cuts the file at path to size bytes (size not above its length). False
+    // when that failed.
+    virtual bool truncate(const std::string& path, int64_t size) = 0;
     virtual bool remove(const std::string& path) = 0;
     // The full path of the running executable, "" when unknown.
     virtual std::string executablePath() = 0;
