@@ -235,20 +235,22 @@ TEST_F(RealTimeMode, ProgressWrapsAndTimeStampsGoOnAcrossRuns) {
 }
 
 TEST_F(RealTimeMode, AByteIsTakenWhenItArrives) {
-    // Frames 1001 ms apart meet the idle loop at every offset within 5 ms.
-    // Each line leaves the tool in the millisecond its frame came in, so the
-    // lines are exactly as far apart as the frames (an idle sleep of 5 ms
+    // Frames 1001 to 1005 ms apart meet the idle loop at every offset within
+    // 5 ms. Each line leaves the tool in the millisecond its frame came in, so
+    // the lines are exactly as far apart as the frames (an idle sleep of 5 ms
     // would delay some of them by up to 4 ms).
     std::vector<uint32_t> sentAt;
     size_t seen = 0;
     every(1, [&] {
         for (size_t n = sim->counts().lines; seen < n; ++seen) sentAt.push_back(clock.tickMs());
     });
-    for (uint32_t k = 0; k < 6; ++k)
-        live->frames.push_back({1000 + 1001 * k, frame48({{'A', telemetryBlock(static_cast<int32_t>(k))}})});
+    std::vector<uint32_t> at = {1000};
+    for (uint32_t gap = 1001; gap <= 1005; ++gap) at.push_back(at.back() + gap);
+    for (size_t k = 0; k < at.size(); ++k)
+        live->frames.push_back({at[k], frame48({{'A', telemetryBlock(static_cast<int32_t>(k))}})});
     EXPECT_EQ(runFor(8000), 0);
-    ASSERT_EQ(sentAt.size(), 6u);
-    for (uint32_t k = 1; k < 6; ++k) EXPECT_EQ(sentAt[k] - sentAt[0], 1001 * k) << k;
+    ASSERT_EQ(sentAt.size(), at.size());
+    for (size_t k = 1; k < at.size(); ++k) EXPECT_EQ(sentAt[k] - sentAt[0], at[k] - at[0]) << k;
 }
 
 TEST_F(RealTimeMode, EndsAtOnceWhenTheLinkOrTheViewerIsMissing) {
