@@ -264,6 +264,23 @@ TEST_F(Export, ViewerNotReady) {
     EXPECT_GE(clock.elapsed(), 60000u);
 }
 
+TEST_F(Export, AnyBytesStayInsideTheBuffers) {
+    saveDebugFile = 1;
+    uint64_t x = 88172645463325252ull;
+    Bytes item(300000);
+    for (auto& b : item) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        // Mostly start marks, sources that are handled and short lengths,
+        // so that many frames complete.
+        static const uint8_t common[] = {0xF0, 0xDF, 0xA0, 0xA1, 0xB1, 0xC0, 0xD0, 0xE0, 0x08, 0x0C, 0x20, 0x40};
+        b = (x >> 60) < 6 ? common[(x >> 8) % sizeof common] : static_cast<uint8_t>(x);
+    }
+    EXPECT_EQ(exportBytes(item), 0);
+    const std::string log = dbg();  // many frames of every kind were handled
+    for (const char* head : {"RF LCD:", "PPM:", "RF status:", "VT status:", "ItemSource=0x"})
+        EXPECT_NE(log.find(head), std::string::npos) << head;
+}
+
 TEST_F(Export, DownloadOfARecordingExportsEveryTelemetryMessage) {
     update();
     const auto& entry = vantrel::demoCard().content.areas[CAT_TELEMETRY].current[0];

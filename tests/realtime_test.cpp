@@ -10,6 +10,7 @@
 #include "vantrel/telemetry_encoder.h"
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -173,6 +174,20 @@ TEST_F(RealTimeMode, TheReceiver) {
     EXPECT_EQ(proc_data1(0x02), STREAM_BYTE_TAKEN);
     EXPECT_EQ(proc_data1(0x08), STREAM_SHORT_LENGTH);
     EXPECT_TRUE(sentLines().empty());
+}
+
+TEST_F(RealTimeMode, AnyBytesStayInsideTheBuffers) {
+    uint64_t x = 88172645463325252ull;
+    std::map<int32_t, int> results;
+    for (int i = 0; i < 300000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        static const uint8_t common[] = {0x3C, 0x02, 0x09, 0xFF, 0x30, 48, 16, 21, 'A', 'G', 0x00};
+        uint8_t b = (x >> 60) < 8 ? common[(x >> 8) % sizeof common] : static_cast<uint8_t>(x);
+        ++results[proc_data1(b)];
+        ASSERT_LT(realTime.rx.streamCount, STREAM_BUF_SIZE);
+    }
+    EXPECT_GT(results[STREAM_SHORT_LENGTH], 0);
+    EXPECT_GT(results[STREAM_CRC_ERROR], 0);
 }
 
 TEST_F(RealTimeMode, TypedBlocks) {

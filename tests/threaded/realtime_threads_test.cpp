@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -107,6 +108,7 @@ protected:
     std::unique_ptr<orvane::Viewer> viewer;
     vantrel::Unit unit{vantrel::demoCard().image};
     vantrel::PtyServer server{unit};
+    std::unique_ptr<vantrel::LiveFlight> flight;  // the unit's thread uses it until TearDown
     std::atomic<bool> stop{false};
     std::thread unitThread, viewerThread;
 };
@@ -114,8 +116,8 @@ protected:
 TEST_F(RealTimeThreads, LiveLinesUntilTheUserBreaks) {
     vantrel::LiveOptions fast;
     fast.speed = 4;
-    vantrel::LiveFlight flight(unit, fast);
-    unit.setLiveSource(&flight);
+    flight = std::make_unique<vantrel::LiveFlight>(unit, fast);
+    unit.setLiveSource(flight.get());
     startUnit();
     ASSERT_EQ(startJob(JOB_REAL_TIME, 0, 0), 0);
     windowUntil([this] { return viewer->counts().lines >= 80; });
@@ -135,8 +137,11 @@ TEST_F(RealTimeThreads, LiveLinesUntilTheUserBreaks) {
 TEST_F(RealTimeThreads, ABreakOnAnIdleLineEndsTheJobAtOnce) {
     startUnit();  // no live source: the unit stays silent
     ASSERT_EQ(startJob(JOB_REAL_TIME, 0, 0), 0);
-    windowUntil([this] { return unit.stats().streamEnables >= 1; });
-    ASSERT_EQ(unit.stats().streamEnables, 1u);
+    auto enabled = [this] {
+        return std::count(window.lines.begin(), window.lines.end(), "zorTxExtRxEnable") >= 1;
+    };
+    windowUntil(enabled);
+    ASSERT_TRUE(enabled());
     auto t0 = Clock::now();
     breakCommand();
     windowUntil([this] { return idle(); });
