@@ -15,7 +15,7 @@ QPixmap iconPixmap(int id) {
     return QPixmap::fromImage(img);
 }
 
-QIcon windowIcon() {
+QIcon mainWindowIcon() {
     QIcon icon;
     icon.addPixmap(iconPixmap(IDR_MAINFRAME));
     return icon;

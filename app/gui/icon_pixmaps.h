@@ -4,4 +4,4 @@
 #include <QPixmap>
 
 QPixmap iconPixmap(int id);  // a null pixmap when there is no such icon
-QIcon windowIcon();          // icon 132, as the large and the small icon
+QIcon mainWindowIcon();      // icon 132, as the large and the small icon

@@ -20,7 +20,7 @@ CZOR_ReadApp::~CZOR_ReadApp() {
 
 bool CZOR_ReadApp::initInstance() {
     setApplicationName(QStringLiteral("ZOR_Read"));
-    setWindowIcon(windowIcon());
+    setWindowIcon(mainWindowIcon());
     platform::setPrompter(&prompter_);
     installJobBodies();
     installWindowServices();

@@ -149,7 +149,7 @@ void CZOR_ReadDlg::onInitDialog() {
         connect(f1, &QShortcut::activated, this, [this] { onSysCommand(IDM_ABOUTBOX); });
     }
 
-    icon_ = windowIcon();
+    icon_ = mainWindowIcon();
     setWindowIcon(icon_);
 
     m_lstRecords->setFont(recordListFont());

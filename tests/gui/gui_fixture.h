@@ -10,6 +10,7 @@
 #include "app/status_channel.h"
 #include "app/window_services.h"
 #include "platform/memory_files.h"
+#include "platform/status_window.h"
 #include "platform/test_prompter.h"
 #include "platform/threads.h"
 #include "platform/virtual_clock.h"
