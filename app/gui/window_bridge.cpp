@@ -41,8 +41,9 @@ bool WindowBridge::enqueue(std::function<void()> fn) {
     if (!target_) return false;
     queue_.push_back(std::move(fn));
     // One wake-up per call: each runs the oldest call still queued, so calls
-    // keep their order even when a message box's loop runs some of them.
-    QMetaObject::invokeMethod(target_, [this] { runOne(); }, Qt::QueuedConnection);
+    // keep their order even when a message box's loop runs some of them. The
+    // wake-up carries nothing; what it runs is handed over under mu_.
+    QMetaObject::invokeMethod(target_, [] { WindowBridge::instance().runOne(); }, Qt::QueuedConnection);
     return true;
 }
 
