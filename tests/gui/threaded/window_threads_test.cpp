@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -185,6 +186,14 @@ private slots:
         rtSends = 0;
         button(*dlg, IDC_REALTIME)->click();
         QVERIFY(serveUntil([] { return rtSends.load() > 10; }));
+        // Without the window looking, the worker ends up held in a line that
+        // the window has not shown yet.
+        int shown = -1;
+        for (const QString& l : dlg->debugList()->lines())
+            if (l.startsWith("rt=")) shown = l.mid(3).toInt();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (rtSends.load() - 1 <= shown && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        QVERIFY(rtSends.load() - 1 > shown);
         // Yes: the window waits for RealTime to end while the worker is held
         // in its synchronous line; the wait runs out, the start is refused,
         // and the worker goes on and ends once the window looks again.
