@@ -1,6 +1,8 @@
 // The job bodies of the subsystems, by id. A new job adds its line here.
 #include "app/job_runner.h"
+#include "telemetry/log_replay.h"
 
 void installJobBodies() {
     registerJobBody(JOB_CREATE_TEST_FILE, CreateTestFile);
+    registerJobBody(JOB_READ_FROM_FILE, ReadFromFile);
 }

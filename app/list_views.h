@@ -1,15 +1,18 @@
-// The views of the record list: a catalogue of "Sound" or "Telemetry" (one
-// line per entry, line i = entry i), the "Mx" device and parameter table, and
-// the single line of the categories that have no view. Window thread only.
+// The record list's three views: a catalogue ("Sound", "Telemetry"), the
+// device and parameter table ("Mx"), and the single not-available line.
+// Window thread; each clears the list and appends its lines.
 #pragma once
 #include "app/record_list.h"
 
 #include <cstdint>
 
+// The line of the categories that have no view.
 constexpr const char* NOT_AVAILABLE_LINE = "---------------- not available ----------------";
 
-// category: 2 "Sound" or 4 "Telemetry". Also appends "sdcFat.getCntFAT=" with
-// the entry count to the debug list.
 void listCatalogue(RecordList& list, int32_t category);
 void listMxTable(RecordList& list);
 void listNotAvailable(RecordList& list);
+
+// The view for a category index (0 "Mx" ... 4 "Telemetry", -1 none), as the
+// category selection chooses it.
+void showCategoryView(RecordList& list, int32_t category);

@@ -1,7 +1,5 @@
 #include "app/main_dialog.h"
 
-#include "app/list_views.h"
-
 const char* const CATEGORY_NAMES[CATEGORY_COUNT] = {"Mx", "Profile", "Sound", "Config", "Telemetry"};
 
 WindowSize windowSizeFor(WindowLayout layout, bool debugWindowChecked) {
@@ -18,12 +16,3 @@ DownloadView downloadViewFor(int category) {
 }
 
 bool selectionEnablesDownload(int category) { return category == CATEGORY_SOUND || category == CATEGORY_TELEMETRY; }
-
-void listCategory(int category, RecordList& list) {
-    switch (category) {
-    case CATEGORY_MX: listMxTable(list); break;
-    case CATEGORY_SOUND:
-    case CATEGORY_TELEMETRY: listCatalogue(list, category); break;
-    default: listNotAvailable(list); break;
-    }
-}

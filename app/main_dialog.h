@@ -1,10 +1,8 @@
 // The rules of the main window that do not depend on the window system: the
 // categories of the combo box, the window-size rule, what "Download" shows
-// for each category and which view fills the record list. The Qt window
-// (app/gui) applies them to its controls.
+// for each category. The Qt window (app/gui) applies them to its controls;
+// showCategoryView (app/list_views.h) fills the record list.
 #pragma once
-#include "app/record_list.h"
-
 #include <cstdint>
 
 constexpr int CATEGORY_COUNT = 5;
@@ -42,6 +40,3 @@ struct DownloadView {
 DownloadView downloadViewFor(int category);
 // Whether a selection in the record list enables "Download".
 bool selectionEnablesDownload(int category);
-
-// Fills the record list with the view of a combo-box index (-1 for none).
-void listCategory(int category, RecordList& list);

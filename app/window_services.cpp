@@ -1,27 +1,29 @@
 #include "app/window_services.h"
 
 #include "app/status_channel.h"
+#include "platform/udp.h"
+#include "telemetry/viewer_launch.h"
+#include "telemetry/viewer_link.h"
 
 namespace {
 
-// Stand-ins for the operations whose subsystems are not part of the program
-// yet: no viewer socket, nothing to poll, and a debug line for the commands.
-int32_t socketLibraryReady() { return 0; }
-int32_t noViewerLink() { return 2; }
-uint16_t noViewerPort() { return 0; }
-void noViewerPoll() {}
-void viewerLaunchMissing() { postDebugLine("launchViewer: not available in this build"); }
+int32_t startSocketLibrary() { return platform::network().startup() ? 0 : 1; }
+uint16_t viewerLocalPort() { return viewerLink.MyPort.load(); }
+void startViewer() { launchViewer(); }  // its failures show their own boxes
+
+// The sound upload is not part of the program yet: the command says so.
 void soundUploadMissing() { postDebugLine("saveSoundFile: not available in this build"); }
 
-WindowServices defaults() {
-    return {socketLibraryReady, noViewerLink, noViewerPort, noViewerPoll, viewerLaunchMissing, soundUploadMissing};
+WindowServices programServices() {
+    return {startSocketLibrary, openViewerLink, viewerLocalPort, pollViewer, startViewer, soundUploadMissing,
+            closeViewerLink};
 }
 
 }  // namespace
 
 WindowServices& windowServices() {
-    static WindowServices services = defaults();
+    static WindowServices services = programServices();
     return services;
 }
 
-void installWindowServices() { windowServices() = defaults(); }
+void installWindowServices() { windowServices() = programServices(); }

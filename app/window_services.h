@@ -1,7 +1,6 @@
 // What the main window calls in the viewer link, the viewer launcher and the
-// sound upload, gathered in one table so that the window does not depend on
-// how those are built, and tests can watch or replace each call.
-// installWindowServices() puts the program's own operations in place.
+// sound upload, gathered in one table so that tests can watch or replace each
+// call. installWindowServices() puts the program's own operations in place.
 #pragma once
 #include <cstdint>
 
@@ -18,6 +17,8 @@ struct WindowServices {
     void (*launchViewer)();
     // Appends a file the user picks to FileCopy.bin ("Save Sound to ZOR", "Add").
     void (*saveSoundFile)();
+    // At process exit, when no worker runs: closes the viewer socket.
+    void (*closeViewerLink)();
 };
 
 WindowServices& windowServices();

@@ -3,7 +3,10 @@
 #include "app/job_runner.h"
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
+#include "platform/clock.h"
 #include "platform/status_window.h"
+#include "telemetry/diag_log.h"
+#include "telemetry/viewer_link.h"
 
 #include <atomic>
 #include <csignal>
@@ -100,6 +103,7 @@ void cliTimerStep(CliContext& ctx) {
     saveDebugFile.store(ctx.opts.saveDebug ? 1 : 0);
     saveUdpFile.store(ctx.opts.saveUdp ? 1 : 0);
     oldParameters.store(ctx.opts.oldParameters ? 1 : 0);
+    pollViewer();
     if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
 }
 
@@ -107,14 +111,21 @@ int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entr
     cliTimerStep(ctx);  // the flags hold before the job reads them
     if (startJob(jobId, category, entryIndex) != 0) return 1;
     bool cancelSent = false;
+    // The timer step runs every 100 ms, not after each status message: it
+    // polls the viewer socket, which the job's worker reads at the same time.
+    uint32_t lastStep = platform::clock().tickMs();
     while (jobBlock.jobState.load(std::memory_order_acquire) != JOB_IDLE) {
-        ctx.loop->waitAndProcess(100);
+        uint32_t since = platform::clock().tickMs() - lastStep;
+        ctx.loop->waitAndProcess(since >= 100 ? 0 : static_cast<int>(100 - since));
         if (cliInterrupted() && !cancelSent) {
             fprintf(stderr, "stopping...\n");
             breakCommand();
             cancelSent = true;
         }
-        cliTimerStep(ctx);
+        if (platform::clock().tickMs() - lastStep >= 100) {
+            lastStep = platform::clock().tickMs();
+            cliTimerStep(ctx);
+        }
     }
     ctx.loop->processPending();
     return jobBlock.result.load();
@@ -196,9 +207,13 @@ int main(int argc, char** argv) {
     ctx.window = &window;
     ctx.prompter = &prompter;
     installJobBodies();
+    // What the window does when it opens: the log paths, then the viewer socket.
+    buildLogPaths();
+    openViewerLink();
 
     int rc = it->second.run(ctx);
     loop.processPending();
+    closeViewerLink();
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);
     return rc;

@@ -3,20 +3,166 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct CrcCase {
-    const char* text;
-    uint16_t crc;
+using Bytes = std::vector<uint8_t>;
+
+Bytes withCrc(Bytes f) {
+    uint16_t crc = crc16(f.data(), f.size());
+    f.push_back(static_cast<uint8_t>(crc & 0xFF));
+    f.push_back(static_cast<uint8_t>(crc >> 8));
+    return f;
+}
+
+// A type-2 reply frame from the unit with the given sequence and payload.
+Bytes reply(uint8_t seq, const Bytes& payload) {
+    uint32_t n = static_cast<uint32_t>(payload.size()) + 7;
+    Bytes f = {FRAME_START_RX, 2, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8), seq};
+    f.insert(f.end(), payload.begin(), payload.end());
+    return withCrc(f);
+}
+
+class LinkFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetLinkSeq();
+        ctx = std::make_unique<sLinkCtx>();
+        initLinkCtx(*ctx);
+    }
+    // Feeds bytes and returns the states that were not RX_COLLECTING.
+    std::vector<int32_t> feed(const Bytes& bytes) {
+        std::vector<int32_t> ends;
+        for (uint8_t b : bytes) {
+            int32_t s = rxAddByte(*ctx, b);
+            EXPECT_LE(ctx->rxCount, LINK_FRAME_MAX);
+            if (s != RX_COLLECTING) ends.push_back(s);
+        }
+        return ends;
+    }
+    std::unique_ptr<sLinkCtx> ctx;
 };
 
 TEST(Crc16, CheckValues) {
-    const CrcCase cases[] = {{"123456789", 0x2189}, {"abc", 0x58E9}, {"", 0x0000}};
+    struct Case {
+        const char* text;
+        uint16_t crc;
+    };
+    const Case cases[] = {{"123456789", 0x2189}, {"abc", 0x58E9}, {"", 0x0000}};
     for (const auto& c : cases)
         EXPECT_EQ(crc16(reinterpret_cast<const uint8_t*>(c.text), strlen(c.text)), c.crc) << c.text;
+}
+
+TEST_F(LinkFrame, InformationBlockRequest) {
+    buildRequest(*ctx, 2, nullptr, 0);
+    EXPECT_EQ(Bytes(ctx->txFrame, ctx->txFrame + ctx->txLen), (Bytes{0x3E, 0x02, 0x08, 0x00, 0x01, 0x02, 0xE8, 0x37}));
+    EXPECT_EQ(crc16(ctx->txFrame, ctx->txLen), 0);
+}
+
+TEST_F(LinkFrame, FrameAfterGarbageIsFound) {
+    Bytes stream = {0x00, 0x3C, 0x07, 0x3E, 0x05, 0xFF, 0x3C, 0x03, 0x11, 0x22};
+    Bytes f = reply(1, {2, 0xAA, 0xBB});
+    stream.insert(stream.end(), f.begin(), f.end());
+    EXPECT_EQ(feed(stream), std::vector<int32_t>{RX_FRAME_OK});
+    ASSERT_EQ(rxPayloadLen(*ctx), 3);
+    EXPECT_EQ(Bytes(rxPayload(*ctx), rxPayload(*ctx) + 3), (Bytes{2, 0xAA, 0xBB}));
+    EXPECT_EQ(linkSeq, 2u);
+}
+
+TEST_F(LinkFrame, AnnouncedLengths) {
+    struct Case {
+        uint32_t announced;
+        bool collected;  // the receiver keeps collecting to the end
+    };
+    const Case cases[] = {{5, false}, {6, true}, {10260, true}, {10261, false}};
+    for (const auto& c : cases) {
+        initLinkCtx(*ctx);
+        Bytes head = {FRAME_START_RX, 2, static_cast<uint8_t>(c.announced & 0xFF), static_cast<uint8_t>(c.announced >> 8), 1, 22};
+        feed(head);
+        if (c.collected) {
+            EXPECT_EQ(ctx->rxCount, 6u) << c.announced;
+            EXPECT_EQ(ctx->rxExpected, c.announced);
+        } else {
+            EXPECT_EQ(ctx->rxCount, 0u) << c.announced;  // all six held bytes are dropped
+        }
+    }
+}
+
+TEST_F(LinkFrame, LongestFrameIsCollectedWhole) {
+    Bytes payload(LINK_FRAME_MAX - 7, 0x5A);
+    payload[0] = 22;
+    Bytes f = reply(1, payload);
+    ASSERT_EQ(f.size(), LINK_FRAME_MAX);
+    EXPECT_EQ(feed(f), std::vector<int32_t>{RX_FRAME_OK});
+    EXPECT_EQ(rxPayloadLen(*ctx), static_cast<int32_t>(LINK_FRAME_MAX - 7));
+}
+
+TEST_F(LinkFrame, SequenceAndCrcErrorsLeaveTheSequenceAlone) {
+    linkSeq = 2;
+    EXPECT_EQ(feed(reply(3, {2})), std::vector<int32_t>{RX_SEQ_ERROR});
+    EXPECT_EQ(linkSeq, 2u);
+    EXPECT_EQ(rxPayload(*ctx), nullptr);
+    Bytes bad = reply(2, {2, 1});
+    bad[6] ^= 0x40;
+    EXPECT_EQ(feed(bad), std::vector<int32_t>{RX_CRC_ERROR});
+    EXPECT_EQ(linkSeq, 2u);
+    EXPECT_EQ(feed(reply(2, {2})), std::vector<int32_t>{RX_FRAME_OK});
+    EXPECT_EQ(linkSeq, 3u);
+}
+
+TEST_F(LinkFrame, SequenceWrapsFrom15To1) {
+    linkSeq = 15;
+    feed(reply(15, {2}));
+    EXPECT_EQ(linkSeq, 1u);
+    buildRequest(*ctx, 2, nullptr, 0);
+    EXPECT_EQ(ctx->txFrame[4], 1);
+    linkSeq = 0;  // outside 1..14: the next is 1 as well
+    advanceLinkSeq();
+    EXPECT_EQ(linkSeq, 1u);
+}
+
+TEST_F(LinkFrame, TypeOneFramesAreAcceptedWhateverTheirFourthByte) {
+    struct Case {
+        Bytes body;  // without CRC
+        int32_t payloadLen;
+    };
+    const Case cases[] = {
+        {{FRAME_START_RX, 1, 6, 0x77}, 1},
+        {{FRAME_START_RX, 1, 9, 0xEE, 1, 2, 3}, 4},
+    };
+    for (const auto& c : cases) {
+        uint32_t before = linkSeq;
+        EXPECT_EQ(feed(withCrc(c.body)), std::vector<int32_t>{RX_FRAME_OK});
+        EXPECT_EQ(rxPayloadLen(*ctx), c.payloadLen);
+        EXPECT_EQ(rxPayload(*ctx)[0], c.body[3]);
+        EXPECT_EQ(linkSeq, before + 1);
+    }
+}
+
+TEST_F(LinkFrame, PayloadIsValidUntilTheNextByte) {
+    feed(reply(1, {2}));  // the smallest type-2 frame: payload is the command alone
+    EXPECT_EQ(rxPayloadLen(*ctx), 1);
+    ASSERT_NE(rxPayload(*ctx), nullptr);
+    rxAddByte(*ctx, 0x3C);
+    EXPECT_EQ(rxPayload(*ctx), nullptr);
+    EXPECT_EQ(rxPayloadLen(*ctx), 0);
+    EXPECT_EQ(ctx->rxCount, 1u);
+}
+
+TEST_F(LinkFrame, StaysInsideItsFrameOnAnyStream) {
+    // A pseudo-random stream rich in start and type bytes.
+    uint32_t x = 12345;
+    Bytes stream;
+    for (int i = 0; i < 200000; ++i) {
+        x = x * 1103515245u + 12345u;
+        uint8_t b = static_cast<uint8_t>(x >> 16);
+        stream.push_back((b & 3) == 0 ? 0x3C : (b & 3) == 1 ? static_cast<uint8_t>(1 + (b >> 7)) : b);
+    }
+    feed(stream);  // feed() checks the bound after every byte
+    SUCCEED();
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(ListViews, EachCategoryHasItsViewBeforeAnyUpdate) {
         VectorRecordList list;
         list.lines = {"old line"};
         size_t before = debugLines().size();
-        listCategory(c.category, list);
+        showCategoryView(list, c.category);
         EXPECT_EQ(list.lines, c.lines) << c.category;
         const auto& dbg = debugLines();
         if (c.countLine) {

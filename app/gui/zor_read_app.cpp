@@ -57,5 +57,6 @@ int CZOR_ReadApp::exitInstance() {
         std::fflush(nullptr);
         std::_Exit(0);
     }
+    windowServices().closeViewerLink();
     return 0;
 }

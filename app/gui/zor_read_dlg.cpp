@@ -5,6 +5,7 @@
 #include "app/gui/icon_pixmaps.h"
 #include "app/gui/window_bridge.h"
 #include "app/job_runner.h"
+#include "app/list_views.h"
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
 #include "app/window_services.h"
@@ -207,7 +208,7 @@ void CZOR_ReadDlg::showCategory() {
     }
     m_btnDelete->setEnabled(false);
     m_btnAdd->setEnabled(false);
-    listCategory(category, *m_lstRecords);
+    showCategoryView(*m_lstRecords, category);
 }
 
 void CZOR_ReadDlg::sizeWindow(WindowLayout layout) {

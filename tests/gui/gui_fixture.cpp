@@ -44,6 +44,7 @@ void installFakeServices() {
     w.pollViewer = [] { ++fakeServices().pollCalls; };
     w.launchViewer = [] { ++fakeServices().launchCalls; };
     w.saveSoundFile = [] { ++fakeServices().saveSoundCalls; };
+    w.closeViewerLink = [] {};
 }
 
 void pump() {

@@ -1,0 +1,19 @@
+#include "app/job_runner.h"
+#include "cli/cli.h"
+
+#include <cstdio>
+
+namespace {
+
+int run(CliContext& ctx) {
+    if (ctx.args.size() != 1) {
+        fprintf(stderr, "usage: zor-read-cli replay FILE\n");
+        return 2;
+    }
+    ctx.prompter->openAnswer = ctx.args[0];  // the answer of the open dialog
+    return runJobAndWait(ctx, JOB_READ_FROM_FILE);
+}
+
+CliRegistrar reg({"replay", "replay FILE", "play a telemetry .log file to the viewer (starts it first)", run});
+
+}  // namespace

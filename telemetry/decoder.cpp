@@ -1,0 +1,216 @@
+#include "telemetry/decoder.h"
+
+#include "app/runtime_flags.h"
+#include "store/mx_par.h"
+#include "telemetry/diag_log.h"
+#include "telemetry/viewer_link.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A fixed text buffer that formatted pieces are appended to; a piece that
+// does not fit is cut at the buffer's end.
+struct TextBuf {
+    char text[DECODE_TEXT_SIZE];
+    size_t len = 0;
+    TextBuf() { text[0] = '\0'; }
+    void add(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        if (len >= sizeof text - 1) return;
+        va_list ap;
+        va_start(ap, fmt);
+        int n = vsnprintf(text + len, sizeof text - len, fmt, ap);
+        va_end(ap);
+        if (n > 0) len = std::min(len + static_cast<size_t>(n), sizeof text - 1);
+    }
+};
+
+uint32_t littleEndian(const uint8_t* v, int32_t count) {
+    uint32_t u = 0;
+    for (int32_t i = count - 1; i >= 0; --i) u = (u << 8) | v[i];
+    return u;
+}
+
+void formatNumber(const uint8_t* v, int32_t w, sMxMsg& s) {
+    uint8_t top = v[w - 1];
+    int k = 8 * w - 3;  // value bits: the top byte gives 3 to the sign and the decimals
+    uint32_t bits = littleEndian(v, w) & ((1u << k) - 1);
+    int64_t value = (top & 0x80) ? static_cast<int64_t>(bits) - (int64_t{1} << k) : static_cast<int64_t>(bits);
+    int d = (top >> 5) & 3;  // the field's own decimals, whatever fixDecimals made of them
+    double x = static_cast<double>(value);
+    for (int i = 0; i < d; ++i) x /= 10;
+    snprintf(s.logText, sizeof s.logText, "%.*f", d, x);
+    snprintf(s.debugText, sizeof s.debugText, "%.*f", d, x);
+}
+
+void formatDateTime(const uint8_t* v, sMxMsg& s) {
+    int b0 = v[0], b1 = v[1], a = v[2] & 0x1F;
+    if (v[2] & 0x20) {
+        snprintf(s.logText, sizeof s.logText, "%02d%02d%02d", b0, b1, a);
+        snprintf(s.debugText, sizeof s.debugText, "%02d/%02d/%02d", a, b1, b0);
+    } else {
+        snprintf(s.logText, sizeof s.logText, "%02d%02d%02d", a, b1, b0);
+        snprintf(s.debugText, sizeof s.debugText, "%02d:%02d:%02d", a, b1, b0);
+    }
+}
+
+void formatGps(const uint8_t* v, sMxMsg& s) {
+    int minutes = v[0] | (v[1] << 8);  // thousandths of a minute
+    int degrees = v[2];
+    uint8_t b3 = v[3];
+    // The degree sign is the single byte 0xB0 of the system code page.
+    snprintf(s.debugText, sizeof s.debugText, "%d\xB0%.3f'%c", degrees, minutes / 1000.0, "NESW"[(b3 >> 5) & 3]);
+    double coord = degrees + minutes / 60000.0;
+    if (b3 & 0x40) coord = -coord;
+    snprintf(s.logText, sizeof s.logText, "%.7f", coord);
+}
+
+}  // namespace
+
+uint8_t crc8(const uint8_t* bytes, size_t count) {
+    uint8_t crc = 0;
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int b = 0; b < 8; ++b) crc = (crc & 0x80) ? static_cast<uint8_t>((crc << 1) ^ 0x07) : static_cast<uint8_t>(crc << 1);
+    }
+    return crc;
+}
+
+int32_t valueBytesOf(int32_t dataType) { return dataType == 0 ? 1 : dataType / 4 + 2; }
+
+int32_t procParam(const uint8_t* field, sMxMsg& s, bool fixDecimals) {
+    uint8_t b = field[0];
+    s.parIndex = b >> 4;
+    s.dataType = b & 0x0F;
+    int32_t consumed = 1;
+    if (s.parIndex == 0) {
+        s.parIndex = field[1];
+        consumed = 2;
+    }
+    int32_t w = valueBytesOf(s.dataType);
+    const uint8_t* v = field + consumed;
+    uint8_t top = v[w - 1];
+    s.sign = top >> 7;
+    s.decimals = (top >> 5) & 3;
+    if (s.decimals == 0 && fixDecimals && b == 0x81) s.decimals = 1;
+
+    if (w <= 4) {
+        // Two's complement of 8*w bits with the decimal bits replaced by
+        // copies of the sign.
+        uint32_t u = littleEndian(v, w);
+        uint32_t m = 0xE0u << (8 * (w - 1));
+        s.rawValue = static_cast<int32_t>(s.sign ? (u | m) : (u & ~m));
+    } else {
+        // 5-byte values have no value form of their own: their low four bytes.
+        s.rawValue = static_cast<int32_t>(littleEndian(v, 4));
+    }
+
+    s.logText[0] = '\0';
+    s.debugText[0] = '\0';
+    switch (s.dataType) {
+    case 0:
+    case 1:
+    case 4:
+    case 8:
+        formatNumber(v, w, s);
+        break;
+    case 5:
+        formatDateTime(v, s);
+        break;
+    case 9:
+        formatGps(v, s);
+        break;
+    default:
+        break;  // skipped over by its width, no text
+    }
+    return consumed + w;
+}
+
+int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t timestamp, bool hasLineByte,
+                               sMxMsg& s) {
+    if (len > MX_MSG_SIZE) return 1;
+    if (len < 4) return 2;
+    const bool debugOn = saveDebugFile.load() != 0;
+    TextBuf d;
+
+    const uint8_t* m = bytes;
+    int32_t avail = len;
+    if (hasLineByte) {
+        s.MX_line = bytes[0] >> 4;
+        s.kind = bytes[0] & 0x0F;
+        ++m;
+        --avail;
+    } else {
+        s.MX_line = MX_LINE_NONE;
+        s.kind = KIND_TELEMETRY;
+    }
+
+    if (s.kind != KIND_TELEMETRY) {
+        // The old alarm form: only a debug text.
+        d.add("In%d, Alarm:0x%02X", s.MX_line, bytes[2]);
+    } else {
+        s.h_len = m[0] & 0x3F;
+        s.h_type = m[0] >> 6;
+        s.msgLen = std::min(s.h_len + 1, avail);
+        // Bytes past the end of the message (a field or a text that runs past
+        // it, the IDs of a message too short for them) read as 0.
+        std::memcpy(s.msg, m, static_cast<size_t>(s.msgLen));
+        std::memset(s.msg + s.msgLen, 0, static_cast<size_t>(MX_MSG_SIZE - s.msgLen));
+
+        uint8_t c = crc8(s.msg, static_cast<size_t>(s.msgLen));
+        if (c != 0) d.add("Crc1=%02X ", c);
+
+        if (debugOn) {
+            char dump[HEX_DUMP_BUF_SIZE + 32];
+            int n = snprintf(dump, sizeof dump, "\r\nHidden message deCrypt:");
+            hexDump(dump + n, static_cast<size_t>(s.msgLen - 1), s.msg + 1);
+            appendTextToFile(dump, debugLogPath());
+        }
+
+        s.id1 = s.msg[1] | (s.msg[2] << 8);
+        s.id2 = s.msg[3] | (s.msg[4] << 8);
+        s.rnd = s.msg[5];
+        d.add("In%d, ID=%05u:%05u", s.MX_line, static_cast<unsigned>(s.id1), static_cast<unsigned>(s.id2));
+
+        if (s.h_type == H_TYPE_DESCRIPTOR) {
+            s.parIndex = s.msg[6];
+            s.labelLen = s.msg[7] >> 3;
+            s.unitLen = s.msg[7] & 7;
+            std::memcpy(s.label, s.msg + 8, static_cast<size_t>(s.labelLen));
+            s.label[s.labelLen] = '\0';
+            std::memcpy(s.unit, s.msg + 8 + s.labelLen, static_cast<size_t>(s.unitLen));
+            s.unit[s.unitLen] = '\0';
+            d.add(" *** Par%u Descr:%s Unit:%s", static_cast<unsigned>(s.parIndex), s.label, s.unit);
+            char line[DECODE_TEXT_SIZE];
+            snprintf(line, sizeof line, "%09u;%05u%05u;%u;%s;%s", 0u, static_cast<unsigned>(s.id1),
+                     static_cast<unsigned>(s.id2), static_cast<unsigned>(s.parIndex), s.label, s.unit);
+            sendLogLine(line);
+        } else if (s.h_type == H_TYPE_DATA) {
+            const bool oldForm = oldParameters.load() != 0;
+            const bool fixDecimals = s.id1 >= FIX_DECIMALS_ID_FIRST && s.id1 <= FIX_DECIMALS_ID_LAST;
+            TextBuf l;
+            l.add("%09u;%05u%05u", timestamp, static_cast<unsigned>(s.id1), static_cast<unsigned>(s.id2));
+            // A field starts at most 2 bytes before the end of a 64-byte
+            // message and takes at most 7, so it stays inside msg.
+            int32_t p = 6;
+            while (s.msgLen - p >= 2) {
+                p += procParam(s.msg + p, s, fixDecimals);
+                d.add(" Par%u=%s", static_cast<unsigned>(s.parIndex), s.debugText);
+                if (oldForm)
+                    l.add(";%u;%s", static_cast<unsigned>(s.parIndex), s.logText);
+                else
+                    l.add(";%u;%u;%u;%ld", static_cast<unsigned>(s.parIndex), static_cast<unsigned>(s.dataType),
+                          static_cast<unsigned>(s.decimals), static_cast<long>(s.rawValue));
+            }
+            sendMxParDescr(static_cast<uint32_t>(s.id1), static_cast<uint32_t>(s.id2));
+            sendLogLine(l.text);
+        }
+        // h_type 2 and 3: the debug text and the dump only.
+    }
+
+    if (d.len > 0 && debugOn) writeDebugLine(d.text);
+    return 0;
+}

@@ -1,0 +1,74 @@
+#include "telemetry/viewer_launch.h"
+
+#include "app/settings.h"
+#include "app/status_channel.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/prompts.h"
+#include "telemetry/viewer_link.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void errorBox(const char* text) {
+    platform::prompter().messageBox(text, "Error", platform::Icon::Error, platform::Buttons::Ok);
+}
+
+std::string qaliveSwitch(uint16_t port) {
+    char text[40];
+    snprintf(text, sizeof text, "--QAlive=127.0.0.1:%u", static_cast<unsigned>(port));
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> viewerArguments(const std::string& path, uint16_t port) {
+    return {path, "-J", qaliveSwitch(port)};
+}
+
+int32_t launchViewer() {
+    buildSettingsPath();
+    std::string path = readProgramPath();
+    platform::FileSystem& fs = platform::files();
+    if (!path.empty() && !fs.exists(path)) path.clear();
+    if (path.empty()) {
+        const std::string dir = exeDirectory();
+        const std::string sep(1, platform::PATH_SEPARATOR);
+        for (const std::string& candidate : {dir + sep + "bin" + sep + "Orvane.exe", dir + sep + "Orvane.exe"}) {
+            if (fs.exists(candidate)) {
+                path = candidate;
+                break;
+            }
+        }
+        if (path.empty()) {
+            postDebugLine("Error: Orvane.exe not found.");
+            errorBox("Orvane.exe not found.");
+            return LAUNCH_NOT_FOUND;
+        }
+    }
+    const uint16_t port = viewerLink.MyPort.load();
+    std::vector<std::string> argv = viewerArguments(path, port);
+    // The path in quotes, a blank and the switches, as the viewer's command
+    // line; a path too long for it is refused rather than cut.
+    size_t lineLen = path.size() + 2 + strlen(" -J ") + argv[2].size();
+    if (lineLen >= VIEWER_COMMAND_LINE_SIZE || !platform::processes().start(argv)) {
+        errorBox("Orvane.exe unable to run.");
+        return LAUNCH_UNABLE;
+    }
+    return LAUNCH_STARTED;
+}
+
+int32_t waitForViewer() {
+    viewerLink.viewerAlive.store(0);
+    launchViewer();
+    for (int32_t i = 1; i <= VIEWER_WAIT_CHECKS; ++i) {
+        postPercent(i);
+        // The window thread's poll sets viewerAlive; the wait ends with it.
+        if (platform::clock().waitFor([] { return viewerLink.viewerAlive.load() != 0; }, VIEWER_WAIT_CHECK_MS))
+            return 0;
+    }
+    return 1;
+}

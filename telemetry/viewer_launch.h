@@ -1,0 +1,26 @@
+// Starting the viewer Orvane with the tool's UDP port, and waiting until it
+// has been heard from.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int32_t LAUNCH_STARTED = 0;
+constexpr int32_t LAUNCH_NOT_FOUND = 1;
+constexpr int32_t LAUNCH_UNABLE = 2;
+// The command line "\"<path>\" -J --QAlive=127.0.0.1:<port>" must fit this
+// many characters with its terminator.
+constexpr size_t VIEWER_COMMAND_LINE_SIZE = 2051;
+constexpr int32_t VIEWER_WAIT_CHECKS = 100;
+constexpr uint32_t VIEWER_WAIT_CHECK_MS = 600;
+
+// Finds the viewer (the ProgramPath setting, else bin/Orvane.exe or
+// Orvane.exe beside the executable) and starts it without waiting for it. A
+// failure shows its box. LAUNCH_STARTED, LAUNCH_NOT_FOUND or LAUNCH_UNABLE.
+int32_t launchViewer();
+// Starts the viewer and waits until a datagram has come from it: 0 ready, 1
+// not heard from within VIEWER_WAIT_CHECKS checks of VIEWER_WAIT_CHECK_MS.
+int32_t waitForViewer();
+// The argument vector that starts the viewer at path and tells it port.
+std::vector<std::string> viewerArguments(const std::string& path, uint16_t port);

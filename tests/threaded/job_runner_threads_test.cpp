@@ -1,0 +1,90 @@
+// The job runner and the status channel with a real worker thread, as the
+// program runs them: the test's thread plays the window.
+#include "app/job_runner.h"
+#include "app/status_channel.h"
+#include "platform/event_loop.h"
+#include "platform/memory_files.h"
+#include "platform/test_prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+constexpr int FLOOD_LINES = 5000;
+
+int32_t flood(JobBlock&) {
+    for (int i = 0; i < FLOOD_LINES; ++i) {
+        postDebugLineF("line %d", i);
+        postPercent(i % 101);
+        if (i % 500 == 0) sendDebugValue("sync=", i);
+    }
+    return 3;
+}
+
+class ThreadedJobs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetStatusChannel();
+        resetJobRunner();
+        platform::setStatusWindow(&window);
+        platform::setPrompter(&prompter);
+        platform::setFiles(&fs);
+        registerJobBody(JOB_TASK_UPDATE, flood);
+        installJobBodies();
+    }
+    void TearDown() override {
+        platform::setStatusWindow(nullptr);
+        platform::setPrompter(nullptr);
+        platform::setFiles(nullptr);
+    }
+    // Plays the window until the job is closed (at most 20 s).
+    void runWindowUntilIdle() {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (jobBlock.jobState.load(std::memory_order_acquire) != JOB_IDLE &&
+               std::chrono::steady_clock::now() < until) {
+            loop.waitAndProcess(100);
+            if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
+        }
+        loop.processPending();
+    }
+    platform::EventLoop loop;
+    platform::LoopStatusWindow window{loop};
+    platform::ScriptedPrompter prompter;
+    platform::MemoryFiles fs;
+};
+
+TEST_F(ThreadedJobs, AFloodOfReportsArrivesWholeAndInOrder) {
+    ASSERT_EQ(startJob(JOB_TASK_UPDATE, 0, 0), 0);
+    runWindowUntilIdle();
+    ASSERT_EQ(jobBlock.jobState, JOB_IDLE);
+    EXPECT_EQ(jobBlock.result, 3);
+    // Posted lines keep their order; a synchronous line may overtake them.
+    int next = 0, syncs = 0;
+    for (const auto& l : window.lines) {
+        if (l.rfind("sync=", 0) == 0) {
+            ++syncs;
+        } else if (l.rfind("line ", 0) == 0) {
+            EXPECT_EQ(l, "line " + std::to_string(next));
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, FLOOD_LINES);
+    EXPECT_EQ(syncs, FLOOD_LINES / 500);
+    EXPECT_EQ(window.lines.back().rfind("jobTime=", 0), 0u);
+    EXPECT_EQ(window.status, "Idle");
+    EXPECT_EQ(window.progress, "-");
+}
+
+TEST_F(ThreadedJobs, TestJobRunsToItsEnd) {
+    ASSERT_EQ(startJob(JOB_CREATE_TEST_FILE, 0, 0), 0);
+    EXPECT_EQ(startJob(JOB_CREATE_TEST_FILE, 0, 0), 1);
+    runWindowUntilIdle();
+    EXPECT_EQ(jobBlock.result, 0);
+    EXPECT_EQ(fs.get(TEST_FILE_PATH).substr(0, 12), "taskId=102\r\n");
+    EXPECT_EQ(prompter.boxesSeen().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "telemetry/viewer_launch.h"
+#include "viewer_support.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Argv = std::vector<std::string>;
+
+class ViewerLaunch : public ViewerFixture {
+protected:
+    std::string qalive() { return "--QAlive=127.0.0.1:" + std::to_string(viewerLink.MyPort.load()); }
+};
+
+TEST_F(ViewerLaunch, FindsTheProgram) {
+    struct Case {
+        std::string programPath;
+        std::vector<std::string> existing;
+        std::string started;  // "" when nothing is found
+    };
+    const Case cases[] = {
+        {"", {"/opt/zor/bin/Orvane.exe", "/opt/zor/Orvane.exe"}, "/opt/zor/bin/Orvane.exe"},
+        {"", {"/opt/zor/Orvane.exe"}, "/opt/zor/Orvane.exe"},
+        {"/tools/My \"Viewer\"; rm -rf x/Orvane.exe", {"/tools/My \"Viewer\"; rm -rf x/Orvane.exe", "/opt/zor/bin/Orvane.exe"},
+         "/tools/My \"Viewer\"; rm -rf x/Orvane.exe"},
+        {"/nowhere/Orvane.exe", {"/opt/zor/Orvane.exe"}, "/opt/zor/Orvane.exe"},  // names nothing: the defaults
+        {"/nowhere/Orvane.exe", {}, ""},
+        {"", {}, ""},
+    };
+    openLink();
+    for (const auto& c : cases) {
+        for (const char* p : {"/opt/zor/bin/Orvane.exe", "/opt/zor/Orvane.exe"}) fs.remove(p);
+        for (const auto& p : c.existing) fs.put(p, "program");
+        settings("ProgramPath=" + c.programPath + "\n");
+        launcher.started.clear();
+        prompter.boxes.clear();
+        window.lines.clear();
+        int32_t r = launchViewer();
+        if (c.started.empty()) {
+            EXPECT_EQ(r, LAUNCH_NOT_FOUND);
+            EXPECT_TRUE(launcher.started.empty());
+            EXPECT_EQ(debugLines(), std::vector<std::string>{"Error: Orvane.exe not found."});
+            ASSERT_EQ(prompter.boxes.size(), 1u);
+            EXPECT_EQ(prompter.boxes[0].text, "Orvane.exe not found.");
+            EXPECT_EQ(prompter.boxes[0].caption, "Error");
+            EXPECT_EQ(prompter.boxes[0].icon, platform::Icon::Error);
+        } else {
+            EXPECT_EQ(r, LAUNCH_STARTED) << c.programPath;
+            // One argument vector; no shell ever reads the path.
+            EXPECT_EQ(launcher.started, (std::vector<Argv>{{c.started, "-J", qalive()}}));
+            EXPECT_TRUE(prompter.boxes.empty());
+        }
+    }
+}
+
+TEST_F(ViewerLaunch, WithoutASocketThePortIsZero) {
+    fs.put("/opt/zor/Orvane.exe", "program");
+    launchViewer();
+    EXPECT_EQ(launcher.started, (std::vector<Argv>{{"/opt/zor/Orvane.exe", "-J", "--QAlive=127.0.0.1:0"}}));
+}
+
+TEST_F(ViewerLaunch, AProgramThatCannotStartShowsItsBox) {
+    fs.put("/opt/zor/Orvane.exe", "not a program");
+    launcher.result = false;
+    EXPECT_EQ(launchViewer(), LAUNCH_UNABLE);
+    auto boxes = prompter.boxesSeen();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Orvane.exe unable to run.");
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].icon, platform::Icon::Error);
+}
+
+TEST_F(ViewerLaunch, APathTooLongForTheCommandLineIsRefused) {
+    openLink();
+    // "\"" path "\" -J " switch, and the terminator, in 2051 characters.
+    const size_t longest = VIEWER_COMMAND_LINE_SIZE - 1 - 2 - 4 - qalive().size();
+    for (size_t len : {longest, longest + 1}) {
+        std::string path = "/" + std::string(len - 1, 'p');
+        fs.put(path, "program");
+        settings("ProgramPath=" + path + "\n");
+        launcher.started.clear();
+        prompter.boxes.clear();
+        int32_t r = launchViewer();
+        if (len == longest) {
+            EXPECT_EQ(r, LAUNCH_STARTED);
+            EXPECT_EQ(launcher.started.size(), 1u);
+        } else {
+            EXPECT_EQ(r, LAUNCH_UNABLE);
+            EXPECT_TRUE(launcher.started.empty()) << "never started with a cut path";
+            ASSERT_EQ(prompter.boxes.size(), 1u);
+            EXPECT_EQ(prompter.boxes[0].text, "Orvane.exe unable to run.");
+        }
+    }
+}
+
+class WaitForViewer : public ViewerFixture {
+protected:
+    void SetUp() override {
+        ViewerFixture::SetUp();
+        openLink();
+        every(100, [] { pollViewer(); });  // the window's timer
+        fs.put("/opt/zor/Orvane.exe", "program");
+    }
+    void aliveFromViewer() {
+        net.inject({platform::IPV4_LOOPBACK, viewerLink.MyPort.load()}, {platform::IPV4_LOOPBACK, 8080},
+                   orvane::aliveDatagram());
+    }
+};
+
+TEST_F(WaitForViewer, AViewerThatAnswersSoonShowsOnePercentOnce) {
+    launcher.onStart = [this](const Argv&) { clock.schedule(300, [this] { aliveFromViewer(); }); };
+    viewerLink.viewerAlive = 1;  // from before: it does not count
+    EXPECT_EQ(waitForViewer(), 0);
+    loop.processPending();
+    EXPECT_EQ(window.progress, "1 %");
+    EXPECT_GE(clock.elapsed(), 300u);
+    EXPECT_LE(clock.elapsed(), 400u) << "the wait ends with the datagram, not after 600 ms";
+}
+
+TEST_F(WaitForViewer, NoAnswerWithinOneHundredChecks) {
+    viewerLink.viewerAlive = 1;
+    EXPECT_EQ(waitForViewer(), 1);
+    loop.processPending();
+    EXPECT_EQ(window.progress, "100 %");
+    EXPECT_EQ(clock.elapsed(), uint64_t{VIEWER_WAIT_CHECKS} * VIEWER_WAIT_CHECK_MS);
+    EXPECT_EQ(launcher.started.size(), 1u);
+}
+
+TEST_F(WaitForViewer, AViewerStartedByHandMakesItReadyWithoutTheProgram) {
+    fs.remove("/opt/zor/Orvane.exe");
+    every(1000, [this] { aliveFromViewer(); });
+    EXPECT_EQ(waitForViewer(), 0);
+    EXPECT_EQ(prompter.boxesSeen().size(), 1u);  // "Orvane.exe not found."
+    EXPECT_LE(clock.elapsed(), 1100u);
+}
+
+}  // namespace

@@ -1,0 +1,349 @@
+#include "link/link_frame.h"
+#include "telemetry/diag_log.h"
+#include "telemetry/viewer_link.h"
+#include "viewer_support.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using platform::UdpAddress;
+constexpr UdpAddress VIEWER{platform::IPV4_LOOPBACK, 8080};
+
+const uint8_t* bytesOf(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+TEST(ViewerReply, Table) {
+    struct Case {
+        std::string datagram;
+        int32_t result;
+        int32_t ack;   // ackCounter afterwards
+        int32_t wait;  // waitRequested afterwards
+    };
+    const Case cases[] = {
+        {"<1SF0001,T;OK;x", REPLY_ACK, 1, 0},
+        {"<1SFabcd,T;OK;x", REPLY_ACK, 0xABCD, 0},    // lower case
+        {"<1SFABCD,T;OK;x", REPLY_ACK, 0xABCD, 0},
+        {"<1SF00x1,T;OK;x", REPLY_ACK, 1, 0},         // a non-hex digit counts 0
+        {"<1SFzzzz,T;OK;x", REPLY_ACK, 0, 0},
+        {"<1SF0001,C;WAIT;", REPLY_WAIT, ACK_NONE, 1},  // 16 bytes: a wait request
+        {"<1SFqqqq,C;WAIT;", REPLY_WAIT, ACK_NONE, 1},  // its number is not looked at
+        {"<1SF0001,C;WAIT", REPLY_OTHER, ACK_NONE, 0},  // 15 bytes cannot hold it
+        {">1SF0001,T;OK;x", REPLY_WRONG_START, ACK_NONE, 0},
+        {"<1SG0001,T;OK;x", REPLY_WRONG_START, ACK_NONE, 0},
+        {"<1SF0001,T;NO;x", REPLY_OTHER, ACK_NONE, 0},
+        {"<1SF0000,S;ALIVE;", REPLY_OTHER, ACK_NONE, 0},
+        {"<1SF0001,T;OK;", REPLY_OTHER, ACK_NONE, 0},  // 14 bytes are not parsed
+    };
+    for (const auto& c : cases) {
+        resetViewerLink();
+        EXPECT_EQ(parseViewerReply(bytesOf(c.datagram), static_cast<int32_t>(c.datagram.size())), c.result)
+            << c.datagram;
+        EXPECT_EQ(viewerLink.ackCounter.load(), c.ack) << c.datagram;
+        EXPECT_EQ(viewerLink.waitRequested.load(), c.wait) << c.datagram;
+    }
+    resetViewerLink();
+}
+
+TEST(ViewerReply, HexDigits) {
+    const std::pair<char, int32_t> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10},
+                                              {'F', 15}, {'g', 0}, {'G', 0},  {' ', 0},  {'\xff', 0}};
+    for (auto [c, v] : cases) EXPECT_EQ(hexDigitValue(c), v) << int(c);
+}
+
+class ViewerLink : public ViewerFixture {};
+
+TEST_F(ViewerLink, SocketSetUpFailuresGiveTheirCodes) {
+    struct Case {
+        bool startupFails;
+        platform::UdpOpenResult open;
+        int32_t code;
+    };
+    const Case cases[] = {{true, platform::UdpOpenResult::Ok, -1},
+                          {false, platform::UdpOpenResult::CreateFailed, -2},
+                          {false, platform::UdpOpenResult::BindFailed, -3},
+                          {false, platform::UdpOpenResult::AddressFailed, -4},
+                          {false, platform::UdpOpenResult::Ok, 0}};
+    for (const auto& c : cases) {
+        resetViewerLink();
+        net.failStartup = c.startupFails;
+        net.failOpen = c.open;
+        prompter.answer(platform::Answer::Retry);  // one Retry, then Cancel
+        int32_t r = openViewerLink();
+        auto boxes = prompter.boxesSeen();
+        if (c.code == 0) {
+            EXPECT_EQ(r, 0);
+            EXPECT_NE(viewerLink.MyPort.load(), 0);
+            EXPECT_TRUE(viewerLink.viewerSocket);
+            prompter.answers.clear();
+        } else {
+            EXPECT_EQ(r, 2) << c.code;
+            ASSERT_EQ(boxes.size(), 2u);
+            std::string text = "TCPIP socket error! (rv=" + std::to_string(c.code) + ")";
+            EXPECT_EQ(boxes[1].text, text);
+            EXPECT_EQ(boxes[1].caption, "Error");
+            EXPECT_EQ(boxes[1].buttons, platform::Buttons::RetryCancel);
+            EXPECT_FALSE(viewerLink.viewerSocket);
+            EXPECT_EQ(viewerLink.MyPort.load(), 0);
+        }
+        prompter.boxes.clear();
+    }
+}
+
+TEST_F(ViewerLink, RetryReadsTheSettingsAgain) {
+    net.failOpen = platform::UdpOpenResult::BindFailed;
+    settings("IpAddr=10.1.2.3\nUdpPort=9000\n");
+    prompter.answer(platform::Answer::Retry);
+    EXPECT_EQ(openViewerLink(), 2);
+    EXPECT_EQ(prompter.boxesSeen().size(), 2u);
+    net.failOpen = platform::UdpOpenResult::Ok;
+    settings("IpAddr=127.0.0.1\nUdpPort=9001\n");
+    EXPECT_EQ(openViewerLink(), 0);
+    EXPECT_EQ(viewerLink.viewerAddress, "127.0.0.1");
+    EXPECT_EQ(viewerLink.UdpPortOV.load(), 9001);
+}
+
+TEST_F(ViewerLink, BindsToLoopbackOnlyForALoopbackViewer) {
+    struct Case {
+        const char* ip;
+        uint32_t bound;
+    };
+    const Case cases[] = {{"127.0.0.1", platform::IPV4_LOOPBACK},
+                          {"127.5.6.7", platform::IPV4_LOOPBACK},
+                          {"192.168.1.20", platform::IPV4_ANY},
+                          {"not an address", platform::IPV4_ANY}};
+    for (const auto& c : cases) {
+        resetViewerLink();
+        settings(std::string("IpAddr=") + c.ip + "\n");
+        openLink();
+        ASSERT_FALSE(net.binds().empty());
+        EXPECT_EQ(net.binds().back().ip, c.bound) << c.ip;
+        EXPECT_EQ(net.binds().back().port, 0) << "the system picks the port";
+    }
+}
+
+TEST_F(ViewerLink, EnvelopesAreNumberedFromOneAndWrapAfterFFFF) {
+    openLink();
+    startViewer();
+    sendLogLine("000012345;4200100017;1;12.5;2;-3");
+    EXPECT_EQ(viewerLink.msgCounter.load(), 1);
+    EXPECT_EQ(sentLines(), std::vector<std::string>{"000012345;4200100017;1;12.5;2;-3"});
+    viewerLink.msgCounter = 0xFFFE;
+    sendLogLine("a");
+    sendLogLine("b");
+    EXPECT_EQ(viewerLink.msgCounter.load(), 0);
+    EXPECT_EQ(sim->counts().good, 3u);
+    EXPECT_EQ(sim->counts().lines, 3u);
+    EXPECT_EQ(countLines("send_UDP retry"), 0);
+    EXPECT_EQ(viewerLink.viewerAlive.load(), 1);
+    EXPECT_LT(clock.elapsed(), 10u) << "each answer is taken as it comes";
+}
+
+TEST_F(ViewerLink, EnvelopeBytesAndUdpLog) {
+    saveUdpFile = 1;
+    buildLogPaths();
+    openLink();
+    startViewer();
+    sendLogLine("000012345;4200100017;1;12.5;2;-3");
+    EXPECT_EQ(fs.get("/opt/zor/UDP.LOG"), "\r\n>1SF0001,T;000012345;4200100017;1;12.5;2;-3;$4507");
+    std::string head = ">1SF0002,T;x";
+    char crc[8];
+    snprintf(crc, sizeof crc, "%04X", crc16(bytesOf(head), head.size()));
+    sendLogLine("x");
+    EXPECT_EQ(fs.get("/opt/zor/UDP.LOG"),
+              "\r\n>1SF0001,T;000012345;4200100017;1;12.5;2;-3;$4507\r\n" + head + ";$" + crc);
+}
+
+TEST_F(ViewerLink, ALineLongerThanTheEnvelopeIsRefusedWhole) {
+    openLink();
+    startViewer();
+    std::string fits(LOG_LINE_MAX, 'a'), tooLong(LOG_LINE_MAX + 1, 'b');
+    sendLogLine(tooLong.c_str());
+    EXPECT_EQ(viewerLink.msgCounter.load(), 0);
+    EXPECT_EQ(sim->counts().good + sim->counts().bad, 0u);
+    EXPECT_EQ(countLines("Log line of 1021 characters is too long for the viewer, not sent"), 1);
+    sendLogLine(fits.c_str());
+    EXPECT_EQ(sentLines(), std::vector<std::string>{fits});
+}
+
+TEST_F(ViewerLink, UnansweredAttemptsThenGiveUp) {
+    openLink();
+    orvane::Options o;
+    o.silent = true;
+    startViewer(o);
+    viewerLink.viewerAlive = 1;
+    sendLogLine("lost");
+    EXPECT_EQ(countLines("send_UDP retry"), SEND_ATTEMPTS);
+    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    EXPECT_EQ(sim->counts().good, 5u) << "the same envelope in every attempt";
+    EXPECT_EQ(sim->counts().repeated, 4u);
+    EXPECT_GE(clock.elapsed(), 5u * ATTEMPT_MIN_MS);
+    EXPECT_LT(clock.elapsed(), 5u * ATTEMPT_MIN_MS + 50);
+}
+
+TEST_F(ViewerLink, AnIgnoredAttemptIsSentAgain) {
+    openLink();
+    orvane::Options o;
+    o.ignoreEvery = 1;  // the first arrival of every envelope goes unanswered
+    startViewer(o);
+    sendLogLine("one");
+    sendLogLine("two");
+    EXPECT_EQ(countLines("send_UDP retry"), 2);
+    EXPECT_EQ(sentLines(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(viewerLink.viewerAlive.load(), 1);
+    EXPECT_GE(clock.elapsed(), 2u * ATTEMPT_MIN_MS);
+}
+
+TEST_F(ViewerLink, AWaitRequestPausesAndRestartsTheCount) {
+    openLink();
+    orvane::Options o;
+    o.waitEvery = 1;
+    startViewer(o);
+    sendLogLine("busy");
+    EXPECT_EQ(sentLines(), std::vector<std::string>{"busy"});
+    EXPECT_EQ(countLines("send_UDP retry"), 0);
+    EXPECT_EQ(window.progress, "Wait");
+    EXPECT_GE(clock.elapsed(), WAIT_REQUEST_PAUSE_MS);
+    EXPECT_LT(clock.elapsed(), WAIT_REQUEST_PAUSE_MS + 20);
+}
+
+TEST_F(ViewerLink, AWaitRequestFollowedBySilenceEndsAfterFourMoreAttempts) {
+    openLink();
+    // Answers the first envelope with WAIT, then the viewer falls silent.
+    std::unique_ptr<platform::UdpSocket> viewerSock;
+    ASSERT_EQ(net.open(VIEWER, viewerSock), platform::UdpOpenResult::Ok);
+    bool answered = false;
+    every(1, [&] {
+        uint8_t buf[2048];
+        UdpAddress from;
+        int err;
+        while (viewerSock->receiveFrom(buf, sizeof buf, from, err) > 0) {
+            if (answered) continue;
+            answered = true;
+            viewerSock->sendTo("<1SF0001,C;WAIT;", 16, from);
+        }
+    });
+    sendLogLine("x");
+    EXPECT_EQ(countLines("send_UDP retry"), 4);
+    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    stopTimers();
+}
+
+TEST_F(ViewerLink, ABreakEndsAWaitRequest) {
+    openLink();
+    orvane::Options o;
+    o.waitEvery = 1;
+    startViewer(o);
+    jobBlock.cancelRequested = 1;
+    sendLogLine("x");
+    EXPECT_TRUE(sentLines().empty());
+    EXPECT_LT(clock.elapsed(), WAIT_REQUEST_PAUSE_MS);
+    jobBlock.cancelRequested = 0;
+}
+
+TEST_F(ViewerLink, UdpDisabledSendsNothingButLogs) {
+    saveUdpFile = 1;
+    buildLogPaths();
+    openLink();
+    startViewer();
+    udpEnabled = 0;
+    viewerLink.viewerAlive = 1;
+    sendLogLine("quiet");
+    EXPECT_EQ(sim->counts().good, 0u);
+    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    EXPECT_NE(fs.get("/opt/zor/UDP.LOG").find(">1SF0001,T;quiet;$"), std::string::npos);
+    EXPECT_EQ(clock.elapsed(), 0u);
+}
+
+TEST_F(ViewerLink, WithoutASocketEveryLineTakesFiveFullAttempts) {
+    net.failOpen = platform::UdpOpenResult::CreateFailed;
+    EXPECT_EQ(openViewerLink(), 2);  // Cancel
+    EXPECT_EQ(sendDatagram(bytesOf("x"), 1), -1);
+    viewerLink.viewerAlive = 1;
+    sendLogLine("nowhere");
+    EXPECT_EQ(countLines("send_UDP retry"), 5);
+    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    EXPECT_GE(clock.elapsed(), 5u * ATTEMPT_MIN_MS);
+}
+
+TEST_F(ViewerLink, AcknowledgementsOfOtherNumbersAreIgnored) {
+    openLink();
+    std::unique_ptr<platform::UdpSocket> viewerSock;
+    ASSERT_EQ(net.open(VIEWER, viewerSock), platform::UdpOpenResult::Ok);
+    int seen = 0;
+    every(1, [&] {
+        uint8_t buf[2048];
+        UdpAddress from;
+        int err;
+        while (viewerSock->receiveFrom(buf, sizeof buf, from, err) > 0) {
+            ++seen;
+            viewerSock->sendTo("<1SF0007,T;OK;x", 15, from);  // not this envelope
+            viewerSock->sendTo("<1SF0001,T;OK;", 14, from);   // too short to count
+            if (seen == 2) viewerSock->sendTo("<1SF0001,T;OK;x", 15, from);
+        }
+    });
+    sendLogLine("x");
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(countLines("send_UDP retry"), 1);
+    EXPECT_EQ(viewerLink.viewerAlive.load(), 1);
+    stopTimers();
+}
+
+TEST_F(ViewerLink, OnlyTheViewersAddressCounts) {
+    openLink();
+    const uint16_t my = viewerLink.MyPort.load();
+    lastViewerPort = 8080;
+    // Another program on the network: neither alive nor a port nor an answer.
+    net.inject({platform::IPV4_LOOPBACK, my}, {0x0A000001, 4000}, "<1SF0000,T;OK;x");
+    pollViewer();
+    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    EXPECT_EQ(lastViewerPort.load(), 8080u);
+    EXPECT_EQ(viewerLink.ackCounter.load(), ACK_NONE);
+    EXPECT_EQ(viewerLink.foreignDatagrams.load(), 1u);
+    EXPECT_EQ(countLines("Datagram from 10.0.0.1:4000 dropped (not the viewer's address)"), 1);
+    // The viewer itself, from any port of its address.
+    net.inject({platform::IPV4_LOOPBACK, my}, {platform::IPV4_LOOPBACK, 9123}, "<1SF0000,S;ALIVE;");
+    net.inject({platform::IPV4_LOOPBACK, my}, {platform::IPV4_LOOPBACK, 9124}, "hi");
+    pollViewer();  // one datagram per poll
+    EXPECT_EQ(viewerLink.viewerAlive.load(), 1);
+    EXPECT_EQ(lastViewerPort.load(), 9123u);
+    pollViewer();
+    EXPECT_EQ(lastViewerPort.load(), 9124u);
+}
+
+TEST_F(ViewerLink, ReceiveErrorsAreReportedOncePerChange) {
+    openLink();
+    const uint16_t my = viewerLink.MyPort.load();
+    const int codes[] = {10054, 10054, 10040, 10054, 10054};
+    for (int code : codes) {
+        net.failReceives(my, code, 1);
+        pollViewer();
+    }
+    EXPECT_EQ(debugLines(), (std::vector<std::string>{"recvfrom Error=10054", "recvfrom Error=10040",
+                                                      "recvfrom Error=10054"}));
+    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+}
+
+TEST_F(ViewerLink, SendDatagramResults) {
+    openLink();
+    startViewer();
+    EXPECT_EQ(sendDatagram(bytesOf("abc"), 0), 0);
+    EXPECT_EQ(sendDatagram(bytesOf("abc"), -3), 0);
+    EXPECT_EQ(sendDatagram(bytesOf("abc"), 3), 0);
+    net.shortSends(viewerLink.MyPort.load(), true);
+    EXPECT_EQ(sendDatagram(bytesOf("abc"), 3), -2);
+    sim->serve();
+    EXPECT_EQ(sim->counts().bad, 2u);
+}
+
+TEST_F(ViewerLink, ADestinationThatIsNotAnAddressReachesNothing) {
+    settings("IpAddr=viewer.local\n");
+    openLink();
+    startViewer();
+    EXPECT_EQ(sendDatagram(bytesOf("abc"), 3), -2);
+    sendLogLine("x");
+    EXPECT_EQ(sim->counts().good, 0u);
+    EXPECT_EQ(countLines("send_UDP retry"), 5);
+}
+
+}  // namespace
