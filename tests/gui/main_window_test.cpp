@@ -5,7 +5,9 @@
 #include "app/gui/zor_read_app.h"
 #include "app/list_views.h"
 #include "gui_fixture.h"
+#include "platform/memory_network.h"
 #include "resources/resource.h"
+#include "telemetry/viewer_link.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -111,6 +113,32 @@ private slots:
         auto dlg = openMainWindow();
         QVERIFY(dlg->isVisible());
         QCOMPARE(dlg->debugList()->lineAt(1), QString("MyPort UDP=0"));
+    }
+
+    void viewerLinkOfTheProgram() {
+        // The program's own viewer link on an in-memory network.
+        platform::MemoryNetwork net;
+        platform::setNetwork(&net);
+        resetViewerLink();
+        installWindowServices();
+        auto dlg = openMainWindow();
+        uint16_t port = viewerLink.MyPort.load();
+        QVERIFY(port != 0);
+        QCOMPARE(dlg->debugList()->lineAt(1), QStringLiteral("MyPort UDP=%1").arg(port));
+        // The timer takes the viewer's datagram: it is alive, and its port is noted.
+        QVERIFY(net.inject({platform::IPV4_LOOPBACK, port}, {platform::IPV4_LOOPBACK, 9123}, "<1SF0000,T;OK;xx"));
+        dlg->onTimer();
+        QCOMPARE(viewerLink.viewerAlive.load(), 1);
+        QCOMPARE(lastViewerPort.load(), 9123u);
+        // "Start Orvane" runs the launcher, which finds no viewer here.
+        button(*dlg, IDC_START_ORVANE)->click();
+        pump();
+        QCOMPARE(env->prompter.boxesSeen().back().text, std::string("Orvane.exe not found."));
+        QCOMPARE(dlg->debugList()->lines().last(), QString("Error: Orvane.exe not found."));
+        dlg.reset();
+        closeViewerLink();
+        resetViewerLink();
+        platform::setNetwork(nullptr);
     }
 
     void controlTable() {
@@ -615,13 +643,18 @@ private slots:
     }
 
     void socketLibraryFailure() {
-        fakeServices().socketLibraryResult = -1;
-        QVERIFY(!CZOR_ReadApp::runProgram());
+        platform::MemoryNetwork net;
+        net.failStartup = true;
+        platform::setNetwork(&net);
+        installWindowServices();
+        bool opened = CZOR_ReadApp::runProgram();
+        platform::setNetwork(nullptr);
+        installFakeServices();
+        QVERIFY(!opened);
         auto boxes = env->prompter.boxesSeen();
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0].text, std::string("Windows sockets initialization failed."));
         QVERIFY(boxes[0].buttons == Buttons::Ok);
-        QCOMPARE(fakeServices().openViewerLinkCalls, 0);
         QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
                 std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
                              [](QWidget* w) { return qobject_cast<CZOR_ReadDlg*>(w) != nullptr; }));
