@@ -6,9 +6,6 @@
 
 #include <cstdint>
 
-// The line of the categories that have no view.
-constexpr const char* NOT_AVAILABLE_LINE = "---------------- not available ----------------";
-
 void listCatalogue(RecordList& list, int32_t category);
 void listMxTable(RecordList& list);
 void listNotAvailable(RecordList& list);

@@ -1,7 +1,8 @@
 #include "app/window_services.h"
 
-#include "app/status_channel.h"
+#include "link/adapter.h"
 #include "platform/udp.h"
+#include "store/upload.h"
 #include "telemetry/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
@@ -11,12 +12,13 @@ int32_t startSocketLibrary() { return platform::network().startup() ? 0 : 1; }
 uint16_t viewerLocalPort() { return viewerLink.MyPort.load(); }
 void startViewer() { launchViewer(); }  // its failures show their own boxes
 
-// The sound upload is not part of the program yet: the command says so.
-void soundUploadMissing() { postDebugLine("saveSoundFile: not available in this build"); }
+void closeLinks() {
+    closeAdapter();
+    closeViewerLink();
+}
 
 WindowServices programServices() {
-    return {startSocketLibrary, openViewerLink, viewerLocalPort, pollViewer, startViewer, soundUploadMissing,
-            closeViewerLink};
+    return {startSocketLibrary, openViewerLink, viewerLocalPort, pollViewer, startViewer, saveSoundFile, closeLinks};
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ struct WindowServices {
     void (*launchViewer)();
     // Appends a file the user picks to FileCopy.bin ("Save Sound to ZOR", "Add").
     void (*saveSoundFile)();
-    // At process exit, when no worker runs: closes the viewer socket.
-    void (*closeViewerLink)();
+    // At process exit, when no worker runs: closes the adapter if it is open,
+    // then the viewer socket.
+    void (*closeLinks)();
 };
 
 WindowServices& windowServices();

@@ -7,6 +7,7 @@
 #include "platform/prompts.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
     // Extra lines printed after a box whose text starts with a key (help for
     // errors a user meets, e.g. the adapter's).
     std::vector<std::pair<std::string, std::string>> helpAfter;
+    // The same with the line made when the box is shown (help that depends on
+    // what just went wrong, e.g. which adapter port was tried).
+    std::vector<std::pair<std::string, std::function<std::string()>>> helpFrom;
 
 private:
     const CliOptions& opts_;

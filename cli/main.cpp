@@ -4,6 +4,7 @@
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
 #include "platform/clock.h"
+#include "link/adapter.h"
 #include "platform/status_window.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/viewer_link.h"
@@ -69,6 +70,8 @@ platform::Answer ConsolePrompter::messageBox(const std::string& text, const std:
     fprintf(stderr, "[%s] %s: %s\n", iconName(icon), caption.c_str(), text.c_str());
     for (const auto& [key, help] : helpAfter)
         if (text.compare(0, key.size(), key) == 0) fprintf(stderr, "  %s\n", help.c_str());
+    for (const auto& [key, help] : helpFrom)
+        if (text.compare(0, key.size(), key) == 0) fprintf(stderr, "  %s\n", help().c_str());
     switch (buttons) {
     case platform::Buttons::Ok:
         return platform::Answer::Ok;
@@ -210,6 +213,8 @@ int main(int argc, char** argv) {
     // What the window does when it opens: the log paths, then the viewer socket.
     buildLogPaths();
     openViewerLink();
+    if (!ctx.opts.port.empty()) setAdapterPortOverride(ctx.opts.port);
+    prompter.helpFrom.push_back({"USB adapter Error!", adapterOpenHelp});
 
     int rc = it->second.run(ctx);
     loop.processPending();

@@ -1,10 +1,31 @@
-// The table of telemetry devices and the labels and units of their
-// parameters, read from the unit's MxBlock.
+// The device and parameter table: the telemetry devices the unit has met,
+// each with up to 32 parameter slots (label and unit), read from the MxBlock
+// of the "Mx" area, and the sending of a device's descriptor lines to the
+// viewer once.
 #pragma once
+#include "store/sdc_fat.h"
+
 #include <cstdint>
 
-// Sends, through sendLogLine, the descriptor lines of the device id1:id2 that
-// have not been sent yet, and marks them sent. 0 when the device is in the
-// table (whether or not a line went out), -1 when the table is empty or does
-// not hold the device.
+constexpr uint32_t MX_RECORD_SIZE = 20;
+constexpr uint32_t MX_RECORDS_PER_SECTOR = 25;
+
+int32_t readMxBlock();
+void allocMxPar(uint32_t count);
+// 0 stored; 1 parameter number 32 or more; 2 label of 32 characters or more or
+// unit of 8 or more; 3 table empty or no free record left.
+int32_t setMxPar(uint32_t id1, uint32_t parNo, uint32_t id2, const char* label, const char* unit);
+void clearMxParSent();
+// 0 when the device is in the table (whether or not a line went out), -1 when not.
 int32_t sendMxParDescr(uint32_t id1, uint32_t id2);
+
+// A parameter record of the MxBlock decoded: number + 1 in byte 0 (0 and 255
+// empty), label and unit lengths in byte 1, the texts after. A record whose two
+// lengths add up to more than its 18 text bytes is cut at the record's end.
+struct MxRecord {
+    bool empty;
+    uint32_t parNo;
+    char label[32];
+    char unit[8];
+};
+MxRecord decodeMxRecord(const uint8_t* rec);

@@ -1,10 +1,8 @@
-#include "app/list_views.h"
 #include "app/main_dialog.h"
 #include "resources/dialogs.h"
 #include "resources/icons.h"
 #include "resources/resource.h"
 #include "resources/strings.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -93,47 +91,25 @@ TEST(MainWindowRules, SizeRule) {
     }
 }
 
-using ListViews = ProcessFixture;
-
-TEST_F(ListViews, EachCategoryHasItsViewBeforeAnyUpdate) {
+TEST(MainWindowRules, DownloadPerCategory) {
     struct Case {
         int category;
-        bool downloadShown;
+        bool shown;
         const char* caption;
-        std::vector<std::string> lines;
-        bool countLine;
     };
-    const std::vector<std::string> na = {NOT_AVAILABLE_LINE};
     const Case cases[] = {
-        {CATEGORY_MX, false, "", {}, false},
-        {CATEGORY_PROFILE, false, "", na, false},
-        {CATEGORY_SOUND, true, "Save to file", {}, true},
-        {CATEGORY_CONFIG, false, "", na, false},
-        {CATEGORY_TELEMETRY, true, "Download to OV", {}, true},
-        {-1, false, "", na, false},
+        {CATEGORY_MX, false, ""},          {CATEGORY_PROFILE, false, ""},
+        {CATEGORY_SOUND, true, "Save to file"}, {CATEGORY_CONFIG, false, ""},
+        {CATEGORY_TELEMETRY, true, "Download to OV"}, {-1, false, ""},
     };
     for (const auto& c : cases) {
-        VectorRecordList list;
-        list.lines = {"old line"};
-        size_t before = debugLines().size();
-        showCategoryView(list, c.category);
-        EXPECT_EQ(list.lines, c.lines) << c.category;
-        const auto& dbg = debugLines();
-        if (c.countLine) {
-            ASSERT_EQ(dbg.size(), before + 1) << c.category;
-            EXPECT_EQ(dbg.back(), "sdcFat.getCntFAT=0");
-        } else {
-            EXPECT_EQ(dbg.size(), before) << c.category;
-        }
         DownloadView v = downloadViewFor(c.category);
-        EXPECT_EQ(v.shown, c.downloadShown) << c.category;
+        EXPECT_EQ(v.shown, c.shown) << c.category;
         if (v.shown) {
             EXPECT_STREQ(v.caption, c.caption);
         }
-        EXPECT_EQ(selectionEnablesDownload(c.category), c.downloadShown) << c.category;
+        EXPECT_EQ(selectionEnablesDownload(c.category), c.shown) << c.category;
     }
-    EXPECT_EQ(std::string(NOT_AVAILABLE_LINE),
-              std::string(16, '-') + " not available " + std::string(16, '-'));
 }
 
 }  // namespace

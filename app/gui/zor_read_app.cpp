@@ -57,6 +57,6 @@ int CZOR_ReadApp::exitInstance() {
         std::fflush(nullptr);
         std::_Exit(0);
     }
-    windowServices().closeViewerLink();
+    windowServices().closeLinks();
     return 0;
 }

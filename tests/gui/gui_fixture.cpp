@@ -44,7 +44,7 @@ void installFakeServices() {
     w.pollViewer = [] { ++fakeServices().pollCalls; };
     w.launchViewer = [] { ++fakeServices().launchCalls; };
     w.saveSoundFile = [] { ++fakeServices().saveSoundCalls; };
-    w.closeViewerLink = [] {};
+    w.closeLinks = [] {};
 }
 
 void pump() {

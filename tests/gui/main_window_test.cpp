@@ -3,7 +3,6 @@
 #include "app/gui/about_dlg.h"
 #include "app/gui/window_bridge.h"
 #include "app/gui/zor_read_app.h"
-#include "app/list_views.h"
 #include "gui_fixture.h"
 #include "platform/memory_network.h"
 #include "resources/resource.h"
@@ -50,6 +49,8 @@ void clickRow(LineListBox* list, int row) {
     QRect r = list->rowRect(row);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, r.center().y()));
 }
+
+const char* const NOT_AVAILABLE_LINE = "---------------- not available ----------------";
 
 // Holds a worker until the test lets it go; the body then ends on cancel.
 int32_t endsOnCancel(JobBlock& job) { return job.cancelRequested.load() ? 0 : 9; }

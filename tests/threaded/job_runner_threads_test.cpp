@@ -32,10 +32,11 @@ protected:
         platform::setStatusWindow(&window);
         platform::setPrompter(&prompter);
         platform::setFiles(&fs);
-        registerJobBody(JOB_TASK_UPDATE, flood);
         installJobBodies();
+        registerJobBody(JOB_TASK_UPDATE, flood);  // in place of the update job
     }
     void TearDown() override {
+        installJobBodies();
         platform::setStatusWindow(nullptr);
         platform::setPrompter(nullptr);
         platform::setFiles(nullptr);

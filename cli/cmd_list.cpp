@@ -1,0 +1,58 @@
+// `update` and `list CATEGORY`: the update job, then the record list as the
+// window shows it.
+#include "app/job_runner.h"
+#include "app/list_views.h"
+#include "cli/cli.h"
+#include "store/sdc_fat.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+const char* const CATEGORY_NAMES[] = {"mx", "profile", "sound", "config", "telemetry"};
+
+void print(const VectorRecordList& list) {
+    for (const auto& l : list.lines) printf("%s\n", l.c_str());
+    fflush(stdout);
+}
+
+// Shows a category's view on the window thread, as the combo box does.
+VectorRecordList render(CliContext& ctx, int32_t category) {
+    VectorRecordList list;
+    ctx.window->send([&] { showCategoryView(list, category); });
+    ctx.loop->processPending();
+    return list;
+}
+
+int update(CliContext& ctx) {
+    int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    if (rc == 0) print(render(ctx, CAT_TELEMETRY));
+    return rc;
+}
+
+int list(CliContext& ctx) {
+    if (ctx.args.size() != 1) {
+        fprintf(stderr, "usage: zor-read-cli list mx|profile|sound|config|telemetry\n");
+        return 2;
+    }
+    int32_t category = -1;
+    for (int32_t i = 0; i < FAT_AREA_COUNT; ++i)
+        if (strcasecmp(ctx.args[0].c_str(), CATEGORY_NAMES[i]) == 0) category = i;
+    if (category < 0) {
+        fprintf(stderr, "zor-read-cli: unknown category %s (mx, profile, sound, config, telemetry)\n",
+                ctx.args[0].c_str());
+        return 2;
+    }
+    int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    if (rc != 0) return rc;
+    print(render(ctx, category));
+    return 0;
+}
+
+CliRegistrar regUpdate({"update", "update", "read the SD card's records; print the Telemetry catalogue", update});
+CliRegistrar regList({"list", "list CATEGORY", "read the records, print one category (mx, profile, sound, config, telemetry)",
+                      list});
+
+}  // namespace

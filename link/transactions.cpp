@@ -1,0 +1,208 @@
+#include "link/transactions.h"
+
+#include "app/status_channel.h"
+#include "link/adapter.h"
+#include "platform/clock.h"
+#include "store/sdc_fat.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+uint32_t le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+struct InfoTarget {
+    uint8_t* buf;
+    int32_t* lenOut;
+};
+
+// The information block reply: command 2 and 1 to 560 bytes of block.
+bool copyInfoBlock(sLinkCtx& ctx, void* arg) {
+    auto* t = static_cast<InfoTarget*>(arg);
+    *t->lenOut = 0;
+    const uint8_t* p = rxPayload(ctx);
+    int32_t len = rxPayloadLen(ctx);
+    if (!p || len < 2 || p[0] != CMD_INFO_BLOCK) return false;
+    int32_t d = len - 1;
+    if (d > static_cast<int32_t>(REPLY_BUF_SIZE)) {
+        sendDebugValue("copyInfoBlock max/data_len=", d);
+        return false;
+    }
+    std::memset(t->buf, 0, REPLY_BUF_SIZE);
+    std::memcpy(t->buf, p + 1, static_cast<size_t>(d));
+    *t->lenOut = d;
+    return true;
+}
+
+struct SecTabTarget {
+    int32_t table;
+    uint8_t* buf;
+};
+
+// The sector table reply: command 22, the table's number, its length n
+// (5..560) and exactly n bytes.
+bool copySecTab(sLinkCtx& ctx, void* arg) {
+    auto* t = static_cast<SecTabTarget*>(arg);
+    const uint8_t* p = rxPayload(ctx);
+    int32_t len = rxPayloadLen(ctx);
+    // A payload shorter than 4 bytes has its fields read from the CRC bytes
+    // behind it, still inside the frame buffer; the length test rejects it.
+    if (!p || p[0] != CMD_BLOCKS || p[1] != static_cast<uint8_t>(t->table)) return false;
+    int32_t n = static_cast<int32_t>(le16(p + 2));
+    if (n < 5) {
+        sendDebugValue("copySecTab min/data_len=", n);
+        return false;
+    }
+    if (n > static_cast<int32_t>(REPLY_BUF_SIZE)) {
+        sendDebugValue("copySecTab max/data_len=", n);
+        return false;
+    }
+    if (len != n + 4) {
+        sendDebugValue("copySecTab len-(data_len+4)=", len - n - 4);
+        return false;
+    }
+    std::memset(t->buf, 0, REPLY_BUF_SIZE);
+    std::memcpy(t->buf, p + 4, static_cast<size_t>(n));
+    return true;
+}
+
+// The read-sectors reply is checked by readSectorsTest; any good frame ends the wait.
+bool anyFrame(sLinkCtx&, void*) { return true; }
+
+uint32_t min3(uint32_t a, uint32_t b, uint32_t c) {
+    uint32_t m = a < b ? a : b;
+    return m < c ? m : c;
+}
+
+}  // namespace
+
+void sendRequest(sLinkCtx& ctx) {
+    drainInput();
+    writeLink(ctx.txFrame, ctx.txLen);
+}
+
+int32_t awaitReply(sLinkCtx& ctx, ReplyTest test, void* arg) {
+    platform::Clock& clk = platform::clock();
+    const uint32_t t0 = clk.tickMs();
+    uint32_t tLast = t0;
+    for (;;) {
+        uint32_t now = clk.tickMs();
+        uint32_t sinceStart = now - t0;
+        uint32_t sinceByte = now - tLast;
+        if (sinceStart > REPLY_TOTAL_MS) return LINK_REPLY_LATE;
+        if (sinceByte > REPLY_IDLE_MS) return LINK_REPLY_IDLE;
+        if (linkInputCount() == 0) {
+            // Wake at the first byte, after 2 ms at the latest, and never
+            // later than the moment one of the limits is passed.
+            uint32_t limit = min3(REPLY_POLL_MS, REPLY_IDLE_MS + 1 - sinceByte, REPLY_TOTAL_MS + 1 - sinceStart);
+            waitLinkInput(limit);
+            if (linkInputCount() == 0) continue;
+        }
+        int b = readLinkByte();
+        if (b < 0) {
+            // The driver reported bytes but gave none (a failing read): count
+            // it as silence and let the poll time pass instead of spinning.
+            clk.sleepMs(min3(REPLY_POLL_MS, REPLY_IDLE_MS + 1 - sinceByte, REPLY_TOTAL_MS + 1 - sinceStart));
+            continue;
+        }
+        tLast = clk.tickMs();
+        rxAddByte(ctx, static_cast<uint8_t>(b));
+        if (ctx.rxState == RX_FRAME_OK && test(ctx, arg)) return LINK_OK;
+    }
+}
+
+int32_t getInfoBlock(sLinkCtx& ctx, uint8_t* buf, int32_t& lenOut) {
+    lenOut = 0;
+    buildRequest(ctx, CMD_INFO_BLOCK, nullptr, 0);
+    sendRequest(ctx);
+    InfoTarget target{buf, &lenOut};
+    int32_t rv = awaitReply(ctx, copyInfoBlock, &target);
+    if (rv != LINK_OK) lenOut = 0;
+    return rv;
+}
+
+int32_t readInfoBlock() {
+    sLinkCtx ctx;
+    initLinkCtx(ctx);
+    return getInfoBlock(ctx, sdcFat.InfoBlock, sdcFat.InfoBlockLen);
+}
+
+void showInfoBlock() {
+    int32_t len = sdcFat.InfoBlockLen;
+    uint32_t m = len < 1 ? 0 : len > 520 ? 520 : static_cast<uint32_t>(len);
+    uint8_t block[520];
+    std::memcpy(block, sdcFat.InfoBlock, m);
+    postDebugLineF("InfoBlockLen=%u", m);
+    if (m <= 16) return;
+    char text[17];
+    size_t n = 0;
+    while (n < 16 && block[n] != 0) {
+        text[n] = static_cast<char>(block[n]);
+        ++n;
+    }
+    text[n] = '\0';
+    postDebugLine(text);
+    for (uint32_t i = 16; i + 3 <= m; i += 3)
+        postDebugLineF("%c=0x%04X", static_cast<char>(block[i]), static_cast<unsigned>(le16(block + i + 1)));
+}
+
+int32_t getSecTab(sLinkCtx& ctx, int32_t t, uint8_t* buf) {
+    const uint8_t data[3] = {static_cast<uint8_t>(t), 0, 0};
+    buildRequest(ctx, CMD_BLOCKS, data, sizeof data);
+    sendRequest(ctx);
+    SecTabTarget target{t, buf};
+    return awaitReply(ctx, copySecTab, &target);
+}
+
+int32_t readSectorChunk(sLinkCtx& ctx, uint32_t firstSector, uint32_t count) {
+    uint8_t data[9] = {BLK_READ_SECTORS, 6, 0};
+    put32(data + 3, firstSector);
+    data[7] = static_cast<uint8_t>(count);
+    data[8] = static_cast<uint8_t>(count >> 8);
+    buildRequest(ctx, CMD_BLOCKS, data, sizeof data);
+    sendRequest(ctx);
+    return awaitReply(ctx, anyFrame, nullptr);
+}
+
+int32_t readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest) {
+    uint32_t remaining = count;
+    uint32_t chunk = SECTORS_PER_REQUEST;
+    uint32_t s = firstSector;
+    int32_t failures = 0;
+    while (remaining != 0) {
+        if (remaining < chunk) chunk = remaining;
+        bool ok = false;
+        if (readSectorChunk(ctx, s, chunk) == LINK_OK) {
+            const uint8_t* p = rxPayload(ctx);
+            int32_t len = rxPayloadLen(ctx);
+            // Fields of a short payload are read from behind it, inside the
+            // frame buffer; the length test then rejects the reply.
+            if (p && p[0] == CMD_BLOCKS && p[1] == BLK_READ_SECTORS) {
+                uint32_t k = le16(p + 8);
+                int32_t want = static_cast<int32_t>(k * SECTOR_SIZE + 10);
+                if (len != want)
+                    sendDebugValue("readSectorsTest len-(scnt*SECTOR_SIZE+10)=", len - want);
+                else if (k == chunk) {
+                    std::memcpy(dest, p + 10, static_cast<size_t>(k) * SECTOR_SIZE);
+                    dest += static_cast<size_t>(k) * SECTOR_SIZE;
+                    ok = true;
+                }
+            }
+        }
+        if (!ok) {
+            if (++failures >= READ_ATTEMPTS) return LINK_READ_GAVE_UP;
+            continue;
+        }
+        remaining -= chunk;
+        s += chunk;
+        failures = 0;
+        // 64-bit so that a long run cannot overflow the product.
+        postPercent(static_cast<int32_t>(100 - static_cast<uint64_t>(remaining) * 100 / count));
+    }
+    return LINK_OK;
+}

@@ -1,0 +1,123 @@
+#include "store/download.h"
+
+#include "app/job_runner.h"
+#include "app/status_channel.h"
+#include "link/adapter.h"
+#include "platform/files.h"
+#include "platform/prompts.h"
+#include "store/sdc_fat.h"
+#include "telemetry/item_stream.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace {
+
+void put32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+}  // namespace
+
+void buildWavHeader(uint8_t h[WAV_HEADER_SIZE], uint32_t len) {
+    std::memcpy(h, "RIFF", 4);
+    put32(h + 4, 36 + len);
+    std::memcpy(h + 8, "WAVE", 4);
+    std::memcpy(h + 12, "fmt ", 4);
+    put32(h + 16, 16);
+    put16(h + 20, 1);      // PCM
+    put16(h + 22, 1);      // mono
+    put32(h + 24, 16000);  // samples per second
+    put32(h + 28, 16000);  // bytes per second
+    put16(h + 32, 1);      // bytes per sample frame
+    put16(h + 34, 8);      // bits per sample
+    std::memcpy(h + 36, "data", 4);
+    put32(h + 40, len);
+}
+
+std::string wavDefaultName(uint32_t entryIndex, int32_t area) {
+    std::shared_lock<std::shared_mutex> lk(sdcFatLock());
+    std::string name = (area >= 0 && area < FAT_AREA_COUNT) ? getNameFAT(sdcFat.fatArea[area], entryIndex) : "";
+    return name + ".wav";
+}
+
+bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes,
+                    uint64_t len) {
+    auto& fs = platform::files();
+    std::string temp = path + ".part";
+    bool ok;
+    {
+        auto f = fs.create(temp, platform::CreateMode::TruncateNoFollow);
+        if (!f) return false;
+        ok = true;
+        if (header && headerLen) ok = f->write(header, headerLen) == static_cast<long>(headerLen);
+        // Large items go out in pieces so that one write never exceeds what a long can count.
+        for (uint64_t done = 0; ok && bytes && done < len;) {
+            size_t piece = static_cast<size_t>(std::min<uint64_t>(len - done, 1u << 20));
+            ok = f->write(bytes + done, piece) == static_cast<long>(piece);
+            done += piece;
+        }
+        ok = ok && f->sync();
+    }
+    if (ok && fs.rename(temp, path)) return true;
+    fs.remove(temp);
+    return false;
+}
+
+int32_t saveItemToFile(const uint8_t* bytes, const std::string& defaultName, const uint8_t* header, uint32_t len) {
+    platform::FileDialog dlg;
+    dlg.filter = WAV_FILTER;
+    dlg.defaultExtension = "wav";
+    dlg.initialName = defaultName.substr(0, 259);
+    dlg.promptOverwrite = true;
+    std::string path;
+    if (!platform::prompter().saveFile(dlg, path)) return 1;
+    if (!writeFileWhole(path, header, header ? WAV_HEADER_SIZE : 0, len ? bytes : nullptr, len)) {
+        platform::prompter().messageBox("Unable to write file " + path, "Error", platform::Icon::Error,
+                                        platform::Buttons::Ok);
+        return 2;
+    }
+    postDebugLineF("Downloaded item stored to file: %s", path.c_str());
+    return 0;
+}
+
+int32_t saveWav(uint32_t entryIndex, int32_t area, uint32_t len, const uint8_t* bytes) {
+    uint8_t header[WAV_HEADER_SIZE];
+    buildWavHeader(header, len);
+    return saveItemToFile(bytes, wavDefaultName(entryIndex, area), header, len) == 2 ? DOWNLOAD_FILE_NOT_WRITTEN : 0;
+}
+
+int32_t TaskDownload(JobBlock& job) {
+    postDebugLine("TaskDownload1");
+    postStatusText("Download");
+    postPercent(0);
+    if (openLink() != 0) return 1;
+    uint32_t c = static_cast<uint32_t>(job.category);
+    uint32_t i = static_cast<uint32_t>(job.entryIndex);
+    if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return 2;
+    uint32_t len;
+    {
+        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
+        if (i >= getCntFAT(sdcFat.fatArea[c])) return 3;
+        len = getLenFAT(sdcFat.fatArea[c], i);
+    }
+    // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[len ? len : 1]);
+    if (!buf) {
+        postDebugLineF("TaskDownload: no memory for %u bytes", len);
+        return DOWNLOAD_NO_MEMORY;
+    }
+    int32_t r = readItem(static_cast<int32_t>(c), i, buf.get(), len);
+    if (r != 0) return r;
+    if (c == CAT_SOUND) return saveWav(i, CAT_SOUND, len, buf.get());
+    if (c == CAT_TELEMETRY) exportItemToOv(buf.get(), len);
+    return 0;
+}

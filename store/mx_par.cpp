@@ -1,0 +1,200 @@
+#include "store/mx_par.h"
+
+#include "app/status_channel.h"
+#include "link/transactions.h"
+#include "telemetry/viewer_link.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MxTable {
+    std::unique_ptr<sMxPar[]> pMxPar;
+    uint32_t mxParCnt = 0;
+};
+
+void allocTable(MxTable& t, uint32_t c) {
+    t.pMxPar.reset();
+    t.mxParCnt = 0;
+    if (c == 0) return;
+    t.pMxPar.reset(new (std::nothrow) sMxPar[c]());
+    if (!t.pMxPar) return;
+    postDebugLineF("cnt*sizeof(sMxPar)=%d", static_cast<int>(c * sizeof(sMxPar)));
+    postDebugLineF("sizeof(pMxPar)=%d", static_cast<int>(sizeof(sMxPar*)));
+    t.mxParCnt = c;
+}
+
+int32_t setInTable(MxTable& t, uint32_t id1, uint32_t p, uint32_t id2, const char* label, const char* unit) {
+    if (p >= MX_SLOTS) return 1;
+    if (strnlen(label, 32) >= 32 || strnlen(unit, 8) >= 8) return 2;
+    if (t.mxParCnt == 0) return 3;
+    for (uint32_t r = 0; r < t.mxParCnt; ++r) {
+        sMxPar& rec = t.pMxPar[r];
+        bool isFree = rec.id1 == 0 && rec.id2 == 0;
+        if (isFree) {
+            rec.id2 = id2;
+            rec.id1 = id1;
+        }
+        if (isFree || (rec.id2 == id2 && rec.id1 == id1)) {
+            sParSlot& s = rec.par[p];
+            std::strcpy(s.label, label);
+            std::strcpy(s.unit, unit);
+            s.flags |= PAR_PRESENT;
+            return 0;
+        }
+    }
+    return 3;
+}
+
+uint32_t le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+MxRecord decodeMxRecord(const uint8_t* rec) {
+    MxRecord r{};
+    r.empty = rec[0] == 0 || rec[0] == 255;
+    if (r.empty) return r;
+    r.parNo = rec[0] - 1u;
+    uint32_t labelLen = rec[1] >> 3;
+    uint32_t unitLen = rec[1] & 7;
+    // Both texts lie in the record's 18 text bytes; lengths that reach past
+    // them are cut at the record's end.
+    constexpr uint32_t TEXT_BYTES = MX_RECORD_SIZE - 2;
+    if (labelLen > TEXT_BYTES) labelLen = TEXT_BYTES;
+    if (labelLen + unitLen > TEXT_BYTES) unitLen = TEXT_BYTES - labelLen;
+    std::memcpy(r.label, rec + 2, labelLen);
+    r.label[labelLen] = '\0';
+    std::memcpy(r.unit, rec + 2 + labelLen, unitLen);
+    r.unit[unitLen] = '\0';
+    return r;
+}
+
+void allocMxPar(uint32_t count) {
+    MxTable t;
+    allocTable(t, count);
+    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
+    sdcFat.pMxPar = std::move(t.pMxPar);
+    sdcFat.mxParCnt = t.mxParCnt;
+}
+
+int32_t setMxPar(uint32_t id1, uint32_t parNo, uint32_t id2, const char* label, const char* unit) {
+    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
+    MxTable t{std::move(sdcFat.pMxPar), sdcFat.mxParCnt};
+    int32_t r = setInTable(t, id1, parNo, id2, label, unit);
+    sdcFat.pMxPar = std::move(t.pMxPar);
+    return r;
+}
+
+void clearMxParSent() {
+    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
+    for (uint32_t r = 0; r < sdcFat.mxParCnt; ++r)
+        for (int n = 1; n < MX_SLOTS; ++n) sdcFat.pMxPar[r].par[n].flags &= ~PAR_SENT;
+}
+
+int32_t sendMxParDescr(uint32_t id1, uint32_t id2) {
+    std::vector<std::string> lines;
+    {
+        // The marks are set under the lock; the lines go out after it, so a
+        // view never waits for the viewer.
+        std::unique_lock<std::shared_mutex> lk(sdcFatLock());
+        if (sdcFat.mxParCnt == 0) return -1;
+        sMxPar* dev = nullptr;
+        for (uint32_t r = 0; r < sdcFat.mxParCnt && !dev; ++r)
+            if (sdcFat.pMxPar[r].id2 == id2 && sdcFat.pMxPar[r].id1 == id1) dev = &sdcFat.pMxPar[r];
+        if (!dev) return -1;
+        for (int n = 0; n < MX_SLOTS; ++n) {
+            sParSlot& s = dev->par[n];
+            if (!(s.flags & PAR_PRESENT) || (s.flags & PAR_SENT)) continue;
+            s.flags |= PAR_SENT;
+            char line[STATUS_TEXT_SIZE];
+            snprintf(line, sizeof line, "%09u;%05u%05u;%u;%s;%s", 0u, id1, id2, static_cast<unsigned>(n), s.label,
+                     s.unit);
+            lines.emplace_back(line);
+        }
+    }
+    for (const auto& l : lines) sendLogLine(l.c_str());
+    return 0;
+}
+
+int32_t readMxBlock() {
+    uint32_t len;
+    std::vector<uint8_t> entries;
+    {
+        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
+        const sFatArea& area = sdcFat.fatArea[CAT_MX];
+        len = area.pData ? (area.dataLen < area.bufSize ? area.dataLen : area.bufSize) : 0;
+        while (len >= 4) {
+            uint32_t v = le32(area.pData.get() + len - 4);
+            if (v != 0 && v != 0x0000FFFFu) break;
+            len -= 4;
+        }
+        if (len) entries.assign(area.pData.get(), area.pData.get() + len);
+    }
+    if (len % 4 != 0) {
+        postDebugLineF("Error: MxBlock bLen=%u", len);
+        return 1;
+    }
+    uint32_t n = len / 4;
+    postDebugLineF("MxBlock len=%u", len / 16);
+    auto id1Of = [&](uint32_t k) { return static_cast<uint32_t>(entries[4 * k + 2] | entries[4 * k + 3] << 8); };
+    auto id2Of = [&](uint32_t k) { return static_cast<uint32_t>(entries[4 * k] | entries[4 * k + 1] << 8); };
+    for (uint32_t k = 0; k < n; ++k) postDebugLineF("ID=%05u:%05u", id1Of(k), id2Of(k));
+
+    {
+        std::unique_lock<std::shared_mutex> lk(sdcFatLock());
+        sdcFat.mxBlockData.reset();
+        sdcFat.mxBlockCnt = 0;
+    }
+    std::unique_ptr<uint8_t[]> block;
+    if (n) {
+        // An Mx area of at most 2^30 entries asks for at most 2^39 bytes here;
+        // what cannot be had ends the read like a failed sector read.
+        block.reset(new (std::nothrow) uint8_t[static_cast<uint64_t>(n) * SECTOR_SIZE]);
+        if (!block) {
+            postDebugLineF("Error readMxBlock rv=%d", 3);
+            return 1;
+        }
+        auto ctx = std::make_unique<sLinkCtx>();
+        initLinkCtx(*ctx);
+        uint32_t first = sdcFat.secTabValid == 1 ? secTabField(CAT_MX, DESC_DATA_SECT) : 0;
+        int32_t r = readSectorsTest(*ctx, first, n, block.get());
+        if (r != 0) {
+            std::unique_lock<std::shared_mutex> lk(sdcFatLock());
+            sdcFat.mxBlockData = std::move(block);
+            postDebugLineF("Error readMxBlock rv=%d", r);
+            return 1;
+        }
+    }
+    postDebugLineF("mxBlockCnt=%d", static_cast<int>(n));
+
+    // The new table is built beside the old one and swapped in whole.
+    MxTable t;
+    allocTable(t, n);
+    for (uint32_t k = 0; k < n; ++k) {
+        for (uint32_t j = 0; j < MX_RECORDS_PER_SECTOR; ++j) {
+            MxRecord rec = decodeMxRecord(block.get() + k * SECTOR_SIZE + j * MX_RECORD_SIZE);
+            if (!rec.empty) setInTable(t, id1Of(k), rec.parNo, id2Of(k), rec.label, rec.unit);
+        }
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        for (uint32_t j = 0; j < MX_RECORDS_PER_SECTOR; ++j) {
+            MxRecord rec = decodeMxRecord(block.get() + k * SECTOR_SIZE + j * MX_RECORD_SIZE);
+            if (!rec.empty)
+                postDebugLineF("%05u:%05u %2u \"%s\" \"%s\"", id1Of(k), id2Of(k), rec.parNo, rec.label, rec.unit);
+        }
+    }
+    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
+    sdcFat.mxBlockData = std::move(block);
+    sdcFat.mxBlockCnt = n;
+    sdcFat.pMxPar = std::move(t.pMxPar);
+    sdcFat.mxParCnt = t.mxParCnt;
+    return 0;
+}

@@ -1,0 +1,195 @@
+#include "store/sdc_fat.h"
+
+#include "app/status_channel.h"
+#include "link/transactions.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+sSdcFat sdcFat;
+
+namespace {
+
+uint32_t le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// A zero-filled buffer of count sectors, or null when count * 512 does not fit
+// 32 bits or the memory cannot be had.
+std::unique_ptr<uint8_t[]> sectorBuffer(uint64_t sectCount) {
+    uint64_t bytes = sectCount * SECTOR_SIZE;
+    if (sectCount == 0 || bytes > 0xFFFFFFFFull) return nullptr;
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]());
+}
+
+// Reads every entry of a catalogue under the bound of dataLen; entry i is
+// inside the buffer only when its 32 bytes are.
+const uint8_t* entryAt(const sFatArea& area, uint32_t i) {
+    if (!area.pData) return nullptr;
+    uint64_t end = (static_cast<uint64_t>(i) + 1) * FAT_ENTRY_SIZE;
+    if (end > area.bufSize) return nullptr;
+    return area.pData.get() + static_cast<uint64_t>(i) * FAT_ENTRY_SIZE;
+}
+
+}  // namespace
+
+std::shared_mutex& sdcFatLock() {
+    static std::shared_mutex mu;
+    return mu;
+}
+
+void resetSdcFat() {
+    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
+    sdcFat.secTabValid = 0;
+    std::memset(sdcFat.secTab1, 0, sizeof sdcFat.secTab1);
+    std::memset(sdcFat.secTab2, 0, sizeof sdcFat.secTab2);
+    for (auto& a : sdcFat.fatArea) {
+        freeFatArea(a);
+        a.firstSect = 0;
+        a.sectCnt = 0;
+    }
+    std::memset(sdcFat.InfoBlock, 0, sizeof sdcFat.InfoBlock);
+    sdcFat.InfoBlockLen = 0;
+    sdcFat.mxBlockData.reset();
+    sdcFat.mxBlockCnt = 0;
+    sdcFat.pMxPar.reset();
+    sdcFat.mxParCnt = 0;
+}
+
+// ---- sector tables and FAT areas ----
+
+int32_t readSecTab() {
+    sdcFat.secTabValid = 0;
+    auto ctx = std::make_unique<sLinkCtx>();
+    initLinkCtx(*ctx);
+    uint32_t attempt = 0;
+    while (getSecTab(*ctx, 1, sdcFat.secTab1) != 0)
+        if (++attempt >= SECTAB_ATTEMPTS) return 4;
+    attempt = 0;
+    while (getSecTab(*ctx, 2, sdcFat.secTab2) != 0) {
+        if (++attempt >= SECTAB_ATTEMPTS) {
+            postDebugLineF("SecTabVersion=0x%04X", 0u);
+            return 4;
+        }
+    }
+    sdcFat.secTabValid = 1;
+    postDebugLineF("SecTabVersion=0x%04X", le32(sdcFat.secTab1));
+    return 0;
+}
+
+uint32_t secTabField(int32_t area, uint32_t offsetInDescriptor) {
+    if (sdcFat.secTabValid != 1 || area < 0 || area >= FAT_AREA_COUNT) return 0;
+    return le32(sdcFat.secTab1 + 4 + 20 * area + offsetInDescriptor);
+}
+
+uint32_t getActiveFatSect(int32_t area) {
+    uint8_t selector = (sdcFat.secTabValid == 1 && area >= 0 && area < FAT_AREA_COUNT) ? sdcFat.secTab2[area] : 0;
+    if (selector == 1) return secTabField(area, DESC_FAT_SECT1);
+    if (selector == 2) return secTabField(area, DESC_FAT_SECT2);
+    return 0;
+}
+
+bool allocFatArea(sFatArea& area, uint32_t sectCount, uint32_t firstSect) {
+    int32_t cnt = static_cast<int32_t>(sectCount) < 1 ? 1 : static_cast<int32_t>(sectCount);
+    auto buf = sectorBuffer(static_cast<uint32_t>(cnt));
+    if (!buf) return false;
+    area.pData = std::move(buf);
+    area.dataLen = 0;
+    area.firstSect = firstSect;
+    area.sectCnt = cnt;
+    area.bufSize = static_cast<uint32_t>(cnt) * SECTOR_SIZE;
+    return true;
+}
+
+void freeFatArea(sFatArea& area) {
+    area.pData.reset();
+    area.dataLen = 0;
+    area.bufSize = 0;
+}
+
+int32_t readFatArea(int32_t a) {
+    if (sdcFat.secTabValid != 1) return 1;
+    if (a < 0 || a >= FAT_AREA_COUNT) return 2;
+    uint32_t first = getActiveFatSect(a);
+    uint32_t count = secTabField(a, DESC_FAT_SECT_CNT);
+    if (first == 0 || count == 0) return 3;
+    // The new copy is read beside the old one and swapped in whole, so a view
+    // never sees it half read. A size that cannot be held is refused with 3 and
+    // the area keeps what it held.
+    sFatArea fresh;
+    if (!allocFatArea(fresh, count, first)) return 3;
+    auto ctx = std::make_unique<sLinkCtx>();
+    initLinkCtx(*ctx);
+    int32_t r = readSectorsTest(*ctx, first, count, fresh.pData.get());
+    if (r == 0) fresh.dataLen = count * SECTOR_SIZE;
+    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
+    sdcFat.fatArea[a] = std::move(fresh);
+    return r;
+}
+
+// ---- catalogues ----
+
+uint32_t getCntFAT(const sFatArea& area) {
+    if (!area.pData || area.dataLen == 0) return 0;
+    uint32_t limit = area.dataLen < area.bufSize ? area.dataLen : area.bufSize;
+    uint32_t i = 0;
+    for (; static_cast<uint64_t>(i) * FAT_ENTRY_SIZE < limit; ++i) {
+        const uint8_t* e = entryAt(area, i);
+        if (!e || !(e[1] & 0x80)) return i;
+    }
+    return i;
+}
+
+uint32_t getSectFAT(const sFatArea& area, uint32_t i) {
+    const uint8_t* e = entryAt(area, i);
+    return e ? le32(e + 4) : 0xFFFFFFFFu;
+}
+
+uint32_t getLenFAT(const sFatArea& area, uint32_t i) {
+    const uint8_t* e = entryAt(area, i);
+    return e ? le32(e + 8) : 0;
+}
+
+uint32_t getDateTimeFAT(const sFatArea& area, uint32_t i) {
+    const uint8_t* e = entryAt(area, i);
+    return e ? le32(e + 24) : 0;
+}
+
+std::string getNameFAT(const sFatArea& area, uint32_t i) {
+    const uint8_t* e = entryAt(area, i);
+    if (!e) return {};
+    const char* name = reinterpret_cast<const char*>(e + 12);
+    return std::string(name, strnlen(name, 12));
+}
+
+FatDateTime decodeFatDateTime(uint32_t v) {
+    return FatDateTime{static_cast<int>((v & 0x1F) * 2),        static_cast<int>((v >> 5) & 0x3F),
+                       static_cast<int>((v >> 11) & 0x1F),      static_cast<int>((v >> 16) & 0x1F),
+                       static_cast<int>((v >> 21) & 0x0F),      static_cast<int>((v >> 25) + 1980)};
+}
+
+int32_t readItem(int32_t c, uint32_t i, uint8_t* dest, uint64_t capacity) {
+    if (sdcFat.secTabValid != 1) return 1;
+    if (c < 0 || c >= FAT_AREA_COUNT) return 2;
+    uint32_t len, start;
+    {
+        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
+        len = getLenFAT(sdcFat.fatArea[c], i);
+        start = getSectFAT(sdcFat.fatArea[c], i);
+    }
+    uint64_t n = (static_cast<uint64_t>(len) + SECTOR_SIZE - 1) / SECTOR_SIZE;
+    if (capacity < len) return 3;
+    if (static_cast<uint64_t>(start) + n > secTabField(c, DESC_DATA_SECT_CNT)) return 4;
+    if (n == 0) return 0;
+    uint64_t first = static_cast<uint64_t>(secTabField(c, DESC_DATA_SECT)) + start;
+    if (first > 0xFFFFFFFFull) return 4;  // beyond what a sector number can name
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[n * SECTOR_SIZE]);
+    if (!scratch) return 4;
+    auto ctx = std::make_unique<sLinkCtx>();
+    initLinkCtx(*ctx);
+    int32_t r = readSectorsTest(*ctx, static_cast<uint32_t>(first), static_cast<uint32_t>(n), scratch.get());
+    if (r == 0) std::memcpy(dest, scratch.get(), len);
+    return r;
+}

@@ -1,0 +1,97 @@
+// The store object sdcFat: what the tool knows of the unit's SD card. The two
+// sector tables, the current FAT copy of each of the five areas (one per
+// record category), the unit's information block, the MxBlock and the device
+// table. The update job fills it on the worker thread; the list views read it
+// on the window thread.
+//
+// Exclusion: sdcFatLock() is a reader-writer lock. The update job builds each
+// new buffer without it and takes it (exclusive) only to swap the buffer in;
+// a view takes it (shared) for the whole time it renders. A view therefore
+// never waits for the card and always sees an area or the device table either
+// before or after its replacement, never half of it.
+#pragma once
+#include "link/link_frame.h"
+#include "link/transactions.h"
+
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+
+constexpr int32_t FAT_AREA_COUNT = 5;
+constexpr uint32_t FAT_ENTRY_SIZE = 32;
+constexpr uint32_t SECTAB_ATTEMPTS = 6;
+
+enum Category : int32_t { CAT_MX = 0, CAT_PROFILE = 1, CAT_SOUND = 2, CAT_CONFIG = 3, CAT_TELEMETRY = 4 };
+
+struct sFatArea {
+    std::unique_ptr<uint8_t[]> pData;  // bufSize bytes, zero-filled when allocated
+    uint32_t dataLen = 0;              // valid bytes: 0 until a read succeeded, then sectCnt * 512
+    uint32_t bufSize = 0;
+    uint32_t firstSect = 0;            // first sector of the FAT copy read
+    int32_t sectCnt = 0;
+};
+
+// One parameter slot of a device.
+constexpr uint32_t PAR_PRESENT = 2;
+constexpr uint32_t PAR_SENT = 4;
+constexpr int MX_SLOTS = 32;
+struct sParSlot {
+    uint32_t flags;
+    char label[32];
+    char unit[8];
+};
+// One device of the table, identified by (id1, id2).
+struct sMxPar {
+    uint32_t id2;
+    uint32_t id1;
+    sParSlot par[MX_SLOTS];
+};
+
+struct sSdcFat {
+    int32_t secTabValid = 0;
+    uint8_t secTab1[REPLY_BUF_SIZE] = {};
+    uint8_t secTab2[REPLY_BUF_SIZE] = {};
+    sFatArea fatArea[FAT_AREA_COUNT];
+    uint8_t InfoBlock[REPLY_BUF_SIZE] = {};
+    int32_t InfoBlockLen = 0;
+    std::unique_ptr<uint8_t[]> mxBlockData;
+    uint32_t mxBlockCnt = 0;
+    std::unique_ptr<sMxPar[]> pMxPar;
+    uint32_t mxParCnt = 0;
+};
+
+extern sSdcFat sdcFat;
+std::shared_mutex& sdcFatLock();
+// Frees every buffer and puts the object back to its start (tests, exit).
+void resetSdcFat();
+
+// Sector tables and FAT areas.
+int32_t readSecTab();
+uint32_t getActiveFatSect(int32_t area);
+int32_t readFatArea(int32_t area);
+// Allocation of an area's buffer (count * 512 zero bytes). False when the
+// size does not fit 32 bits or cannot be allocated; the area is then untouched.
+bool allocFatArea(sFatArea& area, uint32_t sectCount, uint32_t firstSect);
+void freeFatArea(sFatArea& area);
+// The fields of area a's descriptor in sector table 1 (0 when the tables are not valid or a >= 5).
+uint32_t secTabField(int32_t area, uint32_t offsetInDescriptor);
+constexpr uint32_t DESC_FAT_SECT1 = 0, DESC_FAT_SECT2 = 4, DESC_FAT_SECT_CNT = 8, DESC_DATA_SECT = 12,
+                   DESC_DATA_SECT_CNT = 16;
+
+// Catalogues.
+uint32_t getCntFAT(const sFatArea& area);
+uint32_t getSectFAT(const sFatArea& area, uint32_t i);
+uint32_t getLenFAT(const sFatArea& area, uint32_t i);
+uint32_t getDateTimeFAT(const sFatArea& area, uint32_t i);
+std::string getNameFAT(const sFatArea& area, uint32_t i);  // up to the first NUL, at most 12 characters
+int32_t readItem(int32_t category, uint32_t i, uint8_t* dest, uint64_t capacity);
+
+struct FatDateTime {
+    int seconds, minutes, hours, day, month, year;
+};
+FatDateTime decodeFatDateTime(uint32_t v);
+
+// The update job (job 101) and its sequence.
+int32_t TaskUpdate(struct JobBlock& job);
+int32_t ReadFAT();

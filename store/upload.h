@@ -1,0 +1,11 @@
+// "Save Sound to ZOR": a chosen file of at most 1000000 bytes is appended to
+// FileCopy.bin beside the executable. Window thread, outside the job runner.
+#pragma once
+#include <cstdint>
+
+constexpr int64_t SOUND_FILE_MAX = 1000000;
+constexpr const char* FILE_COPY_NAME = "FileCopy.bin";
+
+void saveSoundFile();
+// 0 written, -1 FileCopy.bin could not be opened, created or written, -2 the path would be too long.
+int32_t appendFileCopy(const uint8_t* bytes, uint32_t count);

@@ -1,0 +1,81 @@
+// The whole update of the demo card from vantrel-sim over a pseudo-terminal,
+// in real time, and the record list the CLI prints from it.
+#include "process_support.h"
+
+#include "app/job_runner.h"
+#include "app/list_views.h"
+#include "link/adapter.h"
+#include "store/sdc_fat.h"
+#include "vantrel/card.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string SIM = std::string(ZOR_BUILD_DIR) + "/tools/vantrel-sim";
+const std::string CLI = std::string(ZOR_BUILD_DIR) + "/zor-read-cli";
+
+class StoreOverPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zor-store-pty-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        link = (dir / "vantrel").string();
+        resetAdapter();
+        resetSdcFat();
+        ASSERT_TRUE(sim.start({SIM, "--link", link}));
+        ASSERT_EQ(sim.readLine(10000).rfind("vantrel-sim: serving on ", 0), 0u) << sim.errors();
+    }
+    void TearDown() override {
+        resetAdapter();
+        resetSdcFat();
+        setAdapterPortOverride("");
+        sim.stop();
+        fs::remove_all(dir);
+    }
+    fs::path dir;
+    std::string link;
+    ChildProcess sim;
+};
+
+TEST_F(StoreOverPty, UpdateReadsTheWholeDemoCard) {
+    setAdapterPortOverride(link);
+    ASSERT_EQ(TaskUpdate(jobBlock), 0);
+    const auto& content = vantrel::demoCard().content;
+    ASSERT_EQ(sdcFat.secTabValid, 1);
+    for (int a = 1; a < FAT_AREA_COUNT; ++a) {
+        const auto& want = content.areas[a].current;
+        ASSERT_EQ(getCntFAT(sdcFat.fatArea[a]), want.size()) << a;
+        for (uint32_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(getNameFAT(sdcFat.fatArea[a], i), want[i].name.substr(0, 12));
+            EXPECT_EQ(getLenFAT(sdcFat.fatArea[a], i), want[i].length());
+            EXPECT_EQ(getDateTimeFAT(sdcFat.fatArea[a], i), want[i].dateTime);
+        }
+    }
+    EXPECT_EQ(sdcFat.mxParCnt, content.areas[0].devices.size());
+}
+
+TEST_F(StoreOverPty, CliListsTheTelemetryCatalogue) {
+    ChildProcess cli;
+    ASSERT_TRUE(cli.start({CLI, "--quiet", "--port", link, "list", "telemetry"}));
+    std::vector<std::string> printed;
+    for (std::string l; !(l = cli.readLine(20000)).empty();) printed.push_back(l);
+    EXPECT_EQ(cli.wait(20000), 0) << cli.errors();
+
+    // What the record list shows for the demo card, rendered here from the card itself.
+    resetAdapter();
+    setAdapterPortOverride(link);
+    ASSERT_EQ(TaskUpdate(jobBlock), 0);
+    VectorRecordList want;
+    listCatalogue(want, CAT_TELEMETRY);
+    ASSERT_FALSE(want.lines.empty());
+    EXPECT_EQ(printed, want.lines);
+}
+
+}  // namespace

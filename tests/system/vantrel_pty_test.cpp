@@ -1,0 +1,121 @@
+// The link end to end: vantrel-sim in its own process on a pseudo-terminal,
+// the tool on the kernel's serial driver, in real time.
+#include "process_support.h"
+
+#include "link/adapter.h"
+#include "link/transactions.h"
+#include "store/sdc_fat.h"
+#include "vantrel/card.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string SIM = std::string(ZOR_BUILD_DIR) + "/tools/vantrel-sim";
+const std::string CLI = std::string(ZOR_BUILD_DIR) + "/zor-read-cli";
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+class VantrelOverPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zor-pty-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        resetAdapter();
+        resetSdcFat();
+    }
+    void TearDown() override {
+        resetAdapter();
+        fs::remove_all(dir);
+    }
+    // Starts the simulator with args and returns the path it serves on.
+    std::string startSim(ChildProcess& sim, std::vector<std::string> args) {
+        args.insert(args.begin(), SIM);
+        EXPECT_TRUE(sim.start(args));
+        std::string line = sim.readLine(10000);
+        const std::string mark = "vantrel-sim: serving on ";
+        EXPECT_EQ(line.rfind(mark, 0), 0u) << line << sim.errors();
+        return line.size() > mark.size() ? line.substr(mark.size()) : std::string();
+    }
+    fs::path dir;
+};
+
+TEST_F(VantrelOverPty, CardFileServedByteForByte) {
+    const std::string cardPath = (dir / "demo.card").string();
+    {
+        ChildProcess writer;
+        ASSERT_TRUE(writer.start({SIM, "--write-card", cardPath}));
+        ASSERT_EQ(writer.wait(30000), 0) << writer.errors();
+    }
+    vantrel::CardImage card;
+    std::string why;
+    ASSERT_TRUE(vantrel::readCardFile(cardPath, card, why)) << why;
+
+    ChildProcess sim;
+    const std::string link = (dir / "vantrel").string();
+    std::string pts = startSim(sim, {"--card", cardPath, "--link", link});
+    ASSERT_FALSE(pts.empty());
+    EXPECT_EQ(fs::read_symlink(link).string(), pts);
+
+    // The tool, through the link's path as its [Adapter] Port.
+    setAdapterPortOverride(link);
+    ASSERT_EQ(openLink(), 0);
+    ASSERT_EQ(readInfoBlock(), LINK_OK);
+    ASSERT_EQ(sdcFat.InfoBlockLen, static_cast<int32_t>(card.infoBlock.size()));
+    EXPECT_EQ(std::vector<uint8_t>(sdcFat.InfoBlock, sdcFat.InfoBlock + sdcFat.InfoBlockLen), card.infoBlock);
+
+    sLinkCtx ctx;
+    initLinkCtx(ctx);
+    ASSERT_EQ(getSecTab(ctx, 1, sdcFat.secTab1), LINK_OK);
+    ASSERT_EQ(getSecTab(ctx, 2, sdcFat.secTab2), LINK_OK);
+    EXPECT_EQ(std::vector<uint8_t>(sdcFat.secTab1, sdcFat.secTab1 + card.secTab1.size()), card.secTab1);
+    EXPECT_EQ(std::vector<uint8_t>(sdcFat.secTab2, sdcFat.secTab2 + card.secTab2.size()), card.secTab2);
+
+    // The Telemetry area's current FAT and the first 40 sectors of its data.
+    const uint8_t* d = sdcFat.secTab1 + 4 + 20 * 4;
+    uint32_t fat = sdcFat.secTab2[4] == 2 ? le32(d + 4) : le32(d);
+    uint32_t fatCnt = le32(d + 8), data = le32(d + 12);
+    for (auto [first, count] : {std::pair<uint32_t, uint32_t>{fat, fatCnt}, {data, 40}}) {
+        std::vector<uint8_t> got(count * SECTOR_SIZE);
+        ASSERT_EQ(readSectorsTest(ctx, first, count, got.data()), LINK_OK);
+        EXPECT_EQ(got, std::vector<uint8_t>(card.sector(first), card.sector(first) + count * SECTOR_SIZE)) << first;
+    }
+    closeAdapter();
+
+    // The CLI's info command on the same unit.
+    ChildProcess cli;
+    ASSERT_TRUE(cli.start({CLI, "--port", link, "info"}));
+    EXPECT_EQ(cli.wait(20000), 0) << cli.errors();
+    EXPECT_NE(cli.errors().find("InfoBlockLen=43"), std::string::npos) << cli.errors();
+    EXPECT_NE(cli.errors().find("Vantrel VT-2 SD"), std::string::npos);
+    EXPECT_NE(cli.errors().find("V=0x0214"), std::string::npos);
+
+    EXPECT_EQ(sim.stop(), 0) << sim.errors();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));  // the link goes with the simulator
+}
+
+TEST_F(VantrelOverPty, FailureModeAndMissingPortInTheCli) {
+    ChildProcess sim;
+    std::string pts = startSim(sim, {"--fail", "silent"});
+    ASSERT_FALSE(pts.empty());
+    ChildProcess cli;
+    ASSERT_TRUE(cli.start({CLI, "--port", pts, "info"}));
+    EXPECT_EQ(cli.wait(20000), 6);
+    EXPECT_NE(cli.errors().find("the unit did not answer"), std::string::npos) << cli.errors();
+    EXPECT_EQ(sim.stop(), 0);
+
+    ChildProcess missing;
+    const std::string gone = (dir / "no-such-port").string();
+    ASSERT_TRUE(missing.start({CLI, "--port", gone, "info"}));
+    EXPECT_EQ(missing.wait(20000), 1);
+    EXPECT_NE(missing.errors().find("USB adapter Error! (rv=102)"), std::string::npos) << missing.errors();
+    EXPECT_NE(missing.errors().find(gone + ": No such file or directory"), std::string::npos) << missing.errors();
+    EXPECT_NE(missing.errors().find("dialout"), std::string::npos);
+}
+
+}  // namespace

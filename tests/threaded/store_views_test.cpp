@@ -1,0 +1,72 @@
+// The record list rendered on the window thread while the update job replaces
+// the store's buffers on a worker: every rendering shows a category as it was
+// before the update or as it is after it, never a mix.
+#include "app/job_runner.h"
+#include "app/list_views.h"
+#include "link/adapter.h"
+#include "store/sdc_fat.h"
+#include "vantrel/in_process.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+vantrel::CardImage changedCard() {
+    vantrel::CardContent content = vantrel::demoCard().content;
+    for (auto& e : content.areas[CAT_TELEMETRY].current) e.name = "NEW_" + e.name.substr(0, 8);
+    for (auto& e : content.areas[CAT_SOUND].current) e.dateTime += 1;
+    for (auto& d : content.areas[CAT_MX].devices)
+        for (auto& p : d.params) p.label = "N" + p.label.substr(0, 10);
+    vantrel::CardImage image;
+    std::string why;
+    EXPECT_TRUE(vantrel::layOutCard(content, image, why)) << why;
+    return image;
+}
+
+std::vector<std::vector<std::string>> renderAll() {
+    std::vector<std::vector<std::string>> out;
+    for (int32_t c = 0; c < FAT_AREA_COUNT; ++c) {
+        VectorRecordList list;
+        showCategoryView(list, c);
+        out.push_back(list.lines);
+    }
+    return out;
+}
+
+std::vector<std::vector<std::string>> updateAndRender(const vantrel::CardImage& card) {
+    resetSdcFat();
+    vantrel::SimulatedLink link(card);
+    EXPECT_EQ(TaskUpdate(jobBlock), 0);
+    return renderAll();
+}
+
+TEST(StoreViews, RenderingDuringAnUpdateSeesBeforeOrAfter) {
+    const vantrel::CardImage cardB = changedCard();
+    const auto after = updateAndRender(cardB);
+    const auto before = updateAndRender(vantrel::demoCard().image);
+    for (int c : {0, 2, 4}) ASSERT_NE(before[c], after[c]) << c;
+
+    vantrel::SimulatedLink link(cardB);
+    resetAdapter();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        EXPECT_EQ(TaskUpdate(jobBlock), 0);
+        done = true;
+    });
+    int renders = 0;
+    while (!done) {
+        auto now = renderAll();
+        for (int c = 0; c < FAT_AREA_COUNT; ++c)
+            EXPECT_TRUE(now[c] == before[c] || now[c] == after[c]) << "category " << c;
+        ++renders;
+    }
+    worker.join();
+    EXPECT_EQ(renderAll(), after);
+    EXPECT_GT(renders, 0);
+    resetSdcFat();
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "in_process.h"
+
+#include "link/adapter.h"
+#include "link/link_frame.h"
+#include "platform/clock.h"
+
+#include <map>
+
+namespace vantrel {
+
+InProcessUnit::InProcessUnit(platform::VirtualClock& clock, platform::InProcessSerial& serial, Unit& unit)
+    : clock_(clock), serial_(serial), unit_(unit), alive_(std::make_shared<bool>(true)) {
+    serial_.setPeer(this);
+}
+
+InProcessUnit::~InProcessUnit() {
+    *alive_ = false;
+    serial_.setPeer(nullptr);
+}
+
+uint64_t InProcessUnit::nowUs() const { return clock_.elapsed() * 1000; }
+
+void InProcessUnit::schedule(const std::vector<TimedByte>& bytes) {
+    // One clock event per millisecond tick: a byte is readable from the first
+    // tick at or after the moment it has arrived.
+    std::map<uint64_t, std::vector<uint8_t>> byTick;
+    for (const TimedByte& b : bytes) byTick[(b.dueUs + 999) / 1000].push_back(b.byte);
+    const uint64_t nowMs = clock_.elapsed();
+    for (auto& [tick, group] : byTick) {
+        uint32_t delay = static_cast<uint32_t>(tick > nowMs ? tick - nowMs : 0);
+        std::shared_ptr<bool> alive = alive_;
+        platform::InProcessSerial* serial = &serial_;
+        clock_.schedule(delay, [alive, serial, g = std::move(group)] {
+            if (*alive) serial->deliver(g.data(), g.size());
+        });
+    }
+}
+
+void InProcessUnit::fromHost(const uint8_t* bytes, size_t count) {
+    uint64_t arrived = line_.requestArrives(nowUs(), count);
+    std::vector<Transmission> replies;
+    unit_.receive(bytes, count, replies);
+    for (const Transmission& t : replies) line_.add(arrived, t);
+    schedule(line_.takeAll());
+    askLive();
+}
+
+void InProcessUnit::askLive() {
+    std::vector<Transmission> live;
+    uint64_t now = nowUs();
+    uint64_t next = unit_.liveOutput(now, live);
+    for (const Transmission& t : live) line_.add(now, t);
+    schedule(line_.takeAll());
+    // One pending look at a time: the earliest the source asked for.
+    if (next == UINT64_MAX || next >= liveAskAt_) return;
+    liveAskAt_ = next;
+    std::shared_ptr<bool> alive = alive_;
+    uint64_t nowMs = clock_.elapsed();
+    uint64_t atMs = (next + 999) / 1000;
+    clock_.schedule(static_cast<uint32_t>(atMs > nowMs ? atMs - nowMs : 0), [this, alive] {
+        if (!*alive) return;
+        liveAskAt_ = UINT64_MAX;
+        askLive();
+    });
+}
+
+void InProcessUnit::deliverAfter(uint32_t delayMs, std::vector<uint8_t> bytes) {
+    std::shared_ptr<bool> alive = alive_;
+    platform::InProcessSerial* serial = &serial_;
+    clock_.schedule(delayMs, [alive, serial, b = std::move(bytes)] {
+        if (*alive) serial->deliver(b.data(), b.size());
+    });
+}
+
+SimulatedLink::SimulatedLink(const CardImage& card, UnitOptions options)
+    : ownClock_(std::make_unique<platform::VirtualClock>()), clock_(ownClock_.get()), unit_(card, options) {
+    platform::setClock(clock_);
+    install();
+}
+
+SimulatedLink::SimulatedLink(platform::VirtualClock& clock, const CardImage& card, UnitOptions options)
+    : clock_(&clock), unit_(card, options) {
+    install();
+}
+
+void SimulatedLink::install() {
+    peer_ = std::make_unique<InProcessUnit>(*clock_, serial_, unit_);
+    resetAdapter();
+    resetLinkSeq();
+    platform::setSerial(&serial_);
+    setAdapterPortOverride("");
+}
+
+SimulatedLink::~SimulatedLink() {
+    resetAdapter();
+    platform::setSerial(nullptr);
+    peer_.reset();
+    if (ownClock_) platform::setClock(nullptr);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,35 @@
+// The simulated unit on a pseudo-terminal, in real time: the tool opens the
+// terminal's path as its serial port. Requests are taken as they come; reply
+// bytes go out by an absolute schedule at line rate (byte k of a reply at
+// its start + k x 40 microseconds), so the pace does not drift however the
+// loop is woken.
+#pragma once
+#include "line_schedule.h"
+#include "platform/pseudo_terminal.h"
+#include "unit.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vantrel {
+
+class PtyServer {
+public:
+    explicit PtyServer(Unit& unit) : unit_(unit) {}
+    // Makes the pseudo-terminal. False with why when it cannot.
+    bool open(std::string& why);
+    std::string path() const;
+    // Serves until stop becomes true (checked at least every 100 ms).
+    // Returns 0, or 1 when the terminal failed. log gets one line per request
+    // when set.
+    int run(const std::atomic<bool>& stop, const std::function<void(const std::string&)>& log = {});
+
+private:
+    Unit& unit_;
+    std::unique_ptr<platform::PseudoTerminal> pty_;
+    LineSchedule line_;
+};
+
+}  // namespace vantrel
