@@ -4,6 +4,7 @@
 #include "app/job_runner.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"
+#include "store/download.h"
 #include "store/sdc_fat.h"
 #include "vantrel/in_process.h"
 
@@ -89,6 +90,39 @@ private slots:
         QCOMPARE(dlg->recordList()->lineAt(0), QString(44, '-'));
         // The record list is in the fixed-pitch font, so the columns line up.
         QVERIFY(QFontInfo(dlg->recordList()->font()).fixedPitch());
+    }
+
+    void downloadASoundByClicks() {
+        const auto& sounds = vantrel::demoCard().content.areas[vantrel::AREA_SOUND].current;
+        auto dlg = openMainWindow();
+        button(*dlg, IDC_READ_SD)->click();
+        env->threads.runNext();
+        pump();
+        dlg->onTimer();
+        pump();
+
+        // The third sound: its line selected, "Save to file" pressed, the dialog answered.
+        choose(*dlg, 2);
+        QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(2).center());
+        env->prompter.saveAnswer("/home/pilot/third.wav");
+        dlg->downloadButton()->click();
+        QCOMPARE(jobBlock.jobId, JOB_TASK_DOWNLOAD);
+        QCOMPARE(jobBlock.category, 2);
+        QCOMPARE(jobBlock.entryIndex, 2);
+        env->threads.runNext();
+        QCOMPARE(jobBlock.result.load(), 0);
+        pump();
+        dlg->onTimer();
+        pump();
+
+        QCOMPARE(env->prompter.dialogs.back().initialName, sounds[2].name + ".wav");
+        const std::string file = env->fs.get("/home/pilot/third.wav");
+        QCOMPARE(file.size(), WAV_HEADER_SIZE + sounds[2].bytes.size());
+        QCOMPARE(file.substr(0, 4), std::string("RIFF"));
+        QVERIFY(std::equal(sounds[2].bytes.begin(), sounds[2].bytes.end(),
+                           reinterpret_cast<const uint8_t*>(file.data()) + WAV_HEADER_SIZE));
+        QVERIFY(dlg->debugList()->lines().contains("Downloaded item stored to file: /home/pilot/third.wav"));
+        QCOMPARE(dlg->frameGeometry().size(), QSize(580, 420));  // "Download" leaves the size alone
     }
 };
 
