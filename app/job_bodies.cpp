@@ -1,10 +1,14 @@
 // The job bodies of the subsystems, by id. A new job adds its line here.
 #include "app/job_runner.h"
+#include "link/realtime.h"
+#include "store/download.h"
 #include "store/sdc_fat.h"
 #include "telemetry/log_replay.h"
 
 void installJobBodies() {
     registerJobBody(JOB_TASK_UPDATE, TaskUpdate);
     registerJobBody(JOB_CREATE_TEST_FILE, CreateTestFile);
+    registerJobBody(JOB_TASK_DOWNLOAD, TaskDownload);
+    registerJobBody(JOB_REAL_TIME, RealTime);
     registerJobBody(JOB_READ_FROM_FILE, ReadFromFile);
 }

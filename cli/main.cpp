@@ -110,18 +110,23 @@ void cliTimerStep(CliContext& ctx) {
     if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
 }
 
-int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex) {
+int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex, uint32_t stopAfterMs) {
     cliTimerStep(ctx);  // the flags hold before the job reads them
     if (startJob(jobId, category, entryIndex) != 0) return 1;
     bool cancelSent = false;
     // The timer step runs every 100 ms, not after each status message: it
     // polls the viewer socket, which the job's worker reads at the same time.
-    uint32_t lastStep = platform::clock().tickMs();
+    const uint32_t started = platform::clock().tickMs();
+    uint32_t lastStep = started;
     while (jobBlock.jobState.load(std::memory_order_acquire) != JOB_IDLE) {
         uint32_t since = platform::clock().tickMs() - lastStep;
         ctx.loop->waitAndProcess(since >= 100 ? 0 : static_cast<int>(100 - since));
         if (cliInterrupted() && !cancelSent) {
             fprintf(stderr, "stopping...\n");
+            breakCommand();
+            cancelSent = true;
+        }
+        if (stopAfterMs && !cancelSent && platform::clock().tickMs() - started >= stopAfterMs) {
             breakCommand();
             cancelSent = true;
         }

@@ -25,10 +25,6 @@
 
 #include <algorithm>
 
-// The download's export of Telemetry items, where the item stream is not in
-// the library: this target downloads only sounds.
-extern "C++" __attribute__((weak)) int32_t exportItemToOv(const uint8_t*, uint32_t) { return 0; }
-
 namespace {
 
 

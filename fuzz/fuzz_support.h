@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "link/link_frame.h"
+#include "orvane/orvane.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
 #include "platform/memory_network.h"
@@ -82,6 +83,44 @@ inline Process& process() {
     static Process* p = new Process();  // lives as long as the fuzzer
     return *p;
 }
+
+// The viewer stand-in on the process's in-memory network (port 8080), served
+// every millisecond of the virtual clock while it lives: an envelope is
+// acknowledged 1 ms after it was sent.
+class ServedViewer {
+public:
+    explicit ServedViewer(Process& p) : p_(p), viewer_(options(), p.network) {
+        HOLDS(viewer_.start() == orvane::Viewer::Start::Listening);
+        schedule();
+    }
+    ~ServedViewer() { stop(); }
+    ServedViewer(const ServedViewer&) = delete;
+    ServedViewer& operator=(const ServedViewer&) = delete;
+    void stop() {
+        if (!*active_) return;
+        *active_ = false;
+        p_.clock.cancel(id_);
+    }
+
+private:
+    static orvane::Options options() {
+        orvane::Options o;
+        o.quiet = true;
+        return o;
+    }
+    void schedule() {
+        std::shared_ptr<bool> active = active_;
+        id_ = p_.clock.schedule(1, [this, active] {
+            if (!*active) return;
+            viewer_.serve();
+            schedule();
+        });
+    }
+    Process& p_;
+    orvane::Viewer viewer_;
+    std::shared_ptr<bool> active_ = std::make_shared<bool>(true);
+    uint64_t id_ = 0;
+};
 
 // The fields of an input, little-endian, zeros past its end.
 class Input {

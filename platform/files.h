@@ -21,17 +21,12 @@ public:
     // Flushes to the medium; false when that failed. Called before a rename
     // makes a result visible.
     virtual bool sync() = 0;
-    // Cuts the file to length bytes (an append that failed part-way is taken
-    // back this way). False when that failed or the file cannot do it.
-    virtual bool truncate(int64_t length) {
-        (void)length;
-        return false;
-    }
 };
 
 enum class CreateMode {
     Truncate,         // create or empty an existing file
-    TruncateNoFollow  // as Truncate, but a symbolic link at the path is an error, not followed
+    TruncateNoFollow, // as Truncate, but a symbolic link at the path is an error, not followed
+    Exclusive         // a new file only: anything already at the path (a link too) is an error
 };
 
 class FileSystem {
@@ -45,6 +40,9 @@ public:
     // Size in bytes, -1 when the file cannot be examined.
     virtual int64_t size(const std::string& path) = 0;
     virtual bool rename(const std::string& from, const std::string& to) = 0;
+    // Cuts the file at path to size bytes (size not above its length). False
+    // when that failed.
+    virtual bool truncate(const std::string& path, int64_t size) = 0;
     virtual bool remove(const std::string& path) = 0;
     // The full path of the running executable, "" when unknown.
     virtual std::string executablePath() = 0;

@@ -45,13 +45,6 @@ public:
         return it == fs_.data_.end() ? -1 : static_cast<int64_t>(it->second.size());
     }
     bool sync() override { return true; }
-    bool truncate(int64_t length) override {
-        std::lock_guard<std::mutex> lk(fs_.mu_);
-        if (!writable_ || length < 0) return false;
-        std::string& s = fs_.data_[path_];
-        if (static_cast<uint64_t>(length) < s.size()) s.resize(static_cast<size_t>(length));
-        return true;
-    }
 
 private:
     MemoryFiles& fs_;
@@ -77,6 +70,7 @@ std::unique_ptr<File> MemoryFiles::create(const std::string& path, CreateMode mo
         ++opens_;
         if (readOnly(path)) return nullptr;
         if (mode == CreateMode::TruncateNoFollow && symlinks_.count(path)) return nullptr;
+        if (mode == CreateMode::Exclusive && (data_.count(path) || symlinks_.count(path))) return nullptr;
         data_[path].clear();
     }
     return std::make_unique<MemoryFile>(*this, path, true, false);
@@ -114,6 +108,14 @@ bool MemoryFiles::rename(const std::string& from, const std::string& to) {
     std::string bytes = std::move(it->second);
     data_.erase(it);
     data_[to] = std::move(bytes);
+    return true;
+}
+
+bool MemoryFiles::truncate(const std::string& path, int64_t size) {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = data_.find(path);
+    if (it == data_.end() || readOnly(path) || size < 0 || static_cast<uint64_t>(size) > it->second.size()) return false;
+    it->second.resize(static_cast<size_t>(size));
     return true;
 }
 

@@ -19,6 +19,7 @@ public:
     std::unique_ptr<File> openRead(const std::string& path) override;
     int64_t size(const std::string& path) override;
     bool rename(const std::string& from, const std::string& to) override;
+    bool truncate(const std::string& path, int64_t size) override;
     bool remove(const std::string& path) override;
     std::string executablePath() override { return exePath; }
 

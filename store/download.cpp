@@ -8,7 +8,9 @@
 #include "store/sdc_fat.h"
 #include "telemetry/item_stream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -44,29 +46,46 @@ void buildWavHeader(uint8_t h[WAV_HEADER_SIZE], uint32_t len) {
 }
 
 std::string wavDefaultName(uint32_t entryIndex, int32_t area) {
-    std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-    std::string name = (area >= 0 && area < FAT_AREA_COUNT) ? getNameFAT(sdcFat.fatArea[area], entryIndex) : "";
+    std::string name;
+    {
+        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
+        if (area >= 0 && area < FAT_AREA_COUNT) name = getNameFAT(sdcFat.fatArea[area], entryIndex);
+    }
+    // The name comes from the card: it may name a file, never a folder.
+    for (char& ch : name)
+        if (ch == '/' || ch == '\\' || ch == ':' || static_cast<unsigned char>(ch) < 0x20) ch = '_';
     return name + ".wav";
 }
+
+namespace {
+uint64_t itemBufferLimit = UINT64_MAX;
+}  // namespace
+
+void setItemBufferLimit(uint64_t bytes) { itemBufferLimit = bytes; }
+void resetDownload() { itemBufferLimit = UINT64_MAX; }
 
 bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes,
                     uint64_t len) {
     auto& fs = platform::files();
-    std::string temp = path + ".part";
-    bool ok;
-    {
-        auto f = fs.create(temp, platform::CreateMode::TruncateNoFollow);
-        if (!f) return false;
-        ok = true;
-        if (header && headerLen) ok = f->write(header, headerLen) == static_cast<long>(headerLen);
-        // Large items go out in pieces so that one write never exceeds what a long can count.
-        for (uint64_t done = 0; ok && bytes && done < len;) {
-            size_t piece = static_cast<size_t>(std::min<uint64_t>(len - done, 1u << 20));
-            ok = f->write(bytes + done, piece) == static_cast<long>(piece);
-            done += piece;
-        }
-        ok = ok && f->sync();
+    // A new file of our own beside the chosen one: a file that happens to
+    // carry the temporary name is never overwritten.
+    std::string temp;
+    std::unique_ptr<platform::File> f;
+    for (int k = 0; k < WRITE_TEMP_TRIES && !f; ++k) {
+        temp = path + ".part" + (k ? std::to_string(k) : std::string());
+        f = fs.create(temp, platform::CreateMode::Exclusive);
     }
+    if (!f) return false;
+    bool ok = true;
+    if (header && headerLen) ok = f->write(header, headerLen) == static_cast<long>(headerLen);
+    // Large items go out in pieces so that one write never exceeds what a long can count.
+    for (uint64_t done = 0; ok && bytes && done < len;) {
+        size_t piece = static_cast<size_t>(std::min<uint64_t>(len - done, 1u << 20));
+        ok = f->write(bytes + done, piece) == static_cast<long>(piece);
+        done += piece;
+    }
+    ok = ok && f->sync();
+    f.reset();
     if (ok && fs.rename(temp, path)) return true;
     fs.remove(temp);
     return false;
@@ -110,7 +129,7 @@ int32_t TaskDownload(JobBlock& job) {
         len = getLenFAT(sdcFat.fatArea[c], i);
     }
     // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
-    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[len ? len : 1]);
+    std::unique_ptr<uint8_t[]> buf(len <= itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
     if (!buf) {
         postDebugLineF("TaskDownload: no memory for %u bytes", len);
         return DOWNLOAD_NO_MEMORY;

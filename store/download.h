@@ -22,10 +22,20 @@ int32_t saveWav(uint32_t entryIndex, int32_t area, uint32_t len, const uint8_t* 
 // box; nothing is left under the chosen name).
 int32_t saveItemToFile(const uint8_t* bytes, const std::string& defaultName, const uint8_t* header, uint32_t len);
 void buildWavHeader(uint8_t header[WAV_HEADER_SIZE], uint32_t len);
+// The entry's name and ".wav"; characters that would name a folder or a
+// device (separators, ':', control characters) become '_'.
 std::string wavDefaultName(uint32_t entryIndex, int32_t area);
 
-// Writes header and bytes to path through a file beside it that is renamed
-// over path once complete, so a failure never leaves a truncated file under
-// path. True when the whole file is in place.
+// The largest item buffer TaskDownload allocates; a longer item ends the job
+// with DOWNLOAD_NO_MEMORY as a failed allocation does. No limit unless a test
+// sets one; resetDownload() lifts it again.
+void setItemBufferLimit(uint64_t bytes);
+void resetDownload();
+
+// Writes header and bytes to path through a new file beside it (path.part,
+// or path.part1 ... when that name is taken) that is renamed over path once
+// complete, so a failure never leaves a truncated file under path and never
+// touches another file. True when the whole file is in place.
+constexpr int WRITE_TEMP_TRIES = 100;
 bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes,
                     uint64_t len);

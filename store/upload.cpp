@@ -18,7 +18,20 @@ void errorBox(const std::string& text) {
 int32_t appendFileCopy(const uint8_t* bytes, uint32_t count) {
     std::string folder = executableFolder();
     if (folder.size() + 12 >= 510) return -2;
-    return appendToFile(folder + platform::PATH_SEPARATOR + FILE_COPY_NAME, bytes, count);
+    const std::string path = folder + platform::PATH_SEPARATOR + FILE_COPY_NAME;
+    platform::FileSystem& fs = platform::files();
+    const bool existed = fs.exists(path);
+    const int64_t before = existed ? fs.size(path) : 0;
+    int32_t r = appendToFile(path, bytes, count);
+    if (r != 0) {
+        // A copy written only in part would spoil the file for every later
+        // copy: it goes again, and the file is as it was.
+        if (!existed)
+            fs.remove(path);
+        else if (before >= 0)
+            fs.truncate(path, before);
+    }
+    return r;
 }
 
 void saveSoundFile() {
@@ -40,7 +53,13 @@ void saveSoundFile() {
         return;
     }
     std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[len ? len : 1]);
-    if (!buf || (len > 0 && f->read(buf.get(), static_cast<size_t>(len)) != len)) {
+    int64_t got = 0;
+    while (buf && got < len) {
+        long n = f->read(buf.get() + got, static_cast<size_t>(len - got));
+        if (n <= 0) break;
+        got += n;
+    }
+    if (!buf || got != len) {
         errorBox("File read error");
         return;
     }

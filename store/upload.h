@@ -7,5 +7,7 @@ constexpr int64_t SOUND_FILE_MAX = 1000000;
 constexpr const char* FILE_COPY_NAME = "FileCopy.bin";
 
 void saveSoundFile();
-// 0 written, -1 FileCopy.bin could not be opened, created or written, -2 the path would be too long.
+// 0 written, -1 FileCopy.bin could not be opened, created or written (a copy
+// written in part is taken back: the file keeps its earlier length, or goes
+// when this call created it), -2 the path would be too long.
 int32_t appendFileCopy(const uint8_t* bytes, uint32_t count);

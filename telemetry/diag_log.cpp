@@ -31,15 +31,17 @@ std::string udpLogPath() {
 
 int32_t appendToFile(const std::string& path, const void* bytes, size_t count) {
     if (path.empty()) return -1;
-    auto f = platform::files().openAppend(path);
+    platform::FileSystem& fs = platform::files();
+    auto f = fs.openAppend(path);
     if (!f) return -1;
     if (count == 0) return 0;
     // An entry goes in whole or not at all: a write that fails part-way (a
-    // full disk) is cut off again, so no half entry or half sound is left
-    // for the next append to follow.
+    // full disk) is cut off again, so no half entry is left for the next
+    // append to follow.
     int64_t before = f->size();
     if (f->write(bytes, count) != static_cast<long>(count)) {
-        if (before >= 0) f->truncate(before);
+        f.reset();
+        if (before >= 0) fs.truncate(path, before);
         return -1;
     }
     return 0;

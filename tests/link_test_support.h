@@ -24,6 +24,7 @@ protected:
     }
     void TearDown() override {
         link.reset();
+        resetSdcFat();
         ProcessFixture::TearDown();
     }
 

@@ -21,14 +21,6 @@ struct Rec {
 
 class MxBlock : public LinkFixture {
 protected:
-    void SetUp() override {
-        LinkFixture::SetUp();
-        resetSdcFat();
-    }
-    void TearDown() override {
-        resetSdcFat();
-        LinkFixture::TearDown();
-    }
     // Serves a card whose MxBlock sector k holds records[k], and puts the Mx
     // area's entries (32-bit values id1 << 16 | id2) in memory as read.
     void load(const std::vector<uint32_t>& entries, const std::vector<std::vector<Rec>>& records) {

@@ -21,14 +21,6 @@ void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 
 class Store : public LinkFixture {
 protected:
-    void SetUp() override {
-        LinkFixture::SetUp();
-        resetSdcFat();
-    }
-    void TearDown() override {
-        resetSdcFat();
-        LinkFixture::TearDown();
-    }
     int32_t update() {
         jobBlock.jobId = JOB_TASK_UPDATE;
         return TaskUpdate(jobBlock);

@@ -5,6 +5,7 @@
 #include "link/link_frame.h"
 #include "link/transactions.h"
 #include "vantrel/card.h"
+#include "vantrel/live_stream.h"
 #include "vantrel/telemetry_encoder.h"
 #include "vantrel/unit.h"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -307,6 +309,61 @@ void textSeeds() {
     putText("replay_lines", "long_line", std::string(300, '7') + ";" + std::string(40, 'z') + "\n1;a");
 }
 
+// ---- recorded items and the live stream ----
+
+void itemAndStreamSeeds() {
+    using vantrel::MessageBuilder;
+    const Bytes data = MessageBuilder::data(42001, 17).number(1, 2, 126, 1).number(2, 3, -3400, 2).build();
+    const Bytes desc = vantrel::descriptorMessage(42001, 17, 1, "Voltage", "V");
+    const Bytes gps = MessageBuilder::data(43010, 3).gps(1, -33.86, false).gps(2, 151.2, true).build();
+    Bytes item;
+    vantrel::appendItemFrame(item, vantrel::ITEM_START, 1, vantrel::SRC_RF_TELEMETRY, desc, 1000);
+    vantrel::appendItemFrame(item, vantrel::ITEM_START, 2, vantrel::SRC_RF_TELEMETRY, data, 1100);
+    vantrel::appendItemFrame(item, vantrel::ITEM_START_ALT, 3, vantrel::SRC_EXT_TELEMETRY, gps, 1200);
+    vantrel::appendItemFrame(item, vantrel::ITEM_START, 4, vantrel::SRC_RF_DISPLAY, text("ALT 123m\x01VARIO +1.2"), 1300);
+    vantrel::appendItemFrame(item, vantrel::ITEM_START, 5, vantrel::SRC_PPM, vantrel::ppmBody({8000, 12000, 16000, 9000}), 1400);
+    vantrel::appendItemFrame(item, vantrel::ITEM_START, 6, vantrel::SRC_RF_STATUS, pattern(20, 5), 1500);
+    vantrel::appendItemFrame(item, vantrel::ITEM_START, 7, vantrel::SRC_VT_STATUS, pattern(9, 6), 1600);
+    vantrel::appendItemFrame(item, vantrel::ITEM_START, 8, 0x77, pattern(5, 7), 1700);
+    Bytes noisy = {0x00, 0x13, 0xF0};  // noise, and a start mark with nothing behind
+    noisy.insert(noisy.end(), item.begin(), item.end());
+    for (auto [name, flags, bytes] : {std::tuple{"all_sources", 0, item}, std::tuple{"all_sources_debug_known", 1 | 4, item},
+                                      std::tuple{"noise_old_form", 2, noisy}}) {
+        Bytes b = {static_cast<uint8_t>(flags)};
+        addAll(b, bytes);
+        put("item_stream", name, b);
+    }
+
+    auto chunk = [](Bytes& b, uint8_t ctrl, const Bytes& bytes) {
+        add8(b, ctrl);
+        add8(b, static_cast<uint32_t>(bytes.size()));
+        addAll(b, bytes);
+    };
+    auto line = [](uint8_t lineByte, const Bytes& msg) {
+        Bytes m = {lineByte};
+        addAll(m, msg);
+        return m;
+    };
+    Bytes blocks = vantrel::typedBlock('A', line(vantrel::LIVE_LINE_A, desc));
+    addAll(blocks, vantrel::typedBlock('A', line(vantrel::LIVE_LINE_A, data)));
+    addAll(blocks, vantrel::typedBlock('G', line(vantrel::LIVE_LINE_G, gps)));
+    addAll(blocks, vantrel::typedBlock('C', pattern(6, 8)));
+    Bytes rt;
+    chunk(rt, 1, blocks);             // kind 48
+    chunk(rt, 3, pattern(12, 9));     // kind 16
+    chunk(rt, 5, pattern(3, 10));     // kind 21
+    chunk(rt, 0, {0x3C, 0x02, 0x05});  // a frame whose length is too short
+    chunk(rt, 7, {99, 1, 2, 3});      // a kind not handled
+    chunk(rt, 0, vantrel::streamFrame(48, vantrel::typedBlock('B', line(vantrel::LIVE_LINE_B, data))));
+    put("realtime_stream", "frames_of_every_kind", rt);
+    Bytes bad;
+    chunk(bad, 0x81, blocks);  // DBG.LOG on
+    Bytes spoiled = vantrel::streamFrame(48, vantrel::typedBlock('A', line(vantrel::LIVE_LINE_A, data)));
+    spoiled[8] ^= 0x20;  // its CRC no longer fits
+    chunk(bad, 0, spoiled);
+    put("realtime_stream", "spoiled_frame", bad);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -319,6 +376,7 @@ int main(int argc, char** argv) {
     decoderSeeds();
     viewerSeeds();
     textSeeds();
+    itemAndStreamSeeds();
     printf("%d seed files written under %s\n", written, root.c_str());
     return 0;
 }

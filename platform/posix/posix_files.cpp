@@ -37,7 +37,6 @@ public:
         return ::fstat(fd_, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
     }
     bool sync() override { return ::fsync(fd_) == 0; }
-    bool truncate(int64_t length) override { return length >= 0 && ::ftruncate(fd_, static_cast<off_t>(length)) == 0; }
 
 private:
     int fd_;
@@ -57,6 +56,7 @@ public:
     std::unique_ptr<File> create(const std::string& path, CreateMode mode) override {
         int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
         if (mode == CreateMode::TruncateNoFollow) flags |= O_NOFOLLOW;
+        if (mode == CreateMode::Exclusive) flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
         return wrap(::open(path.c_str(), flags, 0644));
     }
     std::unique_ptr<File> openAppend(const std::string& path) override {
@@ -71,6 +71,9 @@ public:
     }
     bool rename(const std::string& from, const std::string& to) override {
         return ::rename(from.c_str(), to.c_str()) == 0;
+    }
+    bool truncate(const std::string& path, int64_t size) override {
+        return size >= 0 && ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
     }
     bool remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
     std::string executablePath() override {

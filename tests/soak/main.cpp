@@ -13,10 +13,6 @@
 #include <string>
 #include <vector>
 
-// The download's export of Telemetry items, where the item stream is not in
-// the library: the soak downloads sounds only.
-__attribute__((weak)) int32_t exportItemToOv(const uint8_t*, uint32_t) { return 0; }
-
 namespace {
 
 void usage() {

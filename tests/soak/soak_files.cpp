@@ -48,6 +48,7 @@ public:
     std::unique_ptr<platform::File> openRead(const std::string& p) override { return real().openRead(p); }
     int64_t size(const std::string& p) override { return real().size(p); }
     bool rename(const std::string& a, const std::string& b) override { return real().rename(a, b); }
+    bool truncate(const std::string& p, int64_t size) override { return real().truncate(p, size); }
     bool remove(const std::string& p) override { return real().remove(p); }
     std::string executablePath() override { return exe_; }
 

@@ -207,8 +207,9 @@ Tally vanishSoak(const Options& o) {
         std::string name = "vanish " + std::to_string(k + 1);
         systest::Child sim;
         if (!rig.startSim(sim, {}, t)) break;
-        // The plug is pulled right after request n went out, before its reply.
-        const size_t n = rig.timed.writes() + 2 + static_cast<size_t>((k * 7 + 3) % 20);
+        // The plug is pulled right after request n of the update went out,
+        // before its reply (the demo card's update makes 9 requests).
+        const size_t n = rig.timed.writes() + 1 + static_cast<size_t>((k * 3) % 8);
         rig.timed.onWrite([&sim, n](size_t written) {
             if (written == n) sim.stop(SIGKILL);
         });

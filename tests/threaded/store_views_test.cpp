@@ -56,16 +56,13 @@ TEST(StoreViews, RenderingDuringAnUpdateSeesBeforeOrAfter) {
         EXPECT_EQ(TaskUpdate(jobBlock), 0);
         done = true;
     });
-    int renders = 0;
-    while (!done) {
+    do {
         auto now = renderAll();
         for (int c = 0; c < FAT_AREA_COUNT; ++c)
             EXPECT_TRUE(now[c] == before[c] || now[c] == after[c]) << "category " << c;
-        ++renders;
-    }
+    } while (!done);
     worker.join();
     EXPECT_EQ(renderAll(), after);
-    EXPECT_GT(renders, 0);
     resetSdcFat();
 }
 

@@ -345,6 +345,7 @@ void Viewer::reply(const std::string& bytes, const platform::UdpAddress& to) {
 }
 
 void Viewer::record(const std::string& line) {
+    if (lineObserver_) lineObserver_(line);
     if (out_) {
         std::string entry = line + "\r\n";
         out_->write(entry.data(), entry.size());

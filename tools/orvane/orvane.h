@@ -9,6 +9,7 @@
 #include "platform/udp.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,8 @@ public:
     std::string board() const;
     bool boardChanged();
     platform::UdpAddress aliveTarget() const;
+    // Told of each line as it is recorded, on the thread that serves.
+    void setLineObserver(std::function<void(const std::string&)> observer) { lineObserver_ = std::move(observer); }
 
 private:
     void handle(const uint8_t* data, size_t n, const platform::UdpAddress& from);
@@ -118,6 +121,7 @@ private:
     bool currentRecorded_ = false;
     uint64_t fresh_ = 0;     // new envelopes seen
     std::mt19937 rng_;
+    std::function<void(const std::string&)> lineObserver_;
 
     mutable std::mutex mu_;  // what other threads may read
     Counts counts_;

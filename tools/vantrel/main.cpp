@@ -1,6 +1,7 @@
 // vantrel-sim: the Vantrel unit on a pseudo-terminal, serving the demo card
 // or a card file, for the tool to talk to as if the unit were plugged in.
 #include "card.h"
+#include "live_stream.h"
 #include "platform/pseudo_terminal.h"
 #include "pty_server.h"
 #include "unit.h"
@@ -23,14 +24,18 @@ void usage(FILE* out) {
             "\n"
             "Plays the Vantrel unit on a pseudo-terminal: prints the terminal's path and\n"
             "answers the tool's requests from an SD card image at 250000 baud (25,000\n"
-            "bytes per second) until stopped with Ctrl-C.\n"
+            "bytes per second) until stopped with Ctrl-C. After the tool's enable frame\n"
+            "it forwards the live telemetry of a scripted demo flight (descriptors first,\n"
+            "then about 20 messages a second) until no enable frame came for 10 s.\n"
             "\n"
             "options:\n"
             "  --card FILE          serve this card file (default: the demo card)\n"
             "  --write-card FILE    write the demo card to FILE and exit\n"
             "  --link PATH          also make PATH a symbolic link to the terminal\n"
             "  --answer-delay MS    time from a request to its reply (default 1, may be a fraction)\n"
-            "  --fail MODE          spoil replies this way (see --list-failures)\n"
+            "  --flight N           the demo flight forwarded live, 1 to 4 (default 1)\n"
+            "  --live-speed X       play the live flight X times faster (default 1)\n"
+            "  --fail MODE          spoil replies and live frames this way (see --list-failures)\n"
             "  --rate R             share of replies spoiled, 0..1 (default 1)\n"
             "  --seed N             seed of the choice of spoiled replies (default 1)\n"
             "  --list-failures      list the failure modes\n"
@@ -49,6 +54,7 @@ bool parseNumber(const char* s, double& v) {
 int main(int argc, char** argv) {
     std::string cardFile, writeCard, linkPath;
     vantrel::UnitOptions opts;
+    vantrel::LiveOptions live;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -75,6 +81,19 @@ int main(int argc, char** argv) {
                 return 2;
             }
             opts.answerDelayUs = static_cast<uint32_t>(v * 1000 + 0.5);
+        } else if (a == "--flight") {
+            if (!parseNumber(value("a number"), v) || v < 1 || v > static_cast<double>(vantrel::demoFlights().size()) ||
+                v != static_cast<int>(v)) {
+                fprintf(stderr, "vantrel-sim: --flight takes 1 to %zu\n", vantrel::demoFlights().size());
+                return 2;
+            }
+            live.flight = static_cast<size_t>(v) - 1;
+        } else if (a == "--live-speed") {
+            if (!parseNumber(value("a factor"), v) || v < 0.01 || v > 1000) {
+                fprintf(stderr, "vantrel-sim: --live-speed takes 0.01 to 1000\n");
+                return 2;
+            }
+            live.speed = v;
         } else if (a == "--fail") {
             const char* name = value("a mode");
             const vantrel::FailureInfo* f = vantrel::findFailure(name);
@@ -132,6 +151,8 @@ int main(int argc, char** argv) {
     }
 
     vantrel::Unit unit(std::move(card), opts);
+    vantrel::LiveFlight flight(unit, live);
+    unit.setLiveSource(&flight);
     vantrel::PtyServer server(unit);
     if (!server.open(why)) {
         fprintf(stderr, "vantrel-sim: %s\n", why.c_str());
@@ -155,5 +176,8 @@ int main(int argc, char** argv) {
     const vantrel::UnitStats& st = unit.stats();
     fprintf(stderr, "vantrel-sim: %u requests, %u replies, %u spoiled, %u bad frames\n", st.requests, st.replies,
             st.failures, st.badFrames);
+    const vantrel::LiveStats& ls = flight.stats();
+    fprintf(stderr, "vantrel-sim: live: %u enable frames, %u starts, %u frames, %u blocks, %u spoiled\n",
+            st.streamEnables, ls.starts, ls.frames, ls.blocks, ls.spoiled);
     return rc;
 }

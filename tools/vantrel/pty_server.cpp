@@ -34,6 +34,8 @@ int PtyServer::run(const std::atomic<bool>& stop, const std::function<void(const
             long n = pty_->write(pending.data(), pending.size());
             if (n < 0) return 1;
             pending.erase(pending.begin(), pending.begin() + n);
+            written_ += static_cast<uint64_t>(n);
+            if (observer_ && n > 0) observer_(written_, platform::monotonicMicros());
         }
         // Bytes are never written before they are due. Those due within the
         // next millisecond go out together, which spares both ends a wake-up

@@ -25,11 +25,18 @@ public:
     // Returns 0, or 1 when the terminal failed. log gets one line per request
     // when set.
     int run(const std::atomic<bool>& stop, const std::function<void(const std::string&)>& log = {});
+    // Told after each write to the terminal: the bytes written since the
+    // start, and the moment (monotonicMicros) the write returned.
+    void setWriteObserver(std::function<void(uint64_t totalBytes, uint64_t atUs)> observer) {
+        observer_ = std::move(observer);
+    }
 
 private:
     Unit& unit_;
     std::unique_ptr<platform::PseudoTerminal> pty_;
     LineSchedule line_;
+    std::function<void(uint64_t, uint64_t)> observer_;
+    uint64_t written_ = 0;
 };
 
 }  // namespace vantrel

@@ -18,6 +18,8 @@ const FailureInfo FAILURES[] = {
     {Failure::FallSilent, "silent", "the unit stops answering for good"},
     {Failure::TrickleSlow, "trickle-slow", "the reply's bytes come 150 ms apart"},
     {Failure::TrickleLong, "trickle-long", "bytes come under 100 ms apart but the reply takes over 2 s"},
+    {Failure::ShortLength, "short-length", "the frame's length says 8 or less"},
+    {Failure::UnknownKind, "unknown-kind", "the frame carries a command or kind never asked for"},
 };
 const int FAILURE_COUNT = static_cast<int>(sizeof FAILURES / sizeof FAILURES[0]);
 
@@ -35,6 +37,13 @@ constexpr uint32_t TRICKLE_LONG_TOTAL_US = 2100000;
 constexpr uint32_t TRICKLE_LONG_GAP_MAX_US = 50000;
 
 uint32_t le16(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
+// The last two bytes become the CRC-16 of the bytes before them.
+void fixCrc(std::vector<uint8_t>& f) {
+    size_t n = f.size();
+    uint16_t crc = crc16(f.data(), n - 2);
+    f[n - 2] = static_cast<uint8_t>(crc);
+    f[n - 1] = static_cast<uint8_t>(crc >> 8);
+}
 uint32_t le32(const uint8_t* p) {
     return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
@@ -106,6 +115,7 @@ void Unit::handleRequest(const uint8_t* f, size_t n, std::vector<Transmission>& 
         payload.insert(payload.end(), card_.infoBlock.begin(), card_.infoBlock.end());
         send(replyFrame(seq, payload), f, n, out);
     } else if (cmd == 22) {
+        bool enables = false;
         size_t p = 0;
         while (p + 3 <= dataLen) {
             uint8_t kind = data[p];
@@ -135,10 +145,11 @@ void Unit::handleRequest(const uint8_t* f, size_t n, std::vector<Transmission>& 
                 send(replyFrame(seq, payload), f, n, out);
             } else if (kind == 'A' || kind == 'B' || kind == 'G') {
                 streamKinds_ |= static_cast<uint8_t>(1 << (kind == 'A' ? 0 : kind == 'B' ? 1 : 2));
-                if (kind == 'G') ++stats_.streamEnables;
+                enables = true;
             }
             p += 3 + len;
         }
+        if (enables) ++stats_.streamEnables;
     }
     lastRequest_.assign(f, f + n);
 }
@@ -180,14 +191,20 @@ void Unit::send(const std::vector<uint8_t>& reply, const uint8_t* request, size_
     case Failure::WrongSequence: {
         uint8_t seq = s.bytes[4];
         s.bytes[4] = static_cast<uint8_t>(seq >= 15 ? 1 : seq + 1);
-        size_t n = s.bytes.size();
-        uint16_t crc = crc16(s.bytes.data(), n - 2);
-        s.bytes[n - 2] = static_cast<uint8_t>(crc);
-        s.bytes[n - 1] = static_cast<uint8_t>(crc >> 8);
+        fixCrc(s.bytes);
         break;
     }
     case Failure::CutShort:
         s.bytes.resize(1 + random() % (s.bytes.size() - 1));
+        break;
+    case Failure::ShortLength:
+        s.bytes[2] = static_cast<uint8_t>(random() % 9);
+        s.bytes[3] = 0;
+        fixCrc(s.bytes);
+        break;
+    case Failure::UnknownKind:
+        s.bytes[5] = static_cast<uint8_t>(0x70 + random() % 8);  // commands the unit never answers with
+        fixCrc(s.bytes);
         break;
     case Failure::GarbageBefore: {
         Segment g;

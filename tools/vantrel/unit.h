@@ -34,7 +34,8 @@ constexpr uint32_t DEFAULT_ANSWER_DELAY_US = 1000;
 constexpr uint32_t UNIT_SECTORS_PER_REPLY_MAX = 16;
 constexpr uint32_t UNIT_REQUEST_MAX = 4096;
 
-// Failure modes: what can go wrong with a reply. Each reply meets the chosen
+// Failure modes: what can go wrong with a reply (and with a live stream
+// frame, live_stream.h). Each reply meets the chosen
 // mode with the chosen rate (0..1), decided by a generator seeded with the
 // chosen seed, so a run can be repeated exactly.
 enum class Failure {
@@ -48,6 +49,8 @@ enum class Failure {
     FallSilent,      // the unit stops answering altogether from this reply on
     TrickleSlow,     // the reply's bytes come 150 ms apart, slower than the tool's 100 ms idle limit
     TrickleLong,     // bytes come fast (under 100 ms apart) but the reply takes over 2000 ms
+    ShortLength,     // the frame's length field says 8 or less (with a CRC that fits the bytes sent)
+    UnknownKind,     // the frame carries a command or kind the tool never asked for (CRC fits)
 };
 
 struct FailureInfo {
@@ -86,7 +89,7 @@ struct UnitStats {
     uint32_t badFrames = 0;     // request frames with a bad CRC or header
     uint32_t replies = 0;       // replies made (before failures)
     uint32_t failures = 0;      // replies a failure was applied to
-    uint32_t streamEnables = 0; // requests that switched on live telemetry
+    uint32_t streamEnables = 0; // requests that asked for live telemetry (blocks 'A', 'B', 'G')
 };
 
 class Unit {
@@ -116,7 +119,8 @@ public:
         virtual ~LiveSource() = default;
         // Appends what the unit sends by nowUs (kinds: streamKinds()) and
         // returns when it wants to be asked again (UINT64_MAX: not before
-        // the next request).
+        // the next request). A request that asked for live telemetry shows
+        // as a new stats().streamEnables.
         virtual uint64_t produce(uint64_t nowUs, uint8_t kinds, std::vector<Transmission>& out) = 0;
     };
     void setLiveSource(LiveSource* source) { live_ = source; }

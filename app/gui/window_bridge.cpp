@@ -1,0 +1,109 @@
+#include "app/gui/window_bridge.h"
+
+#include "app/gui/display_text.h"
+#include "app/gui/zor_read_dlg.h"
+
+#include <QMetaObject>
+
+#include <memory>
+
+WindowBridge& WindowBridge::instance() {
+    // Deliberately never destroyed: worker code may reach it until the
+    // process ends.
+    static WindowBridge* bridge = new WindowBridge();
+    return *bridge;
+}
+
+void WindowBridge::attach(CZOR_ReadDlg* dlg) {
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        target_ = dlg;
+        windowThread_ = std::this_thread::get_id();
+    }
+    dlg_ = dlg;
+    platform::setStatusWindow(this);
+}
+
+void WindowBridge::detach() {
+    if (platform::statusWindow() == this) platform::setStatusWindow(nullptr);
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        target_ = nullptr;
+        queue_.clear();
+        ++generation_;
+    }
+    cv_.notify_all();
+    dlg_ = nullptr;
+}
+
+bool WindowBridge::enqueue(std::function<void()> fn) {
+    // Called with mu_ held.
+    if (!target_) return false;
+    queue_.push_back(std::move(fn));
+    // One wake-up per call: each runs the oldest call still queued, so calls
+    // keep their order even when a message box's loop runs some of them. The
+    // wake-up carries nothing; what it runs is handed over under mu_.
+    QMetaObject::invokeMethod(target_, [] { WindowBridge::instance().runOne(); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool WindowBridge::post(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lk(mu_);
+    return enqueue(std::move(fn));
+}
+
+bool WindowBridge::send(std::function<void()> fn) {
+    if (onWindowThread()) {
+        if (!dlg_) return false;
+        fn();
+        return true;
+    }
+    auto done = std::make_shared<bool>(false);
+    std::unique_lock<std::mutex> lk(mu_);
+    uint64_t gen = generation_;
+    bool queued = enqueue([this, done, fn = std::move(fn)] {
+        fn();
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            *done = true;
+        }
+        cv_.notify_all();
+    });
+    if (!queued) return false;
+    // The window thread may be busy for a while (a message box, the bounded
+    // wait for a RealTime job to end); the sender waits for it, and is
+    // released when the window goes away.
+    cv_.wait(lk, [&] { return *done || generation_ != gen; });
+    return *done;
+}
+
+bool WindowBridge::onWindowThread() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return target_ && std::this_thread::get_id() == windowThread_;
+}
+
+void WindowBridge::runOne() {
+    std::function<void()> fn;
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        if (queue_.empty()) return;
+        fn = std::move(queue_.front());
+        queue_.pop_front();
+    }
+    fn();
+}
+
+int WindowBridge::debugCount() { return dlg_ ? dlg_->debugList()->count() : 0; }
+int WindowBridge::debugSelection() { return dlg_ ? dlg_->debugList()->selectedRow() : -1; }
+void WindowBridge::debugAppend(const std::string& line) {
+    if (dlg_) dlg_->debugList()->append(line);
+}
+void WindowBridge::debugSelect(int index) {
+    if (dlg_) dlg_->debugList()->selectRow(index);
+}
+void WindowBridge::setStatusField(const std::string& text) {
+    if (dlg_) dlg_->setStatusFieldText(toDisplay(text));
+}
+void WindowBridge::setProgressField(const std::string& text) {
+    if (dlg_) dlg_->setProgressFieldText(toDisplay(text));
+}

@@ -1,0 +1,57 @@
+// The window side of the status channel: calls from any thread queued to the
+// window thread and run there in the order they were made, and the three
+// places its reports end up (the debug list, the status field, the progress
+// field) on the main dialog.
+//
+// The bridge outlives every dialog (it is never destroyed), so a worker that
+// still holds it after the window has closed finds a bridge that drops its
+// posts and releases its sends instead of a destroyed window.
+#pragma once
+#include "platform/status_window.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class QObject;
+class CZOR_ReadDlg;
+
+class WindowBridge : public platform::StatusWindow {
+public:
+    static WindowBridge& instance();
+
+    // Window thread. attach makes the dialog the target of every call and
+    // installs the bridge as the process's status window; detach drops what
+    // still waits, releases waiting senders and uninstalls it.
+    void attach(CZOR_ReadDlg* dlg);
+    void detach();
+    CZOR_ReadDlg* dialog() const { return dlg_; }  // window thread
+
+    bool post(std::function<void()> fn) override;
+    bool send(std::function<void()> fn) override;
+    bool onWindowThread() const override;
+
+    int debugCount() override;
+    int debugSelection() override;
+    void debugAppend(const std::string& line) override;
+    void debugSelect(int index) override;
+    void setStatusField(const std::string& text) override;
+    void setProgressField(const std::string& text) override;
+
+private:
+    WindowBridge() = default;
+    // Queues fn and wakes the window thread for it; false when detached.
+    bool enqueue(std::function<void()> fn);
+    void runOne();  // window thread: runs the oldest queued call
+
+    mutable std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> queue_;
+    QObject* target_ = nullptr;  // guarded by mu_
+    std::thread::id windowThread_;
+    uint64_t generation_ = 0;  // grows at each detach, so waiting senders see it
+    CZOR_ReadDlg* dlg_ = nullptr;
+};

@@ -1,0 +1,62 @@
+#include "app/gui/zor_read_app.h"
+
+#include "app/gui/dialog_builder.h"
+#include "app/gui/icon_pixmaps.h"
+#include "app/gui/zor_read_dlg.h"
+#include "app/job_runner.h"
+#include "app/window_services.h"
+#include "platform/clock.h"
+#include "resources/resource.h"
+#include "resources/strings.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+CZOR_ReadApp::CZOR_ReadApp(int& argc, char** argv) : QApplication(argc, argv) {}
+
+CZOR_ReadApp::~CZOR_ReadApp() {
+    if (&platform::prompter() == &prompter_) platform::setPrompter(nullptr);
+}
+
+bool CZOR_ReadApp::initInstance() {
+    setApplicationName(QStringLiteral("ZOR_Read"));
+    setWindowIcon(mainWindowIcon());
+    platform::setPrompter(&prompter_);
+    installJobBodies();
+    installWindowServices();
+    runProgram();
+    return false;
+}
+
+bool CZOR_ReadApp::runProgram() {
+    if (windowServices().startSocketLibrary() != 0) {
+        platform::prompter().messageBox(loadResourceString(IDP_SOCKETS_INIT_FAILED), "ZOR_Read",
+                                        platform::Icon::Error, platform::Buttons::Ok);
+        return false;
+    }
+    createRecordListFont();
+    CZOR_ReadDlg dlg;
+    dlg.exec();
+    return true;
+}
+
+bool CZOR_ReadApp::stopRunningJob(uint32_t limitMs) {
+    if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING) return true;
+    breakCommand();
+    for (uint32_t waited = 0; waited < limitMs; waited += 10) {
+        if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING) return true;
+        platform::clock().sleepMs(10);
+    }
+    return jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING;
+}
+
+int CZOR_ReadApp::exitInstance() {
+    if (!stopRunningJob(SHUTDOWN_JOB_WAIT_MS)) {
+        // The worker still runs and may use the adapter, the store or the
+        // viewer socket: end the process here, before anything is torn down.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    windowServices().closeLinks();
+    return 0;
+}

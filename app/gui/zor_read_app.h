@@ -1,0 +1,38 @@
+// The application object: the program's start-up and shut-down around the
+// modal run of the main window.
+#pragma once
+#include "app/gui/qt_prompter.h"
+
+#include <QApplication>
+
+#include <cstdint>
+
+class CZOR_ReadApp : public QApplication {
+    Q_OBJECT
+public:
+    CZOR_ReadApp(int& argc, char** argv);
+    ~CZOR_ReadApp() override;
+
+    // The program's whole life: the framework's set-up, then runProgram().
+    // Returns false, so that the program ends when the window has closed.
+    bool initInstance();
+    // Starts the socket library (on failure: the box of string 103, and no
+    // window), creates the record-list font and runs the main window
+    // modally until it closes. Returns whether the window opened.
+    static bool runProgram();
+
+    // After the window has closed: a job that still runs is asked to stop
+    // and given up to limitMs to end. True when no worker runs any more, so
+    // the process may tear down its objects; false when one still runs.
+    static bool stopRunningJob(uint32_t limitMs);
+    // Ends the program: normally when no worker runs, else at once without
+    // tearing down the process-wide objects the worker may still use (it
+    // does not return then).
+    int exitInstance();
+
+private:
+    QtPrompter prompter_;
+};
+
+// How long a closing program waits for a job it asked to stop.
+constexpr uint32_t SHUTDOWN_JOB_WAIT_MS = 500;

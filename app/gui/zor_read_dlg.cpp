@@ -1,0 +1,304 @@
+#include "app/gui/zor_read_dlg.h"
+
+#include "app/gui/about_dlg.h"
+#include "app/gui/display_text.h"
+#include "app/gui/icon_pixmaps.h"
+#include "app/gui/window_bridge.h"
+#include "app/job_runner.h"
+#include "app/list_views.h"
+#include "app/runtime_flags.h"
+#include "app/status_channel.h"
+#include "app/window_services.h"
+#include "resources/resource.h"
+#include "resources/strings.h"
+#include "telemetry/diag_log.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+constexpr int LIST_HORIZONTAL_EXTENT = 10000;
+
+template <typename T>
+T* bound(const CZOR_ReadDlg* dlg, int id) {
+    T* w = qobject_cast<T*>(dlg->control(id));
+    Q_ASSERT(w);
+    return w;
+}
+
+}  // namespace
+
+CZOR_ReadDlg::CZOR_ReadDlg(QWidget* parent) : QDialog(parent) {
+    const DialogResource* res = findDialog(IDD_ZOR_READ_DIALOG);
+    // Caption, system menu and minimise box; no resizing frame, no maximise
+    // box; a top-level window with its own task-bar button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(toDisplay(res->caption));
+    dialogFont_ = dialogFont(*res);
+    setFont(dialogFont_);
+    controls_ = buildControls(this, *res, dialogFont_);
+    outerSize_ = dialogClientSize(*res);
+    setFixedSize(outerSize_);
+    timer_ = new QTimer(this);
+    timer_->setTimerType(Qt::CoarseTimer);
+    bindControls();
+    connectMessages();
+}
+
+CZOR_ReadDlg::~CZOR_ReadDlg() {
+    timer_->stop();
+    setShowTelemetryHook(nullptr);
+    if (WindowBridge::instance().dialog() == this) WindowBridge::instance().detach();
+}
+
+QWidget* CZOR_ReadDlg::control(int id) const {
+    for (const auto& c : controls_)
+        if (c.spec->id == id) return c.widget;
+    return nullptr;
+}
+
+void CZOR_ReadDlg::bindControls() {
+    m_lstRecords = bound<LineListBox>(this, IDC_RECORD_LIST);
+    m_btnRead = bound<QPushButton>(this, IDC_READ_SD);
+    m_edStatus = bound<QLineEdit>(this, IDC_STATUS);
+    m_lstDebug = bound<LineListBox>(this, IDC_DEBUG_LIST);
+    m_btnDownload = bound<QPushButton>(this, IDC_DOWNLOAD);
+    m_edScnt = bound<QLineEdit>(this, IDC_SCNT);
+    m_chkUdpEnable = bound<QCheckBox>(this, IDC_UDP_ENABLE);
+    m_chkSaveDebug = bound<QCheckBox>(this, IDC_SAVE_DEBUG);
+    m_chkSaveUdp = bound<QCheckBox>(this, IDC_SAVE_UDP);
+    m_btnTestOv = bound<QPushButton>(this, IDC_TEST_OV);
+    m_cmbCategory = bound<QComboBox>(this, IDC_CATEGORY);
+    m_edProgress = bound<QLineEdit>(this, IDC_PROGRESS);
+    m_chkOldParameters = bound<QCheckBox>(this, IDC_OLD_PARAMETERS);
+    m_btnDelete = bound<QPushButton>(this, IDC_DELETE);
+    m_btnAdd = bound<QPushButton>(this, IDC_ADD);
+    m_chkDebugWindow = bound<QCheckBox>(this, IDC_DEBUG_WINDOW);
+}
+
+void CZOR_ReadDlg::connectMessages() {
+    auto onClick = [this](int id, void (CZOR_ReadDlg::*handler)()) {
+        connect(bound<QPushButton>(this, id), &QPushButton::clicked, this, handler);
+    };
+    onClick(IDOK, &QDialog::accept);
+    onClick(IDCANCEL, &QDialog::reject);
+    onClick(IDC_READ_SD, &CZOR_ReadDlg::onReadSdCard);
+    onClick(IDC_DOWNLOAD, &CZOR_ReadDlg::onDownload);
+    onClick(IDC_TEST_OV, &CZOR_ReadDlg::onTestOv);
+    onClick(IDC_SAVE_SOUND, &CZOR_ReadDlg::onSaveSound);
+    onClick(IDC_ADD, &CZOR_ReadDlg::onSaveSound);
+    onClick(IDC_TEST2, &CZOR_ReadDlg::onTest2);
+    onClick(IDC_REALTIME, &CZOR_ReadDlg::onRealTime);
+    onClick(IDC_BREAK, &CZOR_ReadDlg::onBreak);
+    onClick(IDC_START_ORVANE, &CZOR_ReadDlg::onStartOrvane);
+    onClick(IDC_READ_FILE, &CZOR_ReadDlg::onReadFromFile);
+    // "Delete" (1015) and "Debug window" (1013) do nothing when clicked; the
+    // four flag check boxes are read by the timer.
+    connect(m_lstRecords, &LineListBox::selectionChangedByUser, this, &CZOR_ReadDlg::onRecordSelectionChange);
+    connect(m_cmbCategory, &QComboBox::activated, this, [this](int) { showCategory(); });
+    connect(timer_, &QTimer::timeout, this, &CZOR_ReadDlg::onTimer);
+}
+
+void CZOR_ReadDlg::setVisible(bool visible) {
+    if (visible && !initialised_) {
+        initialised_ = true;
+        onInitDialog();
+    }
+    QDialog::setVisible(visible);
+    if (visible) {
+        applyOuterSize();
+        focusFirstTabStop();
+    } else {
+        // The window has closed: its timer ends with it, and reports that
+        // arrive from now on are dropped.
+        timer_->stop();
+        setShowTelemetryHook(nullptr);
+        if (WindowBridge::instance().dialog() == this) WindowBridge::instance().detach();
+    }
+}
+
+void CZOR_ReadDlg::onInitDialog() {
+    // The controls are bound (constructor); the window now takes the status
+    // channel's reports.
+    WindowBridge::instance().attach(this);
+    setShowTelemetryHook([this] {
+        m_cmbCategory->setCurrentIndex(CATEGORY_TELEMETRY);
+        showCategory();
+    });
+
+    // "About" in the window's menu: a context menu on the window's own area
+    // and the key F1 (the window system owns the title bar here).
+    const char* about = loadResourceString(IDS_ABOUTBOX);
+    if (*about) {
+        sysMenu_ = new QMenu(this);
+        sysMenu_->addSeparator();
+        QAction* a = sysMenu_->addAction(toDisplay(about));
+        connect(a, &QAction::triggered, this, [this] { onSysCommand(IDM_ABOUTBOX); });
+        auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+        connect(f1, &QShortcut::activated, this, [this] { onSysCommand(IDM_ABOUTBOX); });
+    }
+
+    icon_ = mainWindowIcon();
+    setWindowIcon(icon_);
+
+    m_lstRecords->setFont(recordListFont());
+    m_lstRecords->setHorizontalExtent(LIST_HORIZONTAL_EXTENT);
+    m_lstDebug->setHorizontalExtent(LIST_HORIZONTAL_EXTENT);
+
+    m_btnDownload->hide();
+    m_edScnt->setText(QStringLiteral("10"));
+    m_btnDelete->setEnabled(false);
+    m_btnAdd->setEnabled(false);
+
+    buildLogPaths();
+    windowServices().openViewerLink();  // the window opens whatever it returns
+    postDebugLineF("MyPort UDP=%u", static_cast<unsigned>(windowServices().viewerLocalPort()));
+    timer_->start(STATUS_TIMER_PERIOD_MS);
+
+    for (const char* name : CATEGORY_NAMES) m_cmbCategory->addItem(toDisplay(name));
+    m_cmbCategory->setCurrentIndex(CATEGORY_TELEMETRY);
+    showCategory();
+
+    m_chkUdpEnable->setChecked(true);
+    m_chkDebugWindow->setChecked(false);
+    sizeWindow(WindowLayout::Narrow);
+    m_chkDebugWindow->hide();
+}
+
+void CZOR_ReadDlg::onSysCommand(unsigned id) {
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) showAbout();
+}
+
+void CZOR_ReadDlg::showAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CZOR_ReadDlg::onTimer() {
+    windowServices().pollViewer();
+    udpEnabled.store(m_chkUdpEnable->isChecked() ? 1 : 0);
+    saveDebugFile.store(m_chkSaveDebug->isChecked() ? 1 : 0);
+    saveUdpFile.store(m_chkSaveUdp->isChecked() ? 1 : 0);
+    oldParameters.store(m_chkOldParameters->isChecked() ? 1 : 0);
+    if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
+    m_btnTestOv->setEnabled(jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING);
+}
+
+void CZOR_ReadDlg::showCategory() {
+    int category = m_cmbCategory->currentIndex();
+    DownloadView view = downloadViewFor(category);
+    if (view.shown) {
+        m_btnDownload->setText(toDisplay(view.caption));
+        m_btnDownload->setEnabled(false);
+        m_btnDownload->show();
+    } else {
+        m_btnDownload->hide();
+    }
+    m_btnDelete->setEnabled(false);
+    m_btnAdd->setEnabled(false);
+    showCategoryView(*m_lstRecords, category);
+}
+
+void CZOR_ReadDlg::sizeWindow(WindowLayout layout) {
+    WindowSize s = windowSizeFor(layout, m_chkDebugWindow->isChecked());
+    outerSize_ = QSize(s.width, s.height);
+    applyOuterSize();
+}
+
+void CZOR_ReadDlg::applyOuterSize() {
+    QMargins frame;
+    if (isVisible() && windowHandle()) frame = windowHandle()->frameMargins();
+    appliedFrame_ = frame;
+    setFixedSize(outerSize_.width() - frame.left() - frame.right(), outerSize_.height() - frame.top() - frame.bottom());
+}
+
+void CZOR_ReadDlg::moveEvent(QMoveEvent* e) {
+    QDialog::moveEvent(e);
+    // The window system may add its frame only after the window appeared.
+    if (isVisible() && windowHandle() && windowHandle()->frameMargins() != appliedFrame_) applyOuterSize();
+}
+
+void CZOR_ReadDlg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (windowHandle() && windowHandle()->frameMargins() != appliedFrame_) applyOuterSize();
+}
+
+void CZOR_ReadDlg::focusFirstTabStop() {
+    for (const auto& c : controls_) {
+        QWidget* w = c.widget;
+        if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void CZOR_ReadDlg::setStatusFieldText(const QString& text) { m_edStatus->setText(text); }
+void CZOR_ReadDlg::setProgressFieldText(const QString& text) { m_edProgress->setText(text); }
+
+void CZOR_ReadDlg::onReadSdCard() {
+    askBreakRealTime();
+    if (startJob(JOB_TASK_UPDATE, 0, 0) == 0) sizeWindow(WindowLayout::List);
+}
+
+void CZOR_ReadDlg::onDownload() {
+    startJob(JOB_TASK_DOWNLOAD, m_cmbCategory->currentIndex(), m_lstRecords->selectedRow());
+}
+
+void CZOR_ReadDlg::onRecordSelectionChange() {
+    if (selectionEnablesDownload(m_cmbCategory->currentIndex())) m_btnDownload->setEnabled(true);
+}
+
+void CZOR_ReadDlg::onTestOv() { windowServices().launchViewer(); }
+void CZOR_ReadDlg::onSaveSound() { windowServices().saveSoundFile(); }
+void CZOR_ReadDlg::onTest2() { startJob(JOB_CREATE_TEST_FILE, 0, 0); }
+
+void CZOR_ReadDlg::onRealTime() {
+    if (startJob(JOB_REAL_TIME, 0, 0) == 0) sizeWindow(WindowLayout::Narrow);
+}
+
+void CZOR_ReadDlg::onBreak() { breakCommand(); }
+void CZOR_ReadDlg::onStartOrvane() { windowServices().launchViewer(); }
+
+void CZOR_ReadDlg::onReadFromFile() {
+    askBreakRealTime();
+    if (startJob(JOB_READ_FROM_FILE, 0, 0) == 0) sizeWindow(WindowLayout::Narrow);
+}
+
+void CZOR_ReadDlg::keyPressEvent(QKeyEvent* e) {
+    if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            // Enter presses the focused button, else runs the default
+            // button's command ("OK", which closes the window).
+            if (auto* b = qobject_cast<QPushButton*>(focusWidget())) {
+                if (b->isEnabled()) b->click();
+            } else {
+                accept();
+            }
+            return;
+        }
+    }
+    QDialog::keyPressEvent(e);  // Escape closes the window as "Exit" does
+}
+
+void CZOR_ReadDlg::contextMenuEvent(QContextMenuEvent* e) {
+    QWidget* under = childAt(e->pos());
+    bool background = !under || qobject_cast<QLabel*>(under) || qobject_cast<QGroupBox*>(under);
+    if (sysMenu_ && background) {
+        sysMenu_->popup(e->globalPos());
+        return;
+    }
+    QDialog::contextMenuEvent(e);
+}

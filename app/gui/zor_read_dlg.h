@@ -1,0 +1,102 @@
+// The main window: the dialog built from template 102, its message table,
+// the 100 ms timer, the category selection that drives the record list and
+// the window-size rule.
+#pragma once
+#include "app/gui/dialog_builder.h"
+#include "app/gui/line_list_box.h"
+#include "app/main_dialog.h"
+
+#include <QDialog>
+#include <QIcon>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+class CZOR_ReadDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CZOR_ReadDlg(QWidget* parent = nullptr);
+    ~CZOR_ReadDlg() override;
+
+    // Opening the window runs the initialisation step first (once).
+    void setVisible(bool visible) override;
+
+    // The controls, in resource order, and the first one with an id.
+    const std::vector<BuiltControl>& controls() const { return controls_; }
+    QWidget* control(int id) const;
+    LineListBox* recordList() const { return m_lstRecords; }
+    LineListBox* debugList() const { return m_lstDebug; }
+    QComboBox* categoryBox() const { return m_cmbCategory; }
+    QPushButton* downloadButton() const { return m_btnDownload; }
+    QTimer* statusTimer() const { return timer_; }
+    QMenu* systemMenu() const { return sysMenu_; }
+    bool initialised() const { return initialised_; }
+
+    void setStatusFieldText(const QString& text);
+    void setProgressFieldText(const QString& text);
+
+    // The handlers of the message table.
+    void onInitDialog();
+    void onSysCommand(unsigned id);
+    void onTimer();
+    void showCategory();
+    void sizeWindow(WindowLayout layout);
+    void onReadSdCard();
+    void onDownload();
+    void onRecordSelectionChange();
+    void onTestOv();
+    void onSaveSound();
+    void onTest2();
+    void onRealTime();
+    void onBreak();
+    void onStartOrvane();
+    void onReadFromFile();
+    void showAbout();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void bindControls();
+    void connectMessages();
+    // Sets the outer size (frame and caption included) with the top-left
+    // corner kept in place; the frame is whatever the window system adds.
+    void applyOuterSize();
+    void focusFirstTabStop();
+
+    std::vector<BuiltControl> controls_;
+    QFont dialogFont_;
+    QIcon icon_;
+    QTimer* timer_ = nullptr;
+    QMenu* sysMenu_ = nullptr;
+    bool initialised_ = false;
+    QSize outerSize_;
+    QMargins appliedFrame_;
+
+    // Bound controls.
+    LineListBox* m_lstRecords = nullptr;      // 1001
+    QPushButton* m_btnRead = nullptr;         // 1000
+    QLineEdit* m_edStatus = nullptr;          // 1002
+    QLineEdit* m_edScnt = nullptr;            // 1005 (hidden)
+    QPushButton* m_btnDownload = nullptr;     // 1003
+    LineListBox* m_lstDebug = nullptr;        // 1004
+    QCheckBox* m_chkUdpEnable = nullptr;      // 1007
+    QCheckBox* m_chkSaveDebug = nullptr;      // 1006
+    QCheckBox* m_chkSaveUdp = nullptr;        // 1008
+    QPushButton* m_btnTestOv = nullptr;       // 1009
+    QLineEdit* m_edProgress = nullptr;        // 1010
+    QComboBox* m_cmbCategory = nullptr;       // 1011
+    QCheckBox* m_chkOldParameters = nullptr;  // 1012
+    QPushButton* m_btnDelete = nullptr;       // 1015 (hidden)
+    QPushButton* m_btnAdd = nullptr;          // 1016 (hidden)
+    QCheckBox* m_chkDebugWindow = nullptr;    // 1013 (hidden)
+};

@@ -1,0 +1,42 @@
+// The rules of the main window that do not depend on the window system: the
+// categories of the combo box, the window-size rule, what "Download" shows
+// for each category. The Qt window (app/gui) applies them to its controls;
+// showCategoryView (app/list_views.h) fills the record list.
+#pragma once
+#include <cstdint>
+
+constexpr int CATEGORY_COUNT = 5;
+constexpr int CATEGORY_MX = 0;
+constexpr int CATEGORY_PROFILE = 1;
+constexpr int CATEGORY_SOUND = 2;
+constexpr int CATEGORY_CONFIG = 3;
+constexpr int CATEGORY_TELEMETRY = 4;
+extern const char* const CATEGORY_NAMES[CATEGORY_COUNT];  // "Mx" ... "Telemetry"
+
+constexpr int STATUS_TIMER_ID = 101;
+constexpr int STATUS_TIMER_PERIOD_MS = 100;
+
+// The layouts a caller asks for; "Debug window" ticked overrides both.
+enum class WindowLayout {
+    Narrow,  // the left column: at start, after RealTime or ReadFromFile started
+    List,    // with the record list: after TaskUpdate started
+};
+
+struct WindowSize {
+    int width, height;  // outer size in pixels, frame and caption included
+};
+constexpr WindowSize NARROW_WINDOW = {150, 420};
+constexpr WindowSize LIST_WINDOW = {580, 420};
+constexpr WindowSize FULL_WINDOW = {978, 539};
+
+WindowSize windowSizeFor(WindowLayout layout, bool debugWindowChecked);
+
+struct DownloadView {
+    bool shown;
+    const char* caption;  // when shown
+};
+// "Download" for a combo-box index (-1 for none): hidden, or shown and
+// disabled with "Save to file" (Sound) or "Download to OV" (Telemetry).
+DownloadView downloadViewFor(int category);
+// Whether a selection in the record list enables "Download".
+bool selectionEnablesDownload(int category);

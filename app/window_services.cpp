@@ -1,0 +1,31 @@
+#include "app/window_services.h"
+
+#include "link/adapter.h"
+#include "platform/udp.h"
+#include "store/upload.h"
+#include "telemetry/viewer_launch.h"
+#include "telemetry/viewer_link.h"
+
+namespace {
+
+int32_t startSocketLibrary() { return platform::network().startup() ? 0 : 1; }
+uint16_t viewerLocalPort() { return viewerLink.MyPort.load(); }
+void startViewer() { launchViewer(); }  // its failures show their own boxes
+
+void closeLinks() {
+    closeAdapter();
+    closeViewerLink();
+}
+
+WindowServices programServices() {
+    return {startSocketLibrary, openViewerLink, viewerLocalPort, pollViewer, startViewer, saveSoundFile, closeLinks};
+}
+
+}  // namespace
+
+WindowServices& windowServices() {
+    static WindowServices services = programServices();
+    return services;
+}
+
+void installWindowServices() { windowServices() = programServices(); }

@@ -1,0 +1,255 @@
+// Real-time latency: from the moment the last byte of a stream frame leaves
+// vantrel-sim (its write to the pseudo-terminal returns) to the moment the
+// frame's log line arrives at orvane-sim (it is recorded), over 10,000 frames.
+// Everything runs as in the program, in one process: the unit on a
+// pseudo-terminal on its own thread, the RealTime job on a worker thread
+// started by the job runner, the window's part on the main thread, and the
+// viewer stand-in on loopback UDP on its own thread. Each frame carries one
+// 'A' block whose value is the frame's number, so each line names its frame.
+//
+//   BM_RealTimeLatency        the job as built: it waits on the port for at
+//                             most 5 ms when the line is idle
+//   BM_PlainSleepLatency      the same loop with a plain 5 ms sleep on an idle
+//                             line, as the yardstick (2,000 frames)
+#include "app/job_runner.h"
+#include "app/runtime_flags.h"
+#include "app/settings.h"
+#include "app/status_channel.h"
+#include "link/adapter.h"
+#include "link/realtime.h"
+#include "orvane/orvane.h"
+#include "platform/clock.h"
+#include "platform/event_loop.h"
+#include "platform/prompts.h"
+#include "platform/pseudo_terminal.h"
+#include "telemetry/viewer_link.h"
+#include "vantrel/live_stream.h"
+#include "vantrel/pty_server.h"
+#include "vantrel/telemetry_encoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr uint64_t FRAME_PERIOD_US = 4000;  // 250 frames a second
+
+class QuietPrompter : public platform::Prompter {
+public:
+    platform::Answer messageBox(const std::string&, const std::string&, platform::Icon, platform::Buttons) override {
+        return platform::Answer::Cancel;
+    }
+    bool openFile(const platform::FileDialog&, std::string&) override { return false; }
+    bool saveFile(const platform::FileDialog&, std::string&) override { return false; }
+};
+
+// After the enable frame: frame k at start + k x period, one 'A' block each.
+// Notes where in the byte stream each frame ends.
+class NumberedFrames : public vantrel::Unit::LiveSource {
+public:
+    NumberedFrames(const vantrel::Unit& unit, uint32_t count) : unit_(unit), count_(count) {}
+    uint64_t produce(uint64_t nowUs, uint8_t, std::vector<vantrel::Transmission>& out) override {
+        if (!started_) {
+            if (unit_.stats().streamEnables == 0) return UINT64_MAX;
+            started_ = true;
+            startUs_ = nowUs + 200000;  // the job settles first
+        }
+        while (next_ < count_ && startUs_ + next_ * FRAME_PERIOD_US <= nowUs) {
+            std::vector<uint8_t> block = {vantrel::LIVE_LINE_A};
+            std::vector<uint8_t> m =
+                vantrel::MessageBuilder::data(42001, 17).number(1, 4, static_cast<int32_t>(next_), 0).build();
+            block.insert(block.end(), m.begin(), m.end());
+            std::vector<uint8_t> f = vantrel::streamFrame(48, vantrel::typedBlock('A', block));
+            total_ += f.size();
+            {
+                std::lock_guard<std::mutex> lk(mu);
+                ends.push_back(total_);
+            }
+            out.push_back({vantrel::Segment{f}});
+            ++next_;
+        }
+        return next_ < count_ ? startUs_ + next_ * FRAME_PERIOD_US : UINT64_MAX;
+    }
+    std::mutex mu;
+    std::vector<uint64_t> ends;  // byte count at the end of frame k
+
+private:
+    const vantrel::Unit& unit_;
+    uint32_t count_;
+    bool started_ = false;
+    uint64_t startUs_ = 0, total_ = 0;
+    uint32_t next_ = 0;
+};
+
+// The loop of the job with a plain sleep on an idle line.
+int32_t plainSleepRealTime(JobBlock& job) {
+    if (openLink() != 0) return 1;
+    platform::Clock& clk = platform::clock();
+    uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;
+    while (job.cancelRequested.load() == 0) {
+        if (clk.tickMs() - tEnable >= ENABLE_PERIOD_MS) {
+            zorTxExtRxEnable();
+            tEnable = clk.tickMs();
+        }
+        int b = readLinkByte();
+        if (b < 0) {
+            clk.sleepMs(RT_IDLE_WAIT_MS);
+            continue;
+        }
+        if (proc_data1(static_cast<uint8_t>(b)) == STREAM_FRAME_OK) tEnable = clk.tickMs();
+    }
+    return 0;
+}
+
+struct Figures {
+    double medianUs = 0, p99Us = 0, meanUs = 0, maxUs = 0;
+    size_t frames = 0;
+};
+Figures latest[2];
+
+Figures measure(benchmark::State& state, uint32_t frames, bool plain) {
+    platform::EventLoop loop;
+    platform::LoopStatusWindow window(loop);
+    QuietPrompter prompter;
+    platform::setStatusWindow(&window);
+    platform::setPrompter(&prompter);
+    resetStatusChannel();
+    resetJobRunner();
+    resetViewerLink();
+    resetAdapter();
+    resetRealTime();
+    installJobBodies();
+    if (plain) registerJobBody(JOB_REAL_TIME, plainSleepRealTime);
+    udpEnabled = 1;
+    Figures fig;
+
+    openViewerLink();
+    orvane::Options o;
+    o.port = 0;
+    o.quiet = true;
+    o.hasQAlive = true;
+    o.qalive = {platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
+    o.aliveIntervalMs = 20;
+    orvane::Viewer viewer(o, platform::realNetwork());
+    if (viewer.start() != orvane::Viewer::Start::Listening) {
+        state.SkipWithError("orvane-sim did not start");
+        return fig;
+    }
+    viewerLink.UdpPortOV = viewer.port();
+    lastViewerPort = viewer.port();
+    std::vector<uint64_t> arrived(frames, 0);
+    viewer.setLineObserver([&arrived](const std::string& line) {
+        uint64_t now = platform::monotonicMicros();
+        size_t k = static_cast<size_t>(std::stoul(line.substr(line.rfind(';') + 1)));
+        if (k < arrived.size() && !arrived[k]) arrived[k] = now;
+    });
+
+    vantrel::Unit unit(vantrel::demoCard().image);
+    NumberedFrames source(unit, frames);
+    unit.setLiveSource(&source);
+    vantrel::PtyServer server(unit);
+    std::string why;
+    if (!server.open(why)) {
+        state.SkipWithError(why.c_str());
+        return fig;
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> writes;  // (bytes so far, when)
+    writes.reserve(frames * 4);
+    server.setWriteObserver([&writes](uint64_t total, uint64_t at) { writes.push_back({total, at}); });
+    setAdapterPortOverride(server.path());
+
+    std::atomic<bool> stop{false};
+    std::thread unitThread([&] {
+        platform::usePreciseTimers();
+        server.run(stop);
+    });
+    std::thread viewerThread([&] {
+        platform::usePreciseTimers();
+        while (!stop.load()) viewer.serveFor(5);
+    });
+
+    if (startJob(JOB_REAL_TIME, 0, 0) != 0) state.SkipWithError("job not started");
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::microseconds(frames * FRAME_PERIOD_US + 30000000ull);
+    auto lastTick = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        while (viewer.counts().lines < frames && std::chrono::steady_clock::now() < deadline) {
+            loop.waitAndProcess(20);
+            if (std::chrono::steady_clock::now() - lastTick >= std::chrono::milliseconds(100)) {
+                pollViewer();
+                lastTick = std::chrono::steady_clock::now();
+            }
+        }
+    }
+    breakCommand();
+    while (jobBlock.jobState.load() == JOB_RUNNING) loop.waitAndProcess(5);
+    finishJob();
+    loop.processPending();
+    stop = true;
+    unitThread.join();
+    viewerThread.join();
+
+    // The moment each frame's last byte left: the first write that took the
+    // byte count to the frame's end.
+    std::vector<double> lat;
+    {
+        std::lock_guard<std::mutex> lk(source.mu);
+        size_t w = 0;
+        for (size_t k = 0; k < source.ends.size() && k < frames; ++k) {
+            while (w < writes.size() && writes[w].first < source.ends[k]) ++w;
+            if (w == writes.size() || !arrived[k]) continue;
+            lat.push_back(static_cast<double>(arrived[k]) - static_cast<double>(writes[w].second));
+        }
+    }
+    std::sort(lat.begin(), lat.end());
+    if (!lat.empty()) {
+        fig.frames = lat.size();
+        fig.medianUs = lat[lat.size() / 2];
+        fig.p99Us = lat[std::min(lat.size() - 1, lat.size() * 99 / 100)];
+        fig.maxUs = lat.back();
+        double sum = 0;
+        for (double v : lat) sum += v;
+        fig.meanUs = sum / static_cast<double>(lat.size());
+    }
+    state.counters["frames"] = static_cast<double>(fig.frames);
+    state.counters["median_us"] = fig.medianUs;
+    state.counters["p99_us"] = fig.p99Us;
+    state.counters["mean_us"] = fig.meanUs;
+    state.counters["max_us"] = fig.maxUs;
+
+    unit.setLiveSource(nullptr);
+    installJobBodies();
+    resetAdapter();
+    closeViewerLink();
+    setAdapterPortOverride("");
+    platform::setStatusWindow(nullptr);
+    platform::setPrompter(nullptr);
+    return fig;
+}
+
+void BM_RealTimeLatency(benchmark::State& state) { latest[0] = measure(state, 10000, false); }
+void BM_PlainSleepLatency(benchmark::State& state) { latest[1] = measure(state, 2000, true); }
+
+BENCHMARK(BM_RealTimeLatency)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlainSleepLatency)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    const char* names[2] = {"real-time job (wait on the port)", "plain 5 ms sleep"};
+    for (int i = 0; i < 2; ++i)
+        if (latest[i].frames)
+            printf("%s: %zu frames, median %.0f us, 99th percentile %.0f us, mean %.0f us, max %.0f us\n", names[i],
+                   latest[i].frames, latest[i].medianUs, latest[i].p99Us, latest[i].meanUs, latest[i].maxUs);
+    printf("goal: median under 1000 us, 99th percentile under 3000 us\n");
+    benchmark::Shutdown();
+    return 0;
+}

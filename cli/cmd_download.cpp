@@ -1,0 +1,86 @@
+// `download sound N [-o FILE]`, `download telemetry N` and `export N`: the
+// update job, then the download job for entry N of the list (1 = first).
+#include "app/job_runner.h"
+#include "cli/cli.h"
+#include "store/sdc_fat.h"
+#include "telemetry/viewer_link.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <shared_mutex>
+#include <string>
+
+namespace {
+
+// N as a positive whole number, or 0.
+uint32_t entryNumber(const std::string& s) {
+    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return static_cast<uint32_t>(strtoul(s.c_str(), nullptr, 10));
+}
+
+int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& file) {
+    const char* list = category == CAT_SOUND ? "Sound" : "Telemetry";
+    int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    if (rc != 0) return rc;
+    uint32_t count;
+    {
+        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
+        count = getCntFAT(sdcFat.fatArea[category]);
+    }
+    if (n > count) {
+        fprintf(stderr, "zor-read-cli: the %s list has %u entr%s; there is no entry %u\n", list, count,
+                count == 1 ? "y" : "ies", n);
+        return 1;
+    }
+    // The save dialog's answer: FILE, or the offered name in the current folder.
+    ctx.prompter->saveAnswer = file;
+    rc = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, category, static_cast<int32_t>(n - 1));
+    if (rc == 0 && category == CAT_TELEMETRY && viewerLink.viewerAlive.load() == 0) {
+        fprintf(stderr, "zor-read-cli: the viewer was not reached; the recording was not exported whole\n");
+        return 1;
+    }
+    return rc;
+}
+
+int downloadCommand(CliContext& ctx) {
+    const char* usage = "usage: zor-read-cli download sound N [-o FILE] | download telemetry N\n";
+    std::string what, file;
+    uint32_t n = 0;
+    bool haveFile = false;
+    for (size_t i = 0; i < ctx.args.size(); ++i) {
+        const std::string& a = ctx.args[i];
+        if (a == "-o" && i + 1 < ctx.args.size() && !haveFile) {
+            file = ctx.args[++i];
+            haveFile = true;
+        } else if (what.empty()) {
+            what = a;
+        } else if (n == 0 && entryNumber(a) != 0) {
+            n = entryNumber(a);
+        } else {
+            fputs(usage, stderr);
+            return 2;
+        }
+    }
+    if (n == 0 || (what != "sound" && what != "telemetry") || (haveFile && (what != "sound" || file.empty()))) {
+        fputs(usage, stderr);
+        return 2;
+    }
+    return download(ctx, what == "sound" ? CAT_SOUND : CAT_TELEMETRY, n, file);
+}
+
+int exportCommand(CliContext& ctx) {
+    uint32_t n = ctx.args.size() == 1 ? entryNumber(ctx.args[0]) : 0;
+    if (n == 0) {
+        fprintf(stderr, "usage: zor-read-cli export N\n");
+        return 2;
+    }
+    return download(ctx, CAT_TELEMETRY, n, "");
+}
+
+CliRegistrar regDownload({"download", "download sound|telemetry N",
+                          "read the records, then save sound N as .wav (-o FILE) or send recording N to the viewer",
+                          downloadCommand});
+CliRegistrar regExport({"export", "export N", "read the records, then send telemetry recording N to the viewer",
+                        exportCommand});
+
+}  // namespace

@@ -1,0 +1,64 @@
+// The real-time stream on any bytes: the stream receiver (proc_data1) fed a
+// byte stream in which the input's frames travel with a good CRC-16 (so the
+// typed blocks behind it are reached) or as they are, and the block walker
+// (procDataBlocks) and the decoder behind it on the input as one frame.
+//
+// What must hold: the receiver stays inside its 260 bytes and gives only its
+// five results; the walker never reads past the frame.
+//
+// Input: chunks of control byte, length, bytes. Control bit 0: wrap the bytes
+// in a stream frame of a good CRC (bits 1-2 choose kind 48, 16, 21 or the
+// first byte); otherwise the bytes go as they are.
+#include "fuzz_support.h"
+
+#include "link/realtime.h"
+#include "telemetry/diag_log.h"
+
+namespace {
+
+std::vector<uint8_t> streamOf(fuzzing::Input& in) {
+    std::vector<uint8_t> out;
+    while (!in.empty()) {
+        uint8_t ctrl = in.u8();
+        std::vector<uint8_t> b = in.bytes(in.u8());
+        if (!(ctrl & 1)) {
+            out.insert(out.end(), b.begin(), b.end());
+            continue;
+        }
+        static const uint8_t kinds[] = {STREAM_KIND_BLOCKS, STREAM_KIND_16, STREAM_KIND_21, 0};
+        uint8_t kind = kinds[(ctrl >> 1) & 3];
+        if (kind == 0) kind = b.empty() ? 99 : b[0];
+        if (b.size() > 255 - 8) b.resize(255 - 8);
+        std::vector<uint8_t> f = {FRAME_START_RX, 2, static_cast<uint8_t>(b.size() + 8), 0, ctrl, kind};
+        f.insert(f.end(), b.begin(), b.end());
+        uint16_t crc = crc16(f.data(), f.size());
+        f.push_back(static_cast<uint8_t>(crc));
+        f.push_back(static_cast<uint8_t>(crc >> 8));
+        out.insert(out.end(), f.begin(), f.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzing::Process& proc = fuzzing::process();
+    proc.begin();
+    buildLogPaths();
+    resetRealTime();
+    saveDebugFile.store(size > 0 && (data[0] & 0x80) ? 1 : 0);
+    fuzzing::Input in(data, size);
+    std::vector<uint8_t> stream = streamOf(in);
+    for (uint8_t b : stream) {
+        int32_t r = proc_data1(b);
+        HOLDS(r == STREAM_BYTE_TAKEN || r == STREAM_FRAME_OK || r == STREAM_SHORT_LENGTH || r == STREAM_CRC_ERROR ||
+              r == STREAM_OTHER_KIND);
+        HOLDS(realTime.rx.streamCount <= STREAM_BUF_SIZE);
+    }
+    // The input as one frame for the walker, in a buffer of exactly its size.
+    std::vector<uint8_t> frame(data, data + size);
+    procDataBlocks(frame.data(), static_cast<uint32_t>(frame.size()));
+    resetRealTime();
+    proc.settle();
+    return 0;
+}

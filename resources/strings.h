@@ -1,0 +1,5 @@
+// The program's string table.
+#pragma once
+
+// The string with that id, or "" when the table has none.
+const char* loadResourceString(int id);

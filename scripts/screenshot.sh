@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Takes a screenshot of the ZOR_Read window under a virtual X server (Xvfb).
+#   scripts/screenshot.sh [--start] [OUT.png]      default OUT: docs/zor_read.png
+# By default the window reads the demo card first: vantrel-sim serves it on a
+# pseudo-terminal, a copy of ZOR_Read in a scratch folder gets a settings
+# file that names that terminal, and "Read SD Card Records" is clicked.
+# --start takes the window as it opens instead. Needs xvfb (and xdotool for
+# the click); builds what is missing. Nothing outside the scratch folder and
+# OUT is written, and everything it starts is stopped again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+read_card=1
+out=docs/zor_read.png
+for a in "$@"; do
+  case "$a" in
+    --start) read_card=0 ;;
+    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    *) out=$a ;;
+  esac
+done
+build=${ZOR_BUILD_DIR:-build}
+if [ ! -x "$build/ZOR_Read" ] || [ ! -x "$build/zor-grab" ] || [ ! -x "$build/tools/vantrel-sim" ]; then
+  scripts/build.sh default >/dev/null
+fi
+command -v xvfb-run >/dev/null || { echo "screenshot.sh: xvfb-run is missing (Debian package xvfb)" >&2; exit 1; }
+if [ $read_card -eq 1 ] && ! command -v xdotool >/dev/null; then
+  echo "screenshot.sh: xdotool is missing (Debian package xdotool)" >&2
+  exit 1
+fi
+mkdir -p "$(dirname "$out")"
+out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
+build=$(cd "$build" && pwd)
+
+scratch=$(mktemp -d)
+sim=""
+cleanup() {
+  [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+cp "$build/ZOR_Read" "$scratch/ZOR_Read"
+if [ $read_card -eq 1 ]; then
+  "$build/tools/vantrel-sim" --link "$scratch/adapter" >"$scratch/vantrel-sim.log" 2>&1 &
+  sim=$!
+  for _ in $(seq 50); do [ -e "$scratch/adapter" ] && break; sleep 0.1; done
+  [ -e "$scratch/adapter" ] || { echo "screenshot.sh: vantrel-sim did not start" >&2; exit 1; }
+fi
+cat > "$scratch/ZOR_Read.ini" <<INI
+[Adapter]
+Port=$scratch/adapter
+[Orvane]
+ProgramPath=$build/tools/orvane-sim
+INI
+
+cat > "$scratch/inner.sh" <<'INNER'
+#!/usr/bin/env bash
+set -euo pipefail
+scratch=$1 grab=$2 out=$3 read_card=$4
+export QT_QPA_PLATFORM=xcb
+"$scratch/ZOR_Read" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
+geometry() {
+  local info
+  info=$(xwininfo -name " ZOR_Read" 2>/dev/null) || return 1
+  echo "$info" | grep -q 'IsViewable' || return 1
+  echo "$(echo "$info" | awk '/Absolute upper-left X/ {print $4}')" \
+       "$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')" \
+       "$(echo "$info" | awk '/Width:/ {print $2}')" \
+       "$(echo "$info" | awk '/Height:/ {print $2}')"
+}
+geom=""
+for _ in $(seq 100); do geom=$(geometry) && break; sleep 0.1; done
+[ -n "$geom" ] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
+if [ "$read_card" = 1 ]; then
+  read -r x y _ _ <<<"$geom"
+  sleep 0.5
+  # The middle of "Read SD Card Records" (15, 47, 64 x 24 dialog units).
+  xdotool mousemove $((x + 71)) $((y + 96)) click 1
+  sleep 3  # the update of the demo card takes well under a second
+  xdotool mousemove $((x + 5)) $((y + 5))
+  geom=$(geometry)
+fi
+sleep 0.5  # let the window paint
+# shellcheck disable=SC2086
+"$grab" "$out" $geom
+echo "window at $geom"
+INNER
+chmod +x "$scratch/inner.sh"
+xvfb-run -a -s "-screen 0 1280x800x24" "$scratch/inner.sh" "$scratch" "$build/zor-grab" "$out" "$read_card" \
+  2> >(grep -v 'XDG_RUNTIME_DIR' >&2)
+echo "wrote $out"

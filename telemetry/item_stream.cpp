@@ -1,0 +1,202 @@
+#include "telemetry/item_stream.h"
+
+#include "app/runtime_flags.h"
+#include "app/settings.h"
+#include "app/status_channel.h"
+#include "platform/prompts.h"
+#include "store/mx_par.h"
+#include "telemetry/decoder.h"
+#include "telemetry/diag_log.h"
+#include "telemetry/viewer_launch.h"
+#include "telemetry/viewer_link.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const ItemHandling ITEM_HANDLING[] = {
+    {SRC_RF_TELEMETRY, ItemText::None, nullptr, true},
+    {SRC_RF_LCD, ItemText::Lcd, "\r\nRF LCD:", false},
+    {SRC_EXT_TELEMETRY, ItemText::None, nullptr, true},
+    {SRC_EXT_LCD, ItemText::Lcd, "\r\nExt LCD:", false},
+    {SRC_PPM, ItemText::Ppm, "\r\nPPM:", false},
+    {SRC_RF_STATUS, ItemText::Hex, "\r\nRF status:", true},
+    {SRC_RF_TEST, ItemText::Hex, "\r\nRF test:", true},
+    {SRC_VT_STATUS, ItemText::Hex, "\r\nVT status:", true},
+};
+
+// Appends a formatted piece at len when it fits before size; returns the new length.
+int32_t appendPiece(char* out, int32_t len, int32_t size, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+int32_t appendPiece(char* out, int32_t len, int32_t size, const char* fmt, ...) {
+    if (len >= size - 1) return len;
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(out + len, static_cast<size_t>(size - len), fmt, ap);
+    va_end(ap);
+    if (n < 0) return len;
+    return len + n < size - 1 ? len + n : size - 1;
+}
+
+// Body byte i, or 0 past the body's end (a PPM body whose values run past it).
+uint8_t bodyByte(const sItemFrame& f, int32_t i) { return i < itemBodyLength(f) ? itemBody(f)[i] : 0; }
+
+void appendDebug(const char* text) { appendTextToFile(text, debugLogPath()); }
+
+}  // namespace
+
+int32_t putItemByte(sItemFrame& f, uint8_t byte) {
+    if (f.count >= ITEM_FRAME_BUF_SIZE) {
+        f.count = 0;
+        return ITEM_BUFFER_FULL;
+    }
+    f.buf[f.count++] = byte;
+    if (f.count == 1) {
+        if (byte == ITEM_START || byte == ITEM_START_ALT) return ITEM_BYTE_TAKEN;
+        f.count = 0;
+        return ITEM_BYTE_DROPPED;
+    }
+    if (f.count == 2) return ITEM_BYTE_TAKEN;
+    return f.count == f.buf[2] ? ITEM_FRAME_DONE : ITEM_BYTE_TAKEN;
+}
+
+int32_t itemBodyLength(const sItemFrame& f) { return f.count < ITEM_FRAMING ? 0 : f.count - ITEM_FRAMING; }
+
+uint8_t itemSource(const sItemFrame& f) { return f.count < ITEM_FRAMING ? 0 : f.buf[3]; }
+
+const uint8_t* itemBody(const sItemFrame& f) { return f.buf + 4; }
+
+uint32_t itemTimestamp(const sItemFrame& f) {
+    if (f.count < ITEM_FRAMING) return 0;
+    const uint8_t* t = f.buf + f.count - 4;
+    return t[0] | static_cast<uint32_t>(t[1]) << 8 | static_cast<uint32_t>(t[2]) << 16 |
+           static_cast<uint32_t>(t[3]) << 24;
+}
+
+int32_t itemHexText(char* out, const sItemFrame& f, int32_t limit) {
+    static const char digits[] = "0123456789ABCDEF";
+    int32_t len = 0;
+    for (int32_t i = 0; i < f.count && len < limit - 16; ++i) {
+        out[len++] = ' ';
+        out[len++] = digits[f.buf[i] >> 4];
+        out[len++] = digits[f.buf[i] & 0x0F];
+    }
+    out[len] = '\0';
+    return len;
+}
+
+int32_t lcdText(char* out, const sItemFrame& f) {
+    const int32_t n = itemBodyLength(f) < ITEM_TEXT_SIZE - 1 ? itemBodyLength(f) : ITEM_TEXT_SIZE - 1;
+    const uint8_t* body = itemBody(f);
+    for (int32_t i = 0; i < n; ++i) out[i] = body[i] < 0x20 ? ' ' : static_cast<char>(body[i]);
+    out[n] = '\0';
+    return n;
+}
+
+int32_t ppmText(const sItemFrame& f, char* out) {
+    const int32_t bodyLen = itemBodyLength(f);
+    const uint8_t head = bodyByte(f, 0);
+    int32_t len = 0;
+    out[0] = '\0';
+    if ((head >> 4) != 2) len = appendPiece(out, len, ITEM_TEXT_SIZE, " CntError1");
+    if ((head & 0x0F) + 2 != (bodyLen - 1) / 2) len = appendPiece(out, len, ITEM_TEXT_SIZE, " CntError2");
+    for (int32_t c = 1; c < bodyLen; c += 2) {
+        if (len >= PPM_TEXT_LIMIT) break;
+        uint32_t v = bodyByte(f, c) | static_cast<uint32_t>(bodyByte(f, c + 1)) << 8;
+        len = appendPiece(out, len, ITEM_TEXT_SIZE, " %.4f", v / 8000.0);
+    }
+    return len;
+}
+
+const ItemHandling* itemHandling(uint8_t source) {
+    for (const ItemHandling& h : ITEM_HANDLING)
+        if (h.source == source) return &h;
+    return nullptr;
+}
+
+void handleItemFrame(const sItemFrame& f, sMxMsg& state) {
+    const bool debugOn = saveDebugFile.load() != 0;
+    const uint8_t source = itemSource(f);
+    const ItemHandling* h = f.count < ITEM_FRAMING ? nullptr : itemHandling(source);
+    char text[ITEM_TEXT_SIZE];
+    if (!h) {
+        snprintf(text, sizeof text, "ItemSource=0x%02X", source);
+        if (debugOn) {
+            appendDebug("\r\n");
+            appendDebug(text);
+        }
+        return;
+    }
+    switch (h->text) {
+    case ItemText::None:
+        break;
+    case ItemText::Lcd:
+        lcdText(text, f);
+        if (debugOn) {
+            appendDebug(h->head);
+            appendDebug(text);
+        }
+        break;
+    case ItemText::Ppm: {
+        char hex[ITEM_TEXT_SIZE];
+        ppmText(f, text);
+        itemHexText(hex, f, ITEM_PPM_HEX_LIMIT);
+        if (debugOn) {
+            appendDebug("\r\n");
+            appendDebug(hex);
+            appendDebug(h->head);
+            appendDebug(text);
+        }
+        break;
+    }
+    case ItemText::Hex:
+        itemHexText(text, f, ITEM_HEX_LIMIT);
+        if (debugOn) {
+            appendDebug(h->head);
+            appendDebug(text);
+        }
+        break;
+    }
+    if (h->decode) decodeTelemetryMessage(itemBody(f), itemBodyLength(f), itemTimestamp(f), false, state);
+}
+
+int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
+    postDebugLineF("exportItemToOv, len=%d", static_cast<int32_t>(len));
+    postStatusText("Starting OV");
+    postProgressText("-");
+    if (waitForViewer() == 1) {
+        platform::prompter().messageBox("Orvane not ready", "Error", platform::Icon::Information,
+                                        platform::Buttons::Ok);
+        return 1;
+    }
+    postStatusText("Export");
+    postPercent(0);
+    if (udpEnabled.load()) {
+        buildSettingsPath();
+        viewerLink.UdpPortOV.store(static_cast<uint16_t>(readUdpPort()));
+    }
+    buildSettingsPath();
+    postDebugLineF("UdpPortOV=%u", static_cast<unsigned>(readUdpPort()));
+    // Each export sends the descriptor lines again.
+    clearMxParSent();
+
+    sItemFrame frame;
+    frame.count = 0;
+    sMxMsg state;
+    std::memset(&state, 0, sizeof state);
+    state.msgLen = 0;
+    if (len == 0) return 0;
+    for (uint32_t j = 0; j < len; ++j) {
+        if (viewerLink.viewerAlive.load() == 0) {
+            postDebugLine("OvStatus Error");
+            return 1;
+        }
+        int32_t r = putItemByte(frame, bytes[j]);
+        if (r == ITEM_BYTE_TAKEN) continue;
+        postPercent(static_cast<int32_t>(100 * (static_cast<uint64_t>(j) + 1) / len));
+        if (r == ITEM_FRAME_DONE) handleItemFrame(frame, state);
+        frame.count = 0;
+    }
+    return 0;
+}

@@ -1,0 +1,94 @@
+#include "gui_fixture.h"
+
+#include <QTimer>
+
+std::vector<GuiTestFactory>& guiTests() {
+    static std::vector<GuiTestFactory> tests;
+    return tests;
+}
+
+FakeJobs& fakeJobs() {
+    static FakeJobs jobs;
+    return jobs;
+}
+
+namespace {
+int32_t fakeBody(JobBlock& job) {
+    fakeJobs().ran.push_back(job.jobId);
+    auto it = fakeJobs().behaviour.find(job.jobId);
+    return it == fakeJobs().behaviour.end() ? 0 : it->second(job);
+}
+}  // namespace
+
+void installFakeJobBodies() {
+    for (int32_t id = JOB_TASK_UPDATE; id <= JOB_READ_FROM_FILE; ++id) registerJobBody(id, fakeBody);
+}
+
+FakeServices& fakeServices() {
+    static FakeServices s;
+    return s;
+}
+
+void installFakeServices() {
+    fakeServices() = FakeServices();
+    WindowServices& w = windowServices();
+    w.startSocketLibrary = [] { return static_cast<int32_t>(fakeServices().socketLibraryResult); };
+    w.openViewerLink = [] {
+        FakeServices& f = fakeServices();
+        ++f.openViewerLinkCalls;
+        platform::StatusWindow* sw = platform::statusWindow();
+        f.debugLinesAtOpen = sw ? sw->debugCount() : -1;
+        return static_cast<int32_t>(f.openViewerLinkResult);
+    };
+    w.viewerLocalPort = [] { return fakeServices().localPort; };
+    w.pollViewer = [] { ++fakeServices().pollCalls; };
+    w.launchViewer = [] { ++fakeServices().launchCalls; };
+    w.saveSoundFile = [] { ++fakeServices().saveSoundCalls; };
+    w.closeLinks = [] {};
+}
+
+void pump() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+GuiEnvironment::GuiEnvironment() {
+    resetStatusChannel();
+    resetJobRunner();
+    resetSettings();
+    resetRuntimeFlags();
+    fakeJobs() = FakeJobs();
+    installFakeJobBodies();
+    installFakeServices();
+    platform::setClock(&clock);
+    platform::setFiles(&fs);
+    platform::setPrompter(&prompter);
+    platform::setThreads(&threads);
+}
+
+GuiEnvironment::~GuiEnvironment() {
+    pump();
+    platform::setThreads(nullptr);
+    platform::setPrompter(nullptr);
+    platform::setFiles(nullptr);
+    platform::setClock(nullptr);
+    installJobBodies();
+    installWindowServices();
+    resetJobRunner();
+}
+
+std::unique_ptr<CZOR_ReadDlg> openMainWindow() {
+    auto dlg = std::make_unique<CZOR_ReadDlg>();
+    dlg->show();
+    dlg->statusTimer()->stop();
+    pump();
+    return dlg;
+}
+
+QStringList qlist(const std::vector<std::string>& v) {
+    QStringList out;
+    for (const auto& s : v) out << QString::fromStdString(s);
+    return out;
+}

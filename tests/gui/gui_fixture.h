@@ -1,0 +1,92 @@
+// The window tests' stand-in for the process: a virtual clock, an in-memory
+// file system, a scripted prompter, worker threads that run only when the
+// test says so, fake job bodies and fake viewer-link operations, installed
+// for one test function and removed afterwards.
+#pragma once
+#include "app/gui/zor_read_dlg.h"
+#include "app/job_runner.h"
+#include "app/runtime_flags.h"
+#include "app/settings.h"
+#include "app/status_channel.h"
+#include "app/window_services.h"
+#include "platform/memory_files.h"
+#include "platform/status_window.h"
+#include "platform/test_prompter.h"
+#include "platform/threads.h"
+#include "platform/virtual_clock.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTest>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Registers a QTest class with the tests' main().
+using GuiTestFactory = QObject* (*)();
+std::vector<GuiTestFactory>& guiTests();
+struct GuiTestRegistrar {
+    explicit GuiTestRegistrar(GuiTestFactory f) { guiTests().push_back(f); }
+};
+#define GUI_TEST(Class) \
+    static GuiTestRegistrar registrar_##Class([]() -> QObject* { return new Class; })
+
+// Worker threads held until the test runs them on its own thread.
+class HeldThreads : public platform::ThreadStarter {
+public:
+    bool start(std::function<void()> fn) override {
+        pending.push_back(std::move(fn));
+        return true;
+    }
+    void runNext() {
+        auto fn = std::move(pending.front());
+        pending.pop_front();
+        fn();
+    }
+    std::deque<std::function<void()>> pending;
+};
+
+// Job bodies whose behaviour a test sets per job id (default: return 0).
+struct FakeJobs {
+    std::map<int32_t, std::function<int32_t(JobBlock&)>> behaviour;
+    std::vector<int32_t> ran;  // ids in the order their bodies ran
+};
+FakeJobs& fakeJobs();
+void installFakeJobBodies();
+
+// What the fake viewer-link operations were asked.
+struct FakeServices {
+    int socketLibraryResult = 0;
+    int openViewerLinkCalls = 0;
+    int openViewerLinkResult = 0;
+    uint16_t localPort = 52000;
+    int pollCalls = 0;
+    int launchCalls = 0;
+    int saveSoundCalls = 0;
+    int debugLinesAtOpen = -1;  // debug lines in the list when openViewerLink ran
+};
+FakeServices& fakeServices();
+void installFakeServices();
+
+// Runs what waits for the window thread (posted status reports).
+void pump();
+
+class GuiEnvironment {
+public:
+    GuiEnvironment();
+    ~GuiEnvironment();
+    platform::VirtualClock clock;
+    platform::MemoryFiles fs;
+    platform::ScriptedPrompter prompter;
+    HeldThreads threads;
+};
+
+// Opens the main window as the start-up step would and stops its real timer,
+// so the test drives the timer steps itself.
+std::unique_ptr<CZOR_ReadDlg> openMainWindow();
+
+QStringList qlist(const std::vector<std::string>& v);

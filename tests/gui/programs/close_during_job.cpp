@@ -1,0 +1,47 @@
+// The whole program closed while a job runs: the application object starts,
+// the window opens, a job that never ends and never stops reporting is
+// started from its button, and the window is closed at once. The program
+// must end by itself, promptly and with exit code 0, while the worker still
+// runs; returning from exitInstance would mean it waited for the job.
+#include "app/gui/zor_read_app.h"
+#include "app/gui/zor_read_dlg.h"
+#include "app/job_runner.h"
+#include "app/status_channel.h"
+#include "resources/resource.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+int32_t neverEnds(JobBlock&) {
+    for (int32_t n = 0;; ++n) {
+        postDebugLine("busy");
+        postPercent(n % 100);
+        sendDebugValue("n=", n);
+    }
+}
+
+QPushButton* button(CZOR_ReadDlg* dlg, int id) { return qobject_cast<QPushButton*>(dlg->control(id)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CZOR_ReadApp theApp(argc, argv);
+    QTimer::singleShot(50, [] {
+        auto* dlg = qobject_cast<CZOR_ReadDlg*>(QApplication::activeModalWidget());
+        if (!dlg) {
+            fprintf(stderr, "close_during_job: no window\n");
+            std::_Exit(2);
+        }
+        registerJobBody(JOB_READ_FROM_FILE, neverEnds);
+        button(dlg, IDC_READ_FILE)->click();
+        QTimer::singleShot(100, [dlg] { button(dlg, IDCANCEL)->click(); });
+    });
+    theApp.initInstance();
+    theApp.exitInstance();
+    fprintf(stderr, "close_during_job: the program waited for a job that never ends\n");
+    return 3;
+}

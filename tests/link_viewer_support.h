@@ -1,0 +1,71 @@
+// A test process with both ends: the simulated unit behind the adapter (the
+// demo card unless a test swaps it) and the viewer stand-in on the in-memory
+// network, both on the fixture's virtual clock, with the window's 100 ms
+// poll of the viewer socket running on that clock too.
+#pragma once
+#include "link/realtime.h"
+#include "store/download.h"
+#include "store/sdc_fat.h"
+#include "telemetry/diag_log.h"
+#include "vantrel/in_process.h"
+#include "viewer_support.h"
+
+#include <memory>
+
+class LinkViewerFixture : public ViewerFixture {
+protected:
+    void SetUp() override {
+        ViewerFixture::SetUp();
+        resetSdcFat();
+        resetDownload();
+        resetRealTime();
+        buildLogPaths();
+        useCard(vantrel::demoCard().image);
+        fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=8080\n");
+        fs.put("/opt/zor/bin/Orvane.exe", "program");
+    }
+    void TearDown() override {
+        stopTimers();
+        link.reset();
+        resetSdcFat();
+        resetDownload();
+        resetRealTime();
+        jobBlock.cancelRequested = 0;
+        ViewerFixture::TearDown();
+    }
+
+    // Serves another card from now on (the adapter is reset with it).
+    void useCard(const vantrel::CardImage& card, vantrel::UnitOptions options = {}) {
+        link.reset();
+        link = std::make_unique<vantrel::SimulatedLink>(clock, card, options);
+    }
+    vantrel::Unit& unit() { return link->unit(); }
+    platform::InProcessSerial& serial() { return link->serial(); }
+
+    // The viewer runs already and the window polls its socket every 100 ms.
+    // Each launch starts a second instance, which finds the port taken and
+    // hands the tool's port to the running one.
+    void viewerUp() {
+        openLink();
+        startViewer();
+        every(100, [] { pollViewer(); });
+        launcher.onStart = [this](const std::vector<std::string>& argv) {
+            orvane::Options o;
+            std::string err;
+            ASSERT_EQ(orvane::parseOptions({argv.begin() + 1, argv.end()}, o, err), 0) << err;
+            orvane::Viewer second(o, net);
+            EXPECT_EQ(second.start(), orvane::Viewer::Start::HandedOver);
+        };
+    }
+    // Reads the card as the update job does.
+    void update() { ASSERT_EQ(TaskUpdate(jobBlock), 0); }
+
+    // Runs a job body as the runner does.
+    int32_t runBody(int32_t (*body)(JobBlock&), int32_t category = 0, int32_t entry = 0) {
+        jobBlock.category = category;
+        jobBlock.entryIndex = entry;
+        return body(jobBlock);
+    }
+
+    std::unique_ptr<vantrel::SimulatedLink> link;
+};

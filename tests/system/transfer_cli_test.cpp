@@ -1,0 +1,166 @@
+// zor-read-cli against vantrel-sim (a pseudo-terminal) and orvane-sim (UDP on
+// loopback): a sound saved as .wav, a recording exported to the viewer and
+// replayed from the viewer's .log file, live telemetry in real-time mode, and
+// the sound upload. What the programs deliver is compared with what the same
+// jobs deliver in this process against the simulated unit and viewer.
+#include "child_process.h"
+#include "tests/link_viewer_support.h"
+
+#include "telemetry/log_replay.h"
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+using systest::Child;
+using systest::TempDir;
+using Lines = std::vector<std::string>;
+
+const std::string VANTREL = systest::buildPath("tools/vantrel-sim");
+const std::string ORVANE = systest::buildPath("tools/orvane-sim");
+const std::string CLI = systest::buildPath("zor-read-cli");
+
+Lines linesOf(const std::string& text) {
+    Lines out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(l);
+    }
+    return out;
+}
+
+bool isDescriptor(const std::string& l) { return std::count(l.begin(), l.end(), ';') == 4; }
+
+// The programs in a folder of their own: the unit on a pseudo-terminal, the
+// viewer stand-in on a port the system picks, and the CLI beside its
+// settings file, whose ProgramPath starts a second orvane-sim that hands the
+// tool's port over to the running one.
+class Programs : public LinkViewerFixture {
+protected:
+    void startUnit(std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv = {VANTREL, "--link", dir / "vantrel"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(unitProc.start(argv));
+        ASSERT_EQ(unitProc.readLine(10000).rfind("vantrel-sim: serving on ", 0), 0u);
+    }
+    void startViewerProgram(Child& viewer, const std::string& out) {
+        ASSERT_TRUE(viewer.start({ORVANE, "--port", "0", "--quiet", "--out", out}));
+        uint16_t port = systest::listeningPort(viewer.readLine(5000));
+        ASSERT_NE(port, 0);
+        const std::string launcher = dir / "start viewer.sh";
+        systest::writeFile(launcher,
+                           "#!/bin/sh\nexec '" + ORVANE + "' --port " + std::to_string(port) + " --quiet \"$@\"\n", true);
+        systest::writeFile(dir / "ZOR_Read.ini", "[Orvane]\nIpAddr=127.0.0.1\nUdpPort=" + std::to_string(port) +
+                                                     "\nProgramPath=" + launcher + "\n");
+    }
+    // Runs the CLI in the folder; its exit code, with its output in output.
+    int cli(const std::vector<std::string>& args, std::string& output, int limitMs = 60000) {
+        std::string cmd = "cd '" + dir.path() + "' && exec ./zor-read-cli --quiet --port '" + (dir / "vantrel") + "'";
+        for (const auto& a : args) cmd += " '" + a + "'";
+        Child c;
+        if (!c.start({"/bin/sh", "-c", cmd}, true)) return -1;
+        int rc = c.wait(limitMs);
+        output = c.rest();
+        return rc;
+    }
+    void SetUp() override {
+        LinkViewerFixture::SetUp();
+        std::filesystem::copy_file(CLI, dir / "zor-read-cli");
+        std::filesystem::permissions(dir / "zor-read-cli", std::filesystem::perms::owner_all);
+    }
+    void TearDown() override {
+        unitProc.stop(SIGTERM);
+        LinkViewerFixture::TearDown();
+    }
+    TempDir dir;
+    Child unitProc;
+};
+
+TEST_F(Programs, ExportOfARecordingThenItsReplay) {
+    // What the export of recording 2 sends, here against the simulated ends.
+    viewerUp();
+    update();
+    ASSERT_EQ(runBody(TaskDownload, CAT_TELEMETRY, 1), 0);
+    const Lines expected = sentLines();
+    ASSERT_GT(expected.size(), 1000u);
+
+    startUnit();
+    Child viewer;
+    startViewerProgram(viewer, dir / "received.log");
+    std::string out;
+    EXPECT_EQ(cli({"export", "2"}, out), 0) << out;
+    EXPECT_EQ(viewer.stop(SIGTERM), 0);
+    const Lines received = linesOf(systest::readFile(dir / "received.log"));
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(isDescriptor(received.front()));
+
+    // The viewer's file replayed: the same lines again, rebased.
+    Child second;
+    startViewerProgram(second, dir / "replayed.log");
+    EXPECT_EQ(cli({"replay", dir / "received.log"}, out), 0) << out;
+    EXPECT_EQ(second.stop(SIGTERM), 0);
+    Lines rebased;
+    resetReplayBase();
+    for (const auto& l : expected) {
+        char line[REPLAY_LINE_SIZE];
+        snprintf(line, sizeof line, "%s", l.c_str());
+        rebaseTimestamp(line);
+        rebased.push_back(line);
+    }
+    EXPECT_EQ(linesOf(systest::readFile(dir / "replayed.log")), rebased);
+
+    // An entry that is not there.
+    EXPECT_EQ(cli({"export", "9"}, out), 1);
+    EXPECT_NE(out.find("the Telemetry list has 4 entries; there is no entry 9"), std::string::npos) << out;
+}
+
+TEST_F(Programs, SoundsAsWavFiles) {
+    startUnit();
+    const auto& sounds = vantrel::demoCard().content.areas[CAT_SOUND].current;
+    auto wavOf = [](const std::vector<uint8_t>& item) {
+        uint8_t h[WAV_HEADER_SIZE];
+        buildWavHeader(h, static_cast<uint32_t>(item.size()));
+        return std::string(reinterpret_cast<char*>(h), WAV_HEADER_SIZE) + std::string(item.begin(), item.end());
+    };
+    std::string out;
+    EXPECT_EQ(cli({"download", "sound", "1", "-o", "a.wav"}, out), 0) << out;
+    EXPECT_EQ(systest::readFile(dir / "a.wav"), wavOf(sounds[0].bytes));
+    // Without -o: the offered name, in the current folder.
+    EXPECT_EQ(cli({"download", "sound", "2"}, out), 0) << out;
+    EXPECT_EQ(systest::readFile(dir / (sounds[1].name + ".wav")), wavOf(sounds[1].bytes));
+    // A file that cannot be written: said so, and a non-zero result.
+    EXPECT_EQ(cli({"download", "sound", "1", "-o", "no/such/folder/a.wav"}, out), DOWNLOAD_FILE_NOT_WRITTEN);
+    EXPECT_NE(out.find("[error] Error: Unable to write file no/such/folder/a.wav"), std::string::npos) << out;
+    EXPECT_EQ(cli({"download", "sound", "x"}, out), 2);
+    EXPECT_NE(out.find("usage: zor-read-cli download"), std::string::npos) << out;
+}
+
+TEST_F(Programs, RealTimeDeliversLiveLines) {
+    startUnit({"--live-speed", "2"});
+    Child viewer;
+    startViewerProgram(viewer, dir / "live.log");
+    std::string out;
+    EXPECT_EQ(cli({"realtime", "--seconds", "2"}, out), 0) << out;
+    EXPECT_EQ(viewer.stop(SIGTERM), 0);
+    const Lines live = linesOf(systest::readFile(dir / "live.log"));
+    ASSERT_FALSE(live.empty());
+    size_t descriptors = 0;
+    while (descriptors < live.size() && isDescriptor(live[descriptors])) ++descriptors;
+    EXPECT_GE(descriptors, 20u);  // the labels first
+    EXPECT_GE(live.size() - descriptors, 30u);
+    for (size_t i = descriptors; i < live.size(); ++i) EXPECT_GE(std::count(live[i].begin(), live[i].end(), ';'), 1);
+}
+
+TEST_F(Programs, UploadAppendsToFileCopy) {
+    systest::writeFile(dir / "sound.raw", std::string(1000, '\x55'));
+    std::string out;
+    EXPECT_EQ(cli({"upload", dir / "sound.raw"}, out), 0) << out;
+    EXPECT_EQ(cli({"upload", dir / "sound.raw"}, out), 0) << out;
+    EXPECT_EQ(systest::readFile(dir / "FileCopy.bin"), std::string(2000, '\x55'));
+    EXPECT_EQ(cli({"upload", dir / "missing.raw"}, out), 1);
+    EXPECT_NE(out.find("Unable open file"), std::string::npos) << out;
+}
+
+}  // namespace

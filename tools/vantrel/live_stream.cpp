@@ -1,0 +1,229 @@
+#include "live_stream.h"
+
+#include "link/link_frame.h"
+#include "telemetry_encoder.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+constexpr uint32_t SCRIPT_PAUSE_MS = 1000;  // between the end of the script and its start over
+constexpr uint32_t TRICKLE_SLOW_GAP_US = 150000;
+constexpr uint8_t STREAM_START = 0x3C;
+const std::vector<uint8_t> OTHER_BLOCK = {0x01, 0x00, 0x5A, 0xA5};
+const std::vector<uint8_t> KIND_16_DATA = {0x00, 0x01, 0x02, 0x03};
+const std::vector<uint8_t> KIND_21_DATA = {0x15, 0x00};
+
+// The block kind and line byte that carry the telemetry of an item source;
+// 0 for sources that are not forwarded (displays, sticks).
+std::pair<uint8_t, uint8_t> blockFor(uint8_t source) {
+    switch (source) {
+    case SRC_RF_TELEMETRY: return {'A', LIVE_LINE_A};
+    case SRC_EXT_TELEMETRY: return {'B', LIVE_LINE_B};
+    case SRC_RF_STATUS:
+    case SRC_RF_TEST:
+    case SRC_VT_STATUS: return {'G', LIVE_LINE_G};
+    default: return {0, 0};
+    }
+}
+
+int kindBit(uint8_t kind) { return kind == 'A' ? 1 : kind == 'B' ? 2 : kind == 'G' ? 4 : 0; }
+
+void fixCrc(std::vector<uint8_t>& f) {
+    size_t n = f.size();
+    uint16_t crc = crc16(f.data(), n - 2);
+    f[n - 2] = static_cast<uint8_t>(crc);
+    f[n - 1] = static_cast<uint8_t>(crc >> 8);
+}
+
+}  // namespace
+
+std::vector<uint8_t> streamFrame(uint8_t kind, const std::vector<uint8_t>& data, uint8_t seq) {
+    size_t n = data.size() + 8;
+    std::vector<uint8_t> f = {STREAM_START, 2, static_cast<uint8_t>(n), 0, seq, kind};
+    f.insert(f.end(), data.begin(), data.end());
+    f.push_back(0);
+    f.push_back(0);
+    fixCrc(f);
+    return f;
+}
+
+std::vector<uint8_t> typedBlock(uint8_t kind, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> b = {kind, static_cast<uint8_t>(bytes.size()), static_cast<uint8_t>(bytes.size() >> 8)};
+    b.insert(b.end(), bytes.begin(), bytes.end());
+    return b;
+}
+
+std::vector<LiveFrame> liveScript(const FlightPlan& flight) {
+    const std::vector<uint8_t> item = recordFlight(flight);
+    std::vector<LiveFrame> script;
+    const size_t dataMax = STREAM_FRAME_MAX - 8;
+    size_t used = 0;  // data bytes of the frame being filled
+    uint32_t blockFrames = 0;
+    auto close = [&] {
+        if (script.empty() || script.back().kind != LIVE_KIND_BLOCKS) return;
+        LiveFrame& f = script.back();
+        ++blockFrames;
+        if (blockFrames % LIVE_OTHER_BLOCK_EVERY == 0 && used + 3 + OTHER_BLOCK.size() <= dataMax)
+            f.blocks.push_back({'C', OTHER_BLOCK});
+        uint32_t at = f.atMs;
+        if (blockFrames % LIVE_KIND_16_EVERY == 0) script.push_back({at, LIVE_KIND_16, {}, KIND_16_DATA});
+        if (blockFrames % LIVE_KIND_21_EVERY == 0) script.push_back({at, LIVE_KIND_21, {}, KIND_21_DATA});
+    };
+    bool open = false;
+    for (size_t p = 0; p + 8 <= item.size();) {
+        const uint8_t n = item[p + 2];
+        if (n < 8 || p + n > item.size()) break;
+        const uint8_t source = item[p + 3];
+        const uint32_t ts = item[p + n - 4] | static_cast<uint32_t>(item[p + n - 3]) << 8 |
+                            static_cast<uint32_t>(item[p + n - 2]) << 16 | static_cast<uint32_t>(item[p + n - 1]) << 24;
+        auto [kind, lineByte] = blockFor(source);
+        if (kind) {
+            std::vector<uint8_t> bytes = {lineByte};
+            bytes.insert(bytes.end(), item.begin() + static_cast<long>(p) + 4, item.begin() + static_cast<long>(p) + n - 4);
+            size_t need = 3 + bytes.size();
+            if (!open || script.back().atMs != ts || used + need > dataMax) {
+                if (open) close();
+                script.push_back({ts, LIVE_KIND_BLOCKS, {}, {}});
+                used = 0;
+                open = true;
+            }
+            script.back().blocks.push_back({kind, std::move(bytes)});
+            used += need;
+        }
+        p += n;
+    }
+    if (open) close();
+    return script;
+}
+
+std::vector<uint8_t> liveFrameBytes(const LiveFrame& f, uint8_t kinds, uint8_t seq) {
+    if (f.kind != LIVE_KIND_BLOCKS) return streamFrame(f.kind, f.data, seq);
+    std::vector<uint8_t> data;
+    bool telemetry = false;
+    for (const auto& [kind, bytes] : f.blocks) {
+        int bit = kindBit(kind);
+        if (bit && !(kinds & bit)) continue;
+        telemetry = telemetry || bit;
+        std::vector<uint8_t> b = typedBlock(kind, bytes);
+        data.insert(data.end(), b.begin(), b.end());
+    }
+    if (!telemetry) return {};
+    return streamFrame(LIVE_KIND_BLOCKS, data, seq);
+}
+
+LiveFlight::LiveFlight(const Unit& unit, LiveOptions options) : unit_(unit), options_(options) {
+    std::vector<FlightPlan> flights = demoFlights();
+    script_ = liveScript(flights[std::min(options_.flight, flights.size() - 1)]);
+    scriptMs_ = (script_.empty() ? 0 : script_.back().atMs) + SCRIPT_PAUSE_MS;
+    if (options_.speed <= 0) options_.speed = 1;
+    rng_ = unit.options().failure.seed ^ 0x4C495645ull;
+    seenEnables_ = unit.stats().streamEnables;
+}
+
+uint64_t LiveFlight::random() {
+    uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+uint64_t LiveFlight::dueUs(size_t pos) const {
+    double ms = static_cast<double>(round_) * scriptMs_ + script_[pos].atMs;
+    return startUs_ + static_cast<uint64_t>(ms * 1000.0 / options_.speed);
+}
+
+uint64_t LiveFlight::produce(uint64_t nowUs, uint8_t kinds, std::vector<Transmission>& out) {
+    const uint32_t enables = unit_.stats().streamEnables;
+    if (enables != seenEnables_) {
+        seenEnables_ = enables;
+        lastEnableUs_ = nowUs;
+        if (!active_ && !silent_ && !script_.empty()) {
+            active_ = true;
+            startUs_ = nowUs;
+            pos_ = 0;
+            round_ = 0;
+            ++stats_.starts;
+        }
+    }
+    if (!active_) return UINT64_MAX;
+    if (nowUs - lastEnableUs_ >= LIVE_TIMEOUT_US) {
+        active_ = false;
+        ++stats_.stops;
+        return UINT64_MAX;
+    }
+    while (active_ && dueUs(pos_) <= nowUs) {
+        emit(script_[pos_], kinds, out);
+        if (++pos_ == script_.size()) {
+            pos_ = 0;
+            ++round_;
+        }
+    }
+    if (!active_) return UINT64_MAX;
+    return std::min(dueUs(pos_), lastEnableUs_ + LIVE_TIMEOUT_US);
+}
+
+void LiveFlight::emit(const LiveFrame& f, uint8_t kinds, std::vector<Transmission>& out) {
+    seq_ = static_cast<uint8_t>(seq_ % 15 + 1);
+    std::vector<uint8_t> bytes = liveFrameBytes(f, kinds, seq_);
+    if (bytes.empty()) return;
+    ++stats_.frames;
+    for (const auto& b : f.blocks)
+        if (kindBit(b.first) & kinds) ++stats_.blocks;
+
+    const FailurePlan& plan = unit_.options().failure;
+    bool hit = plan.mode != Failure::None &&
+               static_cast<double>(random() >> 11) / 9007199254740992.0 < plan.rate;
+    Transmission t;
+    Segment s;
+    s.delayUs = 0;
+    if (hit) {
+        ++stats_.spoiled;
+        const size_t n = bytes.size();
+        switch (plan.mode) {
+        case Failure::DropReply:
+        case Failure::DropFirstReply:
+            return;
+        case Failure::FallSilent:
+            silent_ = true;
+            active_ = false;
+            return;
+        case Failure::FlipByte:
+            bytes[5 + random() % (n - 5)] ^= static_cast<uint8_t>(1u << (random() % 8));
+            break;
+        case Failure::ShortLength:
+            bytes[2] = static_cast<uint8_t>(random() % 9);
+            break;
+        case Failure::UnknownKind:
+            bytes[5] = static_cast<uint8_t>(0x30 + random() % 8 * 2 + 1);  // odd kinds 49..63: never handled
+            fixCrc(bytes);
+            break;
+        case Failure::CutShort:
+            bytes.resize(1 + random() % (n - 1));
+            break;
+        case Failure::GarbageBefore: {
+            Segment g;
+            size_t count = 1 + random() % 64;
+            while (g.bytes.size() < count) {
+                uint8_t b = static_cast<uint8_t>(random());
+                if (b != STREAM_START) g.bytes.push_back(b);
+            }
+            t.push_back(std::move(g));
+            break;
+        }
+        case Failure::TrickleSlow:
+            s.gapUs = TRICKLE_SLOW_GAP_US;
+            break;
+        default:
+            --stats_.spoiled;  // the mode leaves stream frames alone
+            break;
+        }
+    }
+    s.bytes = std::move(bytes);
+    t.push_back(std::move(s));
+    out.push_back(std::move(t));
+}
+
+}  // namespace vantrel
