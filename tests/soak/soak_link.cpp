@@ -12,19 +12,98 @@
 #include "app/job_runner.h"
 #include "link/adapter.h"
 #include "link/transactions.h"
+#include "app/runtime_flags.h"
+#include "app/settings.h"
+#include "orvane/orvane.h"
 #include "platform/event_loop.h"
+#include "platform/memory_files.h"
+#include "platform/memory_network.h"
+#include "platform/recording_launcher.h"
 #include "platform/test_prompter.h"
+#include "platform/virtual_clock.h"
 #include "store/download.h"
+#include "telemetry/viewer_link.h"
+#include "vantrel/in_process.h"
 #include "vantrel/unit.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace soak {
 namespace {
 
 const vantrel::CardImage& demo() { return vantrel::demoCard().image; }
+
+// The Telemetry item exported in the soak: the shortest recording.
+uint32_t shortestFlight() {
+    const auto& items = vantrel::demoCard().content.areas[CAT_TELEMETRY].current;
+    uint32_t best = 0;
+    for (uint32_t i = 1; i < items.size(); ++i)
+        if (items[i].length() < items[best].length()) best = i;
+    return best;
+}
+
+// The lines a fault-free download of Telemetry item entry sends to the viewer:
+// the tool's own export on the virtual clock, against the simulated unit and
+// the viewer stand-in in memory.
+std::vector<std::string> referenceExport(uint32_t entry) {
+    platform::VirtualClock clock;
+    platform::MemoryFiles files;
+    platform::MemoryNetwork net;
+    platform::RecordingLauncher launcher;
+    platform::ScriptedPrompter prompter;
+    platform::setClock(&clock);
+    platform::setFiles(&files);
+    platform::setNetwork(&net);
+    platform::setProcesses(&launcher);
+    platform::setPrompter(&prompter);
+    std::vector<std::string> lines;
+    {
+        vantrel::SimulatedLink link(clock, demo());
+        resetSdcFat();
+        resetViewerLink();
+        resetSettings();
+        openViewerLink();
+        orvane::Options o;
+        o.quiet = true;
+        o.keepLines = true;
+        orvane::Viewer viewer(o, net);
+        viewer.start();
+        auto active = std::make_shared<bool>(true);
+        std::function<void()> serve = [&] {
+            if (!*active) return;
+            viewer.serve();
+            clock.schedule(1, serve);
+        };
+        clock.schedule(1, serve);
+        // The viewer program "starts" and is alive at once.
+        files.put("/opt/zor/bin/Orvane.exe", "program");
+        launcher.onStart = [](const std::vector<std::string>&) { viewerLink.viewerAlive.store(1); };
+        udpEnabled.store(1);
+        if (TaskUpdate(jobBlock) == 0) {
+            jobBlock.category = CAT_TELEMETRY;
+            jobBlock.entryIndex = static_cast<int32_t>(entry);
+            if (TaskDownload(jobBlock) == 0) lines = viewer.lines();
+        }
+        udpEnabled.store(0);
+        *active = false;
+        clock.advance(10);
+        resetViewerLink();
+        resetAdapter();
+        resetSdcFat();
+    }
+    platform::setPrompter(nullptr);
+    platform::setProcesses(nullptr);
+    platform::setNetwork(nullptr);
+    platform::setFiles(nullptr);
+    platform::setClock(nullptr);
+    resetSettings();
+    return lines;
+}
 
 // The window side and the driver of a run against a program on a pseudo-terminal.
 class PtyRig {
@@ -38,6 +117,7 @@ public:
         link = dir + "/vantrel";
     }
     ~PtyRig() {
+        stopViewer();
         resetAdapter();
         resetSdcFat();
         platform::setSerial(nullptr);
@@ -139,11 +219,74 @@ public:
         settle();
     }
 
+    // orvane-sim, the viewer socket and the window's 100 ms poll of it.
+    bool startViewer(Tally& t) {
+        resetViewerLink();
+        resetSettings();
+        if (openViewerLink() != 0) {
+            t.problem("the viewer socket could not be opened");
+            return false;
+        }
+        viewerOut = dir + "/received.log";
+        if (!viewer.start({buildPath("tools/orvane-sim"), "--port", "0", "--quiet", "--out", viewerOut,
+                           "--QAlive=127.0.0.1:" + std::to_string(viewerLink.MyPort.load())},
+                          true) ||
+            systest::listeningPort(viewer.readLine(10000)) == 0) {
+            t.problem("orvane-sim did not start");
+            return false;
+        }
+        platform::setProcesses(&launcher);
+        polling = true;
+        poller = std::thread([this] {
+            while (polling.load()) {
+                pollViewer();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        udpEnabled.store(1);
+        return true;
+    }
+    void stopViewer() {
+        udpEnabled.store(0);
+        if (poller.joinable()) {
+            polling = false;
+            poller.join();
+        }
+        viewer.stop();
+        platform::setProcesses(nullptr);
+        resetViewerLink();
+    }
+
+    // The download job for Telemetry item i: the viewer receives exactly the
+    // lines of a fault-free export, or the job fails and sends nothing.
+    void exportTelemetry(uint32_t i, const std::vector<std::string>& want, Tally& t, const std::string& run) {
+        const size_t before = readWhole(viewerOut).size();
+        jobBlock.category = CAT_TELEMETRY;
+        jobBlock.entryIndex = static_cast<int32_t>(i);
+        int32_t r = -1;
+        double quiet = timed.longestQuietMs([&] { r = TaskDownload(jobBlock); });
+        (void)quiet;  // the export's own waits (the viewer's readiness) are not link waits
+        t.outcome("export", r);
+        std::string got = readWhole(viewerOut).substr(before);
+        std::string expect;
+        for (const std::string& l : want) expect += l + "\r\n";
+        if (r == 0 && got != expect)
+            t.problem(run + ": the viewer received " + std::to_string(got.size()) + " bytes of lines, a fault-free export " +
+                      std::to_string(expect.size()));
+        if (r != 0 && !got.empty()) t.problem(run + ": a failed download sent lines");
+        settle();
+    }
+
     platform::EventLoop loop;
     platform::LoopStatusWindow window;
     platform::ScriptedPrompter prompter;
+    platform::RecordingLauncher launcher;  // no viewer program is started by the tool
     TimedSerial timed;
     std::string dir, link;
+    systest::Child viewer;
+    std::string viewerOut;
+    std::thread poller;
+    std::atomic<bool> polling{false};
 };
 
 }  // namespace
@@ -151,7 +294,11 @@ public:
 Tally linkSoak(const Options& o) {
     Tally t;
     t.name = "link";
+    const uint32_t flight = shortestFlight();
+    const std::vector<std::string> flightLines = referenceExport(flight);
+    if (flightLines.empty()) t.problem("the fault-free export of the reference gave no lines");
     PtyRig rig;
+    if (!rig.startViewer(t)) return t;
     struct Config {
         std::string mode;
         double rate;
@@ -168,7 +315,8 @@ Tally linkSoak(const Options& o) {
     }
     const int runsPer = o.shortForm ? 1 : o.linkRunsPerConfig;
     t.fed = "vantrel-sim, demo card, " + std::to_string(configs.size()) + " failure configurations x " +
-            std::to_string(runsPer) + " runs (update + 2 sound downloads each)";
+            std::to_string(runsPer) +
+            " runs (update + 2 sound downloads each; the shortest recording exported to orvane-sim once per configuration)";
     MemoryTrend memory;
     const uint32_t sounds = static_cast<uint32_t>(vantrel::demoCard().content.areas[CAT_SOUND].current.size());
     int run = 0;
@@ -182,8 +330,12 @@ Tally linkSoak(const Options& o) {
         if (!rig.startSim(sim, extra, t)) break;
         for (int k = 0; k < runsPer; ++k, ++run) {
             std::string name = configs[c].mode + "@" + rate + " run " + std::to_string(k + 1);
-            rig.update(demo(), t, name);
+            int32_t fat = -1;
+            rig.update(demo(), t, name, &fat);
             for (uint32_t d = 0; d < 2; ++d) rig.download(demo(), (static_cast<uint32_t>(run) * 2 + d) % sounds, t, name);
+            // Once per configuration, after a whole update (the device table
+            // is then the card's), the shortest recording goes to the viewer.
+            if (k == 0 && fat == 0 && (!o.shortForm || c == 0)) rig.exportTelemetry(flight, flightLines, t, name);
             ++t.runs;
             memory.sample();
         }
