@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace soak {
@@ -260,14 +262,19 @@ public:
     // The download job for Telemetry item i: the viewer receives exactly the
     // lines of a fault-free export, or the job fails and sends nothing.
     void exportTelemetry(uint32_t i, const std::vector<std::string>& want, Tally& t, const std::string& run) {
-        const size_t before = readWhole(viewerOut).size();
+        const uint64_t before = fileExists(viewerOut) ? std::filesystem::file_size(viewerOut) : 0;
         jobBlock.category = CAT_TELEMETRY;
         jobBlock.entryIndex = static_cast<int32_t>(i);
         int32_t r = -1;
         double quiet = timed.longestQuietMs([&] { r = TaskDownload(jobBlock); });
         (void)quiet;  // the export's own waits (the viewer's readiness) are not link waits
         t.outcome("export", r);
-        std::string got = readWhole(viewerOut).substr(before);
+        std::string got;  // what the viewer recorded during this download
+        {
+            std::ifstream f(viewerOut, std::ios::binary);
+            f.seekg(static_cast<std::streamoff>(before));
+            got.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        }
         std::string expect;
         for (const std::string& l : want) expect += l + "\r\n";
         if (r == 0 && got != expect)
