@@ -248,15 +248,17 @@ public:
         udpEnabled.store(1);
         return true;
     }
-    void stopViewer() {
+    // orvane-sim's exit status (0 when it ended as asked), or -1 when it was not running.
+    int stopViewer() {
         udpEnabled.store(0);
         if (poller.joinable()) {
             polling = false;
             poller.join();
         }
-        viewer.stop();
+        int rc = viewer.stop();
         platform::setProcesses(nullptr);
         resetViewerLink();
+        return rc;
     }
 
     // The download job for Telemetry item i: the viewer receives exactly the
@@ -346,9 +348,10 @@ Tally linkSoak(const Options& o) {
             ++t.runs;
             memory.sample();
         }
-        sim.stop();
+        if (int rc = sim.stop(); rc != 0) t.problem("vantrel-sim ended with " + std::to_string(rc) + ": " + sim.rest());
         fprintf(stderr, "zor-soak: link %s@%s done (%d runs so far)\n", configs[c].mode.c_str(), rate, t.runs);
     }
+    if (int rc = rig.stopViewer(); rc != 0) t.problem("orvane-sim ended with " + std::to_string(rc));
     const int warmup = std::min(5, t.runs / 2);
     t.memory = memory.text(warmup);
     std::string v = memory.verdict(warmup, 2048);
@@ -388,7 +391,7 @@ Tally vanishSoak(const Options& o) {
         if (fat != 0) t.problem(name + ": the update after the unit came back gave " + std::to_string(fat));
         rig.download(demo(), 1, t, name + " after", &code);
         if (code != 0) t.problem(name + ": the download after the unit came back gave " + std::to_string(code));
-        again.stop();
+        if (int rc = again.stop(); rc != 0) t.problem("vantrel-sim ended with " + std::to_string(rc));
         ++t.runs;
     }
     return t;

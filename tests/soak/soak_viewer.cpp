@@ -222,7 +222,7 @@ Tally viewerSoak(const Options& o) {
         stop.store(true);
         windowThread.join();
         sprayer.stop();
-        viewer.stop();
+        if (int rc = viewer.stop(); rc != 0) t.problem(m.name + ": orvane-sim ended with " + std::to_string(rc));
         t.outcome(m.name + " delivered", static_cast<int32_t>(delivered.size()));
         t.outcome(m.name + " given up", givenUp);
 
