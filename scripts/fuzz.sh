@@ -26,7 +26,9 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 # A huge allocation asked with nothrow comes back empty as on a system
-# without that much memory, instead of ending the run.
+# without that much memory, instead of ending the run. An input is given 60 s:
+# a card whose tables ask for areas of 4 GiB costs the sanitizer's shadow
+# memory seconds to map and poison (the tool alone takes well under a second).
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
@@ -37,7 +39,7 @@ for t in "${targets[@]}"; do
   log=build-fuzz/findings/$t/last-run.log
   echo "== $t for ${seconds}s" >&2
   if ! nice -n 19 "$bin" "build-fuzz/corpus/$t" "fuzz/corpus/$t" \
-      -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 -malloc_limit_mb=4200 \
+      -max_total_time="$seconds" -timeout=60 -rss_limit_mb=3072 -malloc_limit_mb=4200 \
       -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t/" > "$log" 2>&1; then
     echo "!! $t found a fault: see $log and build-fuzz/findings/$t/" >&2
     status=1
