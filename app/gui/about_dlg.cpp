@@ -16,7 +16,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     controls_ = buildControls(this, *res, f);
     setFixedSize(dialogClientSize(*res));
     for (const auto& c : controls_)
-        if (c.spec->id == IDOK) {
+        if (c.def->id == IDOK) {
             auto* ok = qobject_cast<QPushButton*>(c.widget);
             ok->setAutoDefault(true);
             connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -114,7 +114,7 @@ std::vector<BuiltControl> buildControls(QDialog* dialog, const DialogResource& r
     }
     // Frames and texts lie behind the controls they label.
     for (auto& b : out)
-        if (b.spec->kind == ControlKind::GroupBox) b.widget->lower();
+        if (b.def->kind == ControlKind::GroupBox) b.widget->lower();
     return out;
 }
 

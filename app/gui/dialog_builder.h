@@ -13,7 +13,7 @@ class QWidget;
 class QDialog;
 
 struct BuiltControl {
-    const DialogControl* spec;
+    const DialogControl* def;
     QWidget* widget;
 };
 

@@ -65,7 +65,7 @@ CZOR_ReadDlg::~CZOR_ReadDlg() {
 
 QWidget* CZOR_ReadDlg::control(int id) const {
     for (const auto& c : controls_)
-        if (c.spec->id == id) return c.widget;
+        if (c.def->id == id) return c.widget;
     return nullptr;
 }
 

@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(dlg->debugList()->horizontalExtent(), 10000);
         QCOMPARE(dlg->recordList()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         // Every caption fits its control in the dialog font.
-        for (const auto& c : dlg->controls()) QVERIFY2(captionFits(*c.spec, dlg->font()), c.spec->text);
+        for (const auto& c : dlg->controls()) QVERIFY2(captionFits(*c.def, dlg->font()), c.def->text);
     }
 
     void startUpWithoutViewerSocket() {
@@ -194,7 +194,7 @@ private slots:
             const Row& r = rows[i];
             QWidget* w = controls[i].widget;
             QByteArray where = QByteArray::number(r.id) + " " + r.caption;
-            QCOMPARE(controls[i].spec->id, r.id);
+            QCOMPARE(controls[i].def->id, r.id);
             QString caption;
             switch (r.kind) {
             case DefButton:
