@@ -2,6 +2,7 @@
 // so that it stays mended: the card as a damaged unit reports it, and the
 // files and peers of the fault-injection runs.
 #include "link_test_support.h"
+#include "resident_memory.h"
 
 #include "store/sdc_fat.h"
 #include "store/upload.h"
@@ -10,19 +11,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 namespace {
-
-// Resident memory of this process in KiB (0 where it cannot be read).
-long residentKiB() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
 
 void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));

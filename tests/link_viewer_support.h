@@ -42,21 +42,6 @@ protected:
     vantrel::Unit& unit() { return link->unit(); }
     platform::InProcessSerial& serial() { return link->serial(); }
 
-    // The viewer runs already and the window polls its socket every 100 ms.
-    // Each launch starts a second instance, which finds the port taken and
-    // hands the tool's port to the running one.
-    void viewerUp() {
-        openLink();
-        startViewer();
-        every(100, [] { pollViewer(); });
-        launcher.onStart = [this](const std::vector<std::string>& argv) {
-            orvane::Options o;
-            std::string err;
-            ASSERT_EQ(orvane::parseOptions({argv.begin() + 1, argv.end()}, o, err), 0) << err;
-            orvane::Viewer second(o, net);
-            EXPECT_EQ(second.start(), orvane::Viewer::Start::HandedOver);
-        };
-    }
     // Reads the card as the update job does.
     void update() { ASSERT_EQ(TaskUpdate(jobBlock), 0); }
 

@@ -94,19 +94,8 @@ class Replay : public ViewerFixture {
 protected:
     void SetUp() override {
         ViewerFixture::SetUp();
-        openLink();
-        startViewer();  // already running, without a target for its alive datagrams
-        every(100, [] { pollViewer(); });  // the window's timer
+        viewerUp();  // already running, without a target for its alive datagrams
         fs.put("/opt/zor/bin/Orvane.exe", "program");
-        // Each launch starts a second instance, which finds the port taken and
-        // hands the tool's port to the running one.
-        launcher.onStart = [this](const std::vector<std::string>& argv) {
-            orvane::Options o;
-            std::string err;
-            ASSERT_EQ(orvane::parseOptions({argv.begin() + 1, argv.end()}, o, err), 0) << err;
-            orvane::Viewer second(o, net);
-            EXPECT_EQ(second.start(), orvane::Viewer::Start::HandedOver);
-        };
     }
     int32_t replay(const std::string& content) {
         fs.put("/data/flight.log", content);

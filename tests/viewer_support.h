@@ -48,6 +48,22 @@ protected:
         return *sim;
     }
 
+    // The viewer runs already and the window polls its socket every 100 ms.
+    // Each launch starts a second instance, which finds the port taken and
+    // hands the tool's port to the running one.
+    void viewerUp() {
+        openLink();
+        startViewer();
+        every(100, [] { pollViewer(); });
+        launcher.onStart = [this](const std::vector<std::string>& argv) {
+            orvane::Options o;
+            std::string err;
+            ASSERT_EQ(orvane::parseOptions({argv.begin() + 1, argv.end()}, o, err), 0) << err;
+            orvane::Viewer second(o, net);
+            EXPECT_EQ(second.start(), orvane::Viewer::Start::HandedOver);
+        };
+    }
+
     // Runs fn every ms milliseconds of the virtual clock until the test ends.
     void every(uint32_t ms, std::function<void()> fn) {
         auto slot = std::make_shared<uint64_t>(0);

@@ -155,18 +155,12 @@ Tally cardSoak(const Options& o) {
             TimedSerial timed(link.serial());
             platform::setSerial(&timed);
             resetSdcFat();
-            int32_t codeOpen = -1, codeInfo = -1, codeFat = -1;
-            double quiet = timed.longestQuietMs([&] {
-                codeOpen = openLink();
-                if (codeOpen != 0) return;
-                codeInfo = readInfoBlock();
-                showInfoBlock();
-                codeFat = ReadFAT();
-            });
-            t.longestWaitMs = std::max(t.longestWaitMs, quiet);
-            if (quiet > REPLY_TOTAL_MS + 2) t.problem(name + ": " + std::to_string(quiet) + " virtual ms without a request");
-            t.outcome("ReadFAT", codeFat);
-            checkUpdate(card, codeInfo, codeFat, t, name);
+            const UpdateSteps u = runUpdateSteps(timed);
+            t.longestWaitMs = std::max(t.longestWaitMs, u.quietMs);
+            if (u.quietMs > REPLY_TOTAL_MS + 2)
+                t.problem(name + ": " + std::to_string(u.quietMs) + " virtual ms without a request");
+            t.outcome("ReadFAT", u.fat);
+            checkUpdate(card, u.info, u.fat, t, name);
 
             for (int32_t c = CAT_PROFILE; c < FAT_AREA_COUNT; ++c) {
                 uint32_t n = std::min<uint32_t>(getCntFAT(sdcFat.fatArea[c]), 8);
@@ -180,7 +174,7 @@ Tally cardSoak(const Options& o) {
                         jobBlock.category = c;
                         jobBlock.entryIndex = static_cast<int32_t>(i);
                         int32_t r = -1;
-                        quiet = timed.longestQuietMs([&] { r = TaskDownload(jobBlock); });
+                        const double quiet = timed.longestQuietMs([&] { r = TaskDownload(jobBlock); });
                         t.longestWaitMs = std::max(t.longestWaitMs, quiet);
                         if (quiet > REPLY_TOTAL_MS + 2) t.problem(name + ": download went quiet too long");
                         t.outcome("download", r);

@@ -156,23 +156,17 @@ public:
         resetSdcFat();
         resetAdapter();
         setAdapterPortOverride(link);
-        int32_t codeOpen = -1, codeInfo = -1, codeFat = -1;
-        double quiet = timed.longestQuietMs([&] {
-            codeOpen = openLink();
-            if (codeOpen != 0) return;
-            codeInfo = readInfoBlock();
-            showInfoBlock();
-            codeFat = ReadFAT();
-        });
-        t.longestWaitMs = std::max(t.longestWaitMs, quiet);
-        if (quiet > QUIET_LIMIT_MS) t.problem(run + ": update went " + std::to_string(quiet) + " ms without a request");
-        t.outcome("open", codeOpen);
-        if (codeOpen == 0) {
-            t.outcome("infoBlock", codeInfo);
-            t.outcome("ReadFAT", codeFat);
-            checkUpdate(card, codeInfo, codeFat, t, run);
+        const UpdateSteps u = runUpdateSteps(timed);
+        t.longestWaitMs = std::max(t.longestWaitMs, u.quietMs);
+        if (u.quietMs > QUIET_LIMIT_MS)
+            t.problem(run + ": update went " + std::to_string(u.quietMs) + " ms without a request");
+        t.outcome("open", u.open);
+        if (u.open == 0) {
+            t.outcome("infoBlock", u.info);
+            t.outcome("ReadFAT", u.fat);
+            checkUpdate(card, u.info, u.fat, t, run);
         }
-        if (fat) *fat = codeOpen == 0 ? codeFat : -1;
+        if (fat) *fat = u.open == 0 ? u.fat : -1;
         settle();
     }
 

@@ -1,5 +1,7 @@
 #include "soak_support.h"
 
+#include "link/adapter.h"
+#include "link/transactions.h"
 #include "platform/clock.h"
 #include "store/mx_par.h"
 
@@ -24,12 +26,16 @@ std::string Tally::outcomeText() const {
     return s;
 }
 
-long residentKiB() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
+UpdateSteps runUpdateSteps(TimedSerial& timed) {
+    UpdateSteps s;
+    s.quietMs = timed.longestQuietMs([&s] {
+        s.open = openLink();
+        if (s.open != 0) return;
+        s.info = readInfoBlock();
+        showInfoBlock();
+        s.fat = ReadFAT();
+    });
+    return s;
 }
 
 long heapInUseKiB() {

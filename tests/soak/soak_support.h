@@ -3,6 +3,7 @@
 // serial driver that notes when each request went out, the independent
 // checks of what the tool took from a card, and small process helpers.
 #pragma once
+#include "../resident_memory.h"
 #include "store/sdc_fat.h"
 #include "platform/serial.h"
 #include "vantrel/card.h"
@@ -43,8 +44,7 @@ struct Tally {
     std::string outcomeText() const;
 };
 
-// Resident memory and heap bytes in use, in KiB.
-long residentKiB();
+// Heap bytes in use, in KiB (resident memory: residentKiB).
 long heapInUseKiB();
 // Memory over runs: sampled after each run; flat when the heap in use after
 // the warm-up runs ends within the allowance of where it started.
@@ -85,6 +85,14 @@ private:
     std::vector<uint32_t> times_;
     std::function<void(size_t)> hook_;
 };
+
+// The steps of the update job with each one's result (-1: not reached), and
+// the longest stretch in ms without a request while they ran.
+struct UpdateSteps {
+    int32_t open = -1, info = -1, fat = -1;
+    double quietMs = 0;
+};
+UpdateSteps runUpdateSteps(TimedSerial& timed);
 
 // The limit a link operation keeps to between two requests: one reply wait
 // of 2000 ms, and slack for a loaded machine.

@@ -83,12 +83,6 @@ int sprayMain(const std::string& target, const std::string& forgeFrom, double se
 
 namespace {
 
-std::string selfPath() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
-
 // "spraying from A:Q and B:P": the two ports.
 bool sprayPorts(const std::string& line, uint16_t& local, uint16_t& foreign) {
     unsigned q = 0, p = 0;
@@ -168,7 +162,7 @@ Tally viewerSoak(const Options& o) {
         }
         viewerLink.UdpPortOV.store(viewerPort);
         const double seconds = m.silent ? m.lines * 12.0 + 5 : m.lines * 1.5 + 20;
-        if (!sprayer.start({selfPath(), "--spray", "127.0.0.1:" + std::to_string(myPort), "--forge-from",
+        if (!sprayer.start({platform::realFiles().executablePath(), "--spray", "127.0.0.1:" + std::to_string(myPort), "--forge-from",
                             "127.0.0.2", "--seconds", std::to_string(seconds)})) {
             t.problem("the sprayer did not start");
             break;
