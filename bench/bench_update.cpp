@@ -3,7 +3,7 @@
 // at 25,000 bytes per second plus the unit's answer delays. The requests are
 // those of the same update on the in-process unit; a fresh unit answers each
 // of them again to count the reply bytes.
-#include "../tests/system/process_support.h"
+#include "../tests/system/child_process.h"
 
 #include "app/job_runner.h"
 #include "link/adapter.h"
@@ -42,8 +42,8 @@ void BM_UpdateOverPty(benchmark::State& state) {
     const double ideal = idealSeconds();
     const std::string linkPath =
         (std::filesystem::temp_directory_path() / ("zor-bench-" + std::to_string(::getpid()))).string();
-    ChildProcess sim;
-    if (!sim.start({std::string(ZOR_BUILD_DIR) + "/tools/vantrel-sim", "--link", linkPath}) ||
+    systest::Child sim;
+    if (!sim.start({std::string(ZOR_BUILD_DIR) + "/tools/vantrel-sim", "--link", linkPath}, systest::Child::Err::Capture) ||
         sim.readLine(10000).empty()) {
         state.SkipWithError("vantrel-sim did not start");
         return;

@@ -5,7 +5,7 @@
 // plus the unit's answer delay) to the measured time. 1.0 means the tool adds
 // nothing to what the line itself costs; a reply wait that sleeps 2 ms
 // between looks instead of waking at the first byte gives about 0.98.
-#include "../tests/system/process_support.h"
+#include "../tests/system/child_process.h"
 
 #include "link/adapter.h"
 #include "link/transactions.h"
@@ -48,10 +48,10 @@ double idealSeconds(uint32_t sectors) {
 }
 
 void BM_ReadRecordingOverPty(benchmark::State& state) {
-    ChildProcess sim;
+    systest::Child sim;
     char delay[16];
     snprintf(delay, sizeof delay, "%g", ANSWER_DELAY_MS);
-    if (!sim.start({SIM, "--answer-delay", delay})) {
+    if (!sim.start({SIM, "--answer-delay", delay}, systest::Child::Err::Capture)) {
         state.SkipWithError("vantrel-sim did not start");
         return;
     }

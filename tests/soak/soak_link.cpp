@@ -139,7 +139,7 @@ public:
     bool startSim(systest::Child& sim, const std::vector<std::string>& extra, Tally& t) {
         std::vector<std::string> args = {buildPath("tools/vantrel-sim"), "--link", link};
         args.insert(args.end(), extra.begin(), extra.end());
-        if (!sim.start(args, true)) {
+        if (!sim.start(args, systest::Child::Err::Merge)) {
             t.problem("vantrel-sim did not start");
             return false;
         }
@@ -226,7 +226,7 @@ public:
         viewerOut = dir + "/received.log";
         if (!viewer.start({buildPath("tools/orvane-sim"), "--port", "0", "--quiet", "--out", viewerOut,
                            "--QAlive=127.0.0.1:" + std::to_string(viewerLink.MyPort.load())},
-                          true) ||
+                          systest::Child::Err::Merge) ||
             systest::listeningPort(viewer.readLine(10000)) == 0) {
             t.problem("orvane-sim did not start");
             return false;

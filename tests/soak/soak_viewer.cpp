@@ -151,7 +151,7 @@ Tally viewerSoak(const Options& o) {
                                          "--QAlive=127.0.0.1:" + std::to_string(myPort)};
         args.insert(args.end(), m.args.begin(), m.args.end());
         systest::Child viewer, sprayer;
-        if (!viewer.start(args, true)) {
+        if (!viewer.start(args, systest::Child::Err::Merge)) {
             t.problem("orvane-sim did not start");
             break;
         }

@@ -31,27 +31,39 @@ public:
     Child& operator=(const Child&) = delete;
     ~Child() { stop(SIGKILL); }
 
-    // Starts argv[0] with the arguments; standard output on a pipe (and
-    // standard error too when mergeErr).
-    bool start(const std::vector<std::string>& argv, bool mergeErr = false) {
-        int p[2];
+    // Where the child's standard error goes: the test's own, into the
+    // standard output pipe, or a pipe of its own (errors()).
+    enum class Err { Inherit, Merge, Capture };
+
+    // Starts argv[0] with the arguments; standard output on a pipe.
+    bool start(const std::vector<std::string>& argv, Err err = Err::Inherit) {
+        int p[2], e[2] = {-1, -1};
         if (pipe2(p, O_CLOEXEC) != 0) return false;
+        if (err == Err::Capture && pipe2(e, O_CLOEXEC) != 0) {
+            close(p[0]);
+            close(p[1]);
+            return false;
+        }
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, p[1], 1);
-        if (mergeErr) posix_spawn_file_actions_adddup2(&fa, p[1], 2);
+        if (err == Err::Merge) posix_spawn_file_actions_adddup2(&fa, p[1], 2);
+        if (err == Err::Capture) posix_spawn_file_actions_adddup2(&fa, e[1], 2);
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         int rc = posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
         close(p[1]);
+        if (e[1] >= 0) close(e[1]);
         if (rc != 0) {
             close(p[0]);
+            if (e[0] >= 0) close(e[0]);
             pid_ = -1;
             return false;
         }
         out_ = p[0];
+        err_ = e[0];
         return true;
     }
 
@@ -64,7 +76,7 @@ public:
                 buf_.erase(0, nl + 1);
                 return line;
             }
-            if (!fill(limitMs)) return "";
+            if (out_ < 0 || !fill(limitMs)) return "";
         }
     }
 
@@ -101,35 +113,45 @@ public:
         pid_ = -1;
         while (fill(100)) {
         }
-        if (out_ >= 0) close(out_);
-        out_ = -1;
+        for (int* fd : {&out_, &err_}) {
+            if (*fd >= 0) close(*fd);
+            *fd = -1;
+        }
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
         return status_;
     }
 
     // Everything read and not yet taken as a line.
     std::string rest() const { return buf_; }
+    // The standard error read so far (started with Err::Capture).
+    std::string errors() const { return errBuf_; }
 
 private:
+    // Reads what is ready on the output and error pipes, waiting up to
+    // limitMs; false when nothing came (or both are closed).
     bool fill(int limitMs) {
-        if (out_ < 0) return false;
-        pollfd p{out_, POLLIN, 0};
-        if (poll(&p, 1, limitMs) <= 0) return false;
-        char b[4096];
-        ssize_t n = read(out_, b, sizeof b);
-        if (n <= 0) {
-            close(out_);
-            out_ = -1;
-            return false;
+        pollfd p[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};  // a negative fd is left out
+        if (out_ < 0 && err_ < 0) return false;
+        if (poll(p, 2, limitMs) <= 0) return false;
+        for (int i = 0; i < 2; ++i) {
+            if (p[i].revents == 0) continue;
+            int& fd = i == 0 ? out_ : err_;
+            char b[4096];
+            ssize_t n = read(fd, b, sizeof b);
+            if (n <= 0) {
+                close(fd);
+                fd = -1;
+            } else {
+                (i == 0 ? buf_ : errBuf_).append(b, static_cast<size_t>(n));
+            }
         }
-        buf_.append(b, static_cast<size_t>(n));
         return true;
     }
 
     pid_t pid_ = -1;
-    int out_ = -1;
+    int out_ = -1, err_ = -1;
     int status_ = -1;
-    std::string buf_;
+    std::string buf_, errBuf_;
 };
 
 // A fresh folder under /tmp, removed with everything in it at the end.

@@ -106,7 +106,7 @@ protected:
         std::vector<std::string> argv = {dir / "zor-read-cli"};
         argv.insert(argv.end(), args.begin(), args.end());
         Child cli;
-        if (!cli.start(argv, true)) return -1;
+        if (!cli.start(argv, systest::Child::Err::Merge)) return -1;
         int rc = cli.wait(60000);
         output = cli.rest();
         return rc;

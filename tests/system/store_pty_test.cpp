@@ -1,6 +1,6 @@
 // The whole update of the demo card from vantrel-sim over a pseudo-terminal,
 // in real time, and the record list the CLI prints from it.
-#include "process_support.h"
+#include "child_process.h"
 
 #include "app/job_runner.h"
 #include "app/list_views.h"
@@ -29,7 +29,7 @@ protected:
         link = (dir / "vantrel").string();
         resetAdapter();
         resetSdcFat();
-        ASSERT_TRUE(sim.start({SIM, "--link", link}));
+        ASSERT_TRUE(sim.start({SIM, "--link", link}, systest::Child::Err::Capture));
         ASSERT_EQ(sim.readLine(10000).rfind("vantrel-sim: serving on ", 0), 0u) << sim.errors();
     }
     void TearDown() override {
@@ -41,7 +41,7 @@ protected:
     }
     fs::path dir;
     std::string link;
-    ChildProcess sim;
+    systest::Child sim;
 };
 
 TEST_F(StoreOverPty, UpdateReadsTheWholeDemoCard) {
@@ -62,8 +62,8 @@ TEST_F(StoreOverPty, UpdateReadsTheWholeDemoCard) {
 }
 
 TEST_F(StoreOverPty, CliListsTheTelemetryCatalogue) {
-    ChildProcess cli;
-    ASSERT_TRUE(cli.start({CLI, "--quiet", "--port", link, "list", "telemetry"}));
+    systest::Child cli;
+    ASSERT_TRUE(cli.start({CLI, "--quiet", "--port", link, "list", "telemetry"}, systest::Child::Err::Capture));
     std::vector<std::string> printed;
     for (std::string l; !(l = cli.readLine(20000)).empty();) printed.push_back(l);
     EXPECT_EQ(cli.wait(20000), 0) << cli.errors();

@@ -60,7 +60,7 @@ protected:
         std::string cmd = "cd '" + dir.path() + "' && exec ./zor-read-cli --quiet --port '" + (dir / "vantrel") + "'";
         for (const auto& a : args) cmd += " '" + a + "'";
         Child c;
-        if (!c.start({"/bin/sh", "-c", cmd}, true)) return -1;
+        if (!c.start({"/bin/sh", "-c", cmd}, systest::Child::Err::Merge)) return -1;
         int rc = c.wait(limitMs);
         output = c.rest();
         return rc;

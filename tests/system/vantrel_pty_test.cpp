@@ -1,6 +1,6 @@
 // The link end to end: vantrel-sim in its own process on a pseudo-terminal,
 // the tool on the kernel's serial driver, in real time.
-#include "process_support.h"
+#include "child_process.h"
 
 #include "link/adapter.h"
 #include "link/transactions.h"
@@ -34,9 +34,9 @@ protected:
         fs::remove_all(dir);
     }
     // Starts the simulator with args and returns the path it serves on.
-    std::string startSim(ChildProcess& sim, std::vector<std::string> args) {
+    std::string startSim(systest::Child& sim, std::vector<std::string> args) {
         args.insert(args.begin(), SIM);
-        EXPECT_TRUE(sim.start(args));
+        EXPECT_TRUE(sim.start(args, systest::Child::Err::Capture));
         std::string line = sim.readLine(10000);
         const std::string mark = "vantrel-sim: serving on ";
         EXPECT_EQ(line.rfind(mark, 0), 0u) << line << sim.errors();
@@ -48,15 +48,15 @@ protected:
 TEST_F(VantrelOverPty, CardFileServedByteForByte) {
     const std::string cardPath = (dir / "demo.card").string();
     {
-        ChildProcess writer;
-        ASSERT_TRUE(writer.start({SIM, "--write-card", cardPath}));
+        systest::Child writer;
+        ASSERT_TRUE(writer.start({SIM, "--write-card", cardPath}, systest::Child::Err::Capture));
         ASSERT_EQ(writer.wait(30000), 0) << writer.errors();
     }
     vantrel::CardImage card;
     std::string why;
     ASSERT_TRUE(vantrel::readCardFile(cardPath, card, why)) << why;
 
-    ChildProcess sim;
+    systest::Child sim;
     const std::string link = (dir / "vantrel").string();
     std::string pts = startSim(sim, {"--card", cardPath, "--link", link});
     ASSERT_FALSE(pts.empty());
@@ -88,8 +88,8 @@ TEST_F(VantrelOverPty, CardFileServedByteForByte) {
     closeAdapter();
 
     // The CLI's info command on the same unit.
-    ChildProcess cli;
-    ASSERT_TRUE(cli.start({CLI, "--port", link, "info"}));
+    systest::Child cli;
+    ASSERT_TRUE(cli.start({CLI, "--port", link, "info"}, systest::Child::Err::Capture));
     EXPECT_EQ(cli.wait(20000), 0) << cli.errors();
     EXPECT_NE(cli.errors().find("InfoBlockLen=43"), std::string::npos) << cli.errors();
     EXPECT_NE(cli.errors().find("Vantrel VT-2 SD"), std::string::npos);
@@ -100,18 +100,18 @@ TEST_F(VantrelOverPty, CardFileServedByteForByte) {
 }
 
 TEST_F(VantrelOverPty, FailureModeAndMissingPortInTheCli) {
-    ChildProcess sim;
+    systest::Child sim;
     std::string pts = startSim(sim, {"--fail", "silent"});
     ASSERT_FALSE(pts.empty());
-    ChildProcess cli;
-    ASSERT_TRUE(cli.start({CLI, "--port", pts, "info"}));
+    systest::Child cli;
+    ASSERT_TRUE(cli.start({CLI, "--port", pts, "info"}, systest::Child::Err::Capture));
     EXPECT_EQ(cli.wait(20000), 6);
     EXPECT_NE(cli.errors().find("the unit did not answer"), std::string::npos) << cli.errors();
     EXPECT_EQ(sim.stop(), 0);
 
-    ChildProcess missing;
+    systest::Child missing;
     const std::string gone = (dir / "no-such-port").string();
-    ASSERT_TRUE(missing.start({CLI, "--port", gone, "info"}));
+    ASSERT_TRUE(missing.start({CLI, "--port", gone, "info"}, systest::Child::Err::Capture));
     EXPECT_EQ(missing.wait(20000), 1);
     EXPECT_NE(missing.errors().find("USB adapter Error! (rv=102)"), std::string::npos) << missing.errors();
     EXPECT_NE(missing.errors().find(gone + ": No such file or directory"), std::string::npos) << missing.errors();
