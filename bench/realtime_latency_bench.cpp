@@ -26,6 +26,7 @@
 #include "vantrel/live_stream.h"
 #include "vantrel/pty_server.h"
 #include "vantrel/telemetry_encoder.h"
+#include "viewer_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -130,13 +131,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain) {
     Figures fig;
 
     openViewerLink();
-    orvane::Options o;
-    o.port = 0;
-    o.quiet = true;
-    o.hasQAlive = true;
-    o.qalive = {platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
-    o.aliveIntervalMs = 20;
-    orvane::Viewer viewer(o, platform::realNetwork());
+    orvane::Viewer viewer(viewerbench::standInOptions(), platform::realNetwork());
     if (viewer.start() != orvane::Viewer::Start::Listening) {
         state.SkipWithError("orvane-sim did not start");
         return fig;

@@ -100,16 +100,4 @@ BENCHMARK(BM_Replay100MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillis
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Env e;
-    env = &e;
-    viewerbench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.baselineRate > 0 && reporter.rate > 0)
-        printf("replay: %.0f lines/s, poll-and-sleep baseline: %.0f lines/s, ratio %.1f\n", reporter.rate,
-               reporter.baselineRate, reporter.rate / reporter.baselineRate);
-    env = nullptr;
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return viewerbench::runAgainstBaseline(argc, argv, env, "replay", ""); }

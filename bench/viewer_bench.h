@@ -43,6 +43,19 @@ public:
     bool saveFile(const platform::FileDialog&, std::string&) override { return false; }
 };
 
+// orvane-sim on a free loopback port, quiet, saying it is alive to the
+// open viewer link every 20 ms so that the wait for the viewer costs little of
+// a measurement.
+inline orvane::Options standInOptions() {
+    orvane::Options o;
+    o.port = 0;
+    o.quiet = true;
+    o.hasQAlive = true;
+    o.qalive = {platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
+    o.aliveIntervalMs = 20;
+    return o;
+}
+
 // The window, the viewer link and orvane-sim answering on loopback.
 struct ViewerRig {
     platform::EventLoop loop;
@@ -66,19 +79,11 @@ struct ViewerRig {
         platform::setPrompter(nullptr);
     }
 
-    // Opens the viewer link and starts orvane-sim, which says it is alive
-    // every 20 ms so that the wait for the viewer costs little of a
-    // measurement.
+    // Opens the viewer link and starts orvane-sim.
     void startViewer() {
         udpEnabled = 1;
         if (openViewerLink() != 0) abort();
-        orvane::Options o;
-        o.port = 0;
-        o.quiet = true;
-        o.hasQAlive = true;
-        o.qalive = {platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
-        o.aliveIntervalMs = 20;
-        sim = std::make_unique<orvane::Viewer>(o, platform::realNetwork());
+        sim = std::make_unique<orvane::Viewer>(standInOptions(), platform::realNetwork());
         if (sim->start() != orvane::Viewer::Start::Listening) abort();
         viewerLink.UdpPortOV = sim->port();
         simThread = std::thread([this] {
@@ -166,5 +171,23 @@ public:
         }
     }
 };
+
+// The main of a benchmark measured against the yardstick: runs the
+// benchmarks with the rig E in place (slot points at it meanwhile) and prints
+// both rates and their ratio, "what: R lines/s, ... ratio X" plus note.
+template <class E>
+int runAgainstBaseline(int argc, char** argv, E*& slot, const char* what, const char* note) {
+    benchmark::Initialize(&argc, argv);
+    E rig;
+    slot = &rig;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.baselineRate > 0 && reporter.rate > 0)
+        printf("%s: %.0f lines/s, poll-and-sleep baseline: %.0f lines/s, ratio %.1f%s\n", what, reporter.rate,
+               reporter.baselineRate, reporter.rate / reporter.baselineRate, note);
+    slot = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace viewerbench
