@@ -181,14 +181,9 @@ int32_t readMxBlock() {
     for (uint32_t k = 0; k < n; ++k) {
         for (uint32_t j = 0; j < MX_RECORDS_PER_SECTOR; ++j) {
             MxRecord rec = decodeMxRecord(block.get() + k * SECTOR_SIZE + j * MX_RECORD_SIZE);
-            if (!rec.empty) setInTable(t, id1Of(k), rec.parNo, id2Of(k), rec.label, rec.unit);
-        }
-    }
-    for (uint32_t k = 0; k < n; ++k) {
-        for (uint32_t j = 0; j < MX_RECORDS_PER_SECTOR; ++j) {
-            MxRecord rec = decodeMxRecord(block.get() + k * SECTOR_SIZE + j * MX_RECORD_SIZE);
-            if (!rec.empty)
-                postDebugLineF("%05u:%05u %2u \"%s\" \"%s\"", id1Of(k), id2Of(k), rec.parNo, rec.label, rec.unit);
+            if (rec.empty) continue;
+            setInTable(t, id1Of(k), rec.parNo, id2Of(k), rec.label, rec.unit);
+            postDebugLineF("%05u:%05u %2u \"%s\" \"%s\"", id1Of(k), id2Of(k), rec.parNo, rec.label, rec.unit);
         }
     }
     std::unique_lock<std::shared_mutex> lk(sdcFatLock());
