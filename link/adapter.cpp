@@ -117,13 +117,8 @@ int32_t fillRxChunk() {
 
 int readLinkByte() {
     if (adapter.rxChunkLeft == 0) {
-        if (!adapter.hAdapter) return -1;
-        if (queuedBytes() == 0) return -1;
-        int32_t n = fillRxChunk();
-        if (n <= 0) {
-            adapter.rxChunkLeft = 0;
-            return -1;
-        }
+        int32_t n = fillRxChunk();  // asks the driver once per chunk
+        if (n <= 0) return -1;
         adapter.rxChunkLeft = static_cast<uint32_t>(n);
     }
     uint8_t b = adapter.rxChunk[adapter.rxChunkPos++];
@@ -138,11 +133,8 @@ uint32_t linkInputCount() {
 }
 
 void drainInput() {
-    for (;;) {
-        if (adapter.rxChunkLeft == 0) {
-            if (!adapter.hAdapter || queuedBytes() == 0) return;
-        }
-        if (readLinkByte() < 0) return;  // the queue reported bytes that the read did not give
+    // Ends as well when the driver reports bytes that its read does not give.
+    while (readLinkByte() >= 0) {
     }
 }
 
