@@ -54,15 +54,19 @@ int32_t openAdapter() {
     adapter.unitEchoesSectors = false;
     platform::SerialSystem& drv = platform::serial();
     std::string choice = adapterPortChoice();
-    uint32_t count = 0;
-    if (drv.createDeviceList(count) != platform::SERIAL_OK && choice.empty()) {
-        // Only the search by description needs the list; a named port is
-        // opened whether or not the ports could be counted.
-        noteOpen(ADAPTER_LIST_FAILED, choice, drv.lastProblem());
-        return ADAPTER_LIST_FAILED;
-    }
     std::unique_ptr<platform::SerialPort> port;
-    int32_t st = choice.empty() ? drv.openByDescription(ADAPTER_DESCRIPTION, port) : drv.openByPath(choice, port);
+    int32_t st;
+    if (choice.empty()) {
+        // Only the search by description needs the list of ports.
+        uint32_t count = 0;
+        if (drv.createDeviceList(count) != platform::SERIAL_OK) {
+            noteOpen(ADAPTER_LIST_FAILED, choice, drv.lastProblem());
+            return ADAPTER_LIST_FAILED;
+        }
+        st = drv.openByDescription(ADAPTER_DESCRIPTION, port);
+    } else {
+        st = drv.openByPath(choice, port);
+    }
     if (st == platform::SERIAL_OK && port) {
         adapter.hAdapter = std::move(port);
         adapter.hAdapter->setFlowControl(platform::SERIAL_FLOW_NONE);

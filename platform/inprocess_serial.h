@@ -65,6 +65,7 @@ private:
     std::recursive_mutex mu_;
     SerialPeer* peer_;
     std::deque<uint8_t> rx_;
+    std::vector<SerialDeviceInfo> list_;  // as the last createDeviceList found it
     class InProcessPort* open_ = nullptr;
     std::string problem_;
 };

@@ -63,7 +63,8 @@ public:
     virtual int32_t createDeviceList(uint32_t& count) = 0;
     // The list as built by the last createDeviceList.
     virtual std::vector<SerialDeviceInfo> deviceList() = 0;
-    // Opens the first port whose USB description is exactly description.
+    // Opens the first port of the list the last createDeviceList built whose
+    // USB description is exactly description.
     virtual int32_t openByDescription(const std::string& description, std::unique_ptr<SerialPort>& port) = 0;
     // Opens the device at path (a tty, a pseudo-terminal, or a link to one).
     virtual int32_t openByPath(const std::string& path, std::unique_ptr<SerialPort>& port) = 0;

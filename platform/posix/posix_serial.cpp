@@ -198,8 +198,6 @@ public:
 
     int32_t openByDescription(const std::string& description, std::unique_ptr<SerialPort>& port) override {
         port.reset();
-        uint32_t count = 0;
-        if (createDeviceList(count) != SERIAL_OK) return SERIAL_DEVICE_NOT_FOUND;
         std::vector<SerialDeviceInfo> list = deviceList();
         std::string firstProblem;
         for (const auto& info : list) {
