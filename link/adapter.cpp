@@ -158,6 +158,16 @@ bool waitLinkInput(uint32_t limitMs) {
     return adapter.hAdapter->waitReadable(limitMs);
 }
 
+int nextLinkByte(uint32_t limitMs) {
+    if (linkInputCount() == 0) {
+        waitLinkInput(limitMs);
+        if (linkInputCount() == 0) return -1;
+    }
+    int b = readLinkByte();
+    if (b < 0) platform::clock().sleepMs(limitMs);
+    return b;
+}
+
 void closeAdapter() {
     if (!adapter.hAdapter) return;
     adapter.hAdapter->close();

@@ -107,20 +107,11 @@ int32_t awaitReply(sLinkCtx& ctx, ReplyTest test, void* arg) {
         uint32_t sinceByte = now - tLast;
         if (sinceStart > REPLY_TOTAL_MS) return LINK_REPLY_LATE;
         if (sinceByte > REPLY_IDLE_MS) return LINK_REPLY_IDLE;
-        if (linkInputCount() == 0) {
-            // Wake at the first byte, after 2 ms at the latest, and never
-            // later than the moment one of the limits is passed.
-            uint32_t limit = min3(REPLY_POLL_MS, REPLY_IDLE_MS + 1 - sinceByte, REPLY_TOTAL_MS + 1 - sinceStart);
-            waitLinkInput(limit);
-            if (linkInputCount() == 0) continue;
-        }
-        int b = readLinkByte();
-        if (b < 0) {
-            // The driver reported bytes but gave none (a failing read): count
-            // it as silence and let the poll time pass instead of spinning.
-            clk.sleepMs(min3(REPLY_POLL_MS, REPLY_IDLE_MS + 1 - sinceByte, REPLY_TOTAL_MS + 1 - sinceStart));
-            continue;
-        }
+        // Wake at the first byte, after 2 ms at the latest, and never later
+        // than the moment one of the limits is passed. A failing read counts
+        // as silence.
+        int b = nextLinkByte(min3(REPLY_POLL_MS, REPLY_IDLE_MS + 1 - sinceByte, REPLY_TOTAL_MS + 1 - sinceStart));
+        if (b < 0) continue;
         tLast = clk.tickMs();
         rxAddByte(ctx, static_cast<uint8_t>(b));
         if (ctx.rxState == RX_FRAME_OK && test(ctx, arg)) return LINK_OK;

@@ -47,6 +47,7 @@ public:
         got = 0;
         if (!sys_) return SERIAL_INVALID_HANDLE;
         std::lock_guard<std::recursive_mutex> lk(sys_->mu_);
+        ++sys_->reads;
         if (sys_->readFails) return SERIAL_IO_ERROR;
         while (got < count && !sys_->rx_.empty()) {
             buf[got++] = sys_->rx_.front();

@@ -55,7 +55,7 @@ public:
 
     // What the tool did.
     SerialLineState line;
-    int opens = 0, closes = 0;
+    int opens = 0, closes = 0, reads = 0;
     std::vector<std::vector<uint8_t>> writes;
 
 private:
