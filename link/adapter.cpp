@@ -54,15 +54,19 @@ int32_t openAdapter() {
     adapter.unitEchoesSectors = false;
     platform::SerialSystem& drv = platform::serial();
     std::string choice = adapterPortChoice();
-    uint32_t count = 0;
-    if (drv.createDeviceList(count) != platform::SERIAL_OK && choice.empty()) {
-        // Only the search by description needs the list; a named port is
-        // opened whether or not the ports could be counted.
-        noteOpen(ADAPTER_LIST_FAILED, choice, drv.lastProblem());
-        return ADAPTER_LIST_FAILED;
-    }
     std::unique_ptr<platform::SerialPort> port;
-    int32_t st = choice.empty() ? drv.openByDescription(ADAPTER_DESCRIPTION, port) : drv.openByPath(choice, port);
+    int32_t st;
+    if (choice.empty()) {
+        // Only the search by description needs the list of ports.
+        uint32_t count = 0;
+        if (drv.createDeviceList(count) != platform::SERIAL_OK) {
+            noteOpen(ADAPTER_LIST_FAILED, choice, drv.lastProblem());
+            return ADAPTER_LIST_FAILED;
+        }
+        st = drv.openByDescription(ADAPTER_DESCRIPTION, port);
+    } else {
+        st = drv.openByPath(choice, port);
+    }
     if (st == platform::SERIAL_OK && port) {
         adapter.hAdapter = std::move(port);
         adapter.hAdapter->setFlowControl(platform::SERIAL_FLOW_NONE);
@@ -117,13 +121,8 @@ int32_t fillRxChunk() {
 
 int readLinkByte() {
     if (adapter.rxChunkLeft == 0) {
-        if (!adapter.hAdapter) return -1;
-        if (queuedBytes() == 0) return -1;
-        int32_t n = fillRxChunk();
-        if (n <= 0) {
-            adapter.rxChunkLeft = 0;
-            return -1;
-        }
+        int32_t n = fillRxChunk();  // asks the driver once per chunk
+        if (n <= 0) return -1;
         adapter.rxChunkLeft = static_cast<uint32_t>(n);
     }
     uint8_t b = adapter.rxChunk[adapter.rxChunkPos++];
@@ -138,11 +137,8 @@ uint32_t linkInputCount() {
 }
 
 void drainInput() {
-    for (;;) {
-        if (adapter.rxChunkLeft == 0) {
-            if (!adapter.hAdapter || queuedBytes() == 0) return;
-        }
-        if (readLinkByte() < 0) return;  // the queue reported bytes that the read did not give
+    // Ends as well when the driver reports bytes that its read does not give.
+    while (readLinkByte() >= 0) {
     }
 }
 
@@ -160,6 +156,16 @@ bool waitLinkInput(uint32_t limitMs) {
     }
     if (queuedBytes() != 0) return true;
     return adapter.hAdapter->waitReadable(limitMs);
+}
+
+int nextLinkByte(uint32_t limitMs) {
+    if (linkInputCount() == 0) {
+        waitLinkInput(limitMs);
+        if (linkInputCount() == 0) return -1;
+    }
+    int b = readLinkByte();
+    if (b < 0) platform::clock().sleepMs(limitMs);
+    return b;
 }
 
 void closeAdapter() {

@@ -51,6 +51,11 @@ void writeLink(const uint8_t* bytes, uint32_t count);
 // Waits until a received byte can be read, at most limitMs. True when one can.
 // With no adapter open it simply lets the time pass.
 bool waitLinkInput(uint32_t limitMs);
+// The next received byte (0..255), waiting for one at most limitMs; -1 when
+// none came. When the driver reports bytes that its read does not give (a
+// failing adapter), the call takes the whole limit, so a caller that asks
+// again at once does not spin.
+int nextLinkByte(uint32_t limitMs);
 // Closes the adapter if open (program exit).
 void closeAdapter();
 

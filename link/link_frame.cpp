@@ -1,5 +1,7 @@
 #include "link/link_frame.h"
 
+#include "link/bytes.h"
+
 #include <cstring>
 
 uint32_t linkSeq = 1;
@@ -54,14 +56,12 @@ void buildRequest(sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t 
     uint8_t* f = ctx.txFrame;
     f[0] = FRAME_START_TX;
     f[1] = 2;
-    f[2] = static_cast<uint8_t>(n & 0xFF);
-    f[3] = static_cast<uint8_t>(n >> 8);
+    put16(f + 2, n);
     f[4] = static_cast<uint8_t>(linkSeq & 0x0F);
     f[5] = command;
     if (dataLen) std::memcpy(f + 6, data, dataLen);
     uint16_t crc = crc16(f, n - 2);
-    f[n - 2] = static_cast<uint8_t>(crc & 0xFF);
-    f[n - 1] = static_cast<uint8_t>(crc >> 8);
+    put16(f + n - 2, crc);
     ctx.txLen = n;
 }
 

@@ -103,12 +103,10 @@ int32_t RealTime(JobBlock& job) {
             zorTxExtRxEnable();
             tEnable = clk.tickMs();
         }
-        int b = readLinkByte();
-        if (b < 0) {
-            // Nothing waits: sleep on the port, so a byte is taken the moment it arrives.
-            waitLinkInput(RT_IDLE_WAIT_MS);
-            continue;
-        }
+        // Sleeps on the port while nothing waits, so a byte is taken the
+        // moment it arrives.
+        int b = nextLinkByte(RT_IDLE_WAIT_MS);
+        if (b < 0) continue;
         int32_t rv = proc_data1(static_cast<uint8_t>(b));
         if (rv > STREAM_FRAME_OK) postDebugLineF("proc_data1, rv=%d", rv);
         if (rv == STREAM_FRAME_OK) {

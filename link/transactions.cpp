@@ -2,6 +2,7 @@
 
 #include "app/status_channel.h"
 #include "link/adapter.h"
+#include "link/bytes.h"
 #include "platform/clock.h"
 #include "store/sdc_fat.h"
 
@@ -9,12 +10,6 @@
 #include <cstring>
 
 namespace {
-
-uint32_t le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 struct InfoTarget {
     uint8_t* buf;
@@ -84,8 +79,7 @@ uint32_t min3(uint32_t a, uint32_t b, uint32_t c) {
 // given up earlier, whose reply came late). A reply that names the ones asked
 // teaches that the unit does (adapter.unitEchoesSectors).
 bool echoesAnother(const uint8_t* p, uint32_t first, uint32_t count) {
-    const uint32_t echoFirst = static_cast<uint32_t>(p[2]) | static_cast<uint32_t>(p[3]) << 8 |
-                               static_cast<uint32_t>(p[4]) << 16 | static_cast<uint32_t>(p[5]) << 24;
+    const uint32_t echoFirst = le32(p + 2);
     const uint32_t echoCount = le16(p + 6);
     if (echoFirst == first && echoCount == count) {
         adapter.unitEchoesSectors = true;
@@ -113,20 +107,11 @@ int32_t awaitReply(sLinkCtx& ctx, ReplyTest test, void* arg) {
         uint32_t sinceByte = now - tLast;
         if (sinceStart > REPLY_TOTAL_MS) return LINK_REPLY_LATE;
         if (sinceByte > REPLY_IDLE_MS) return LINK_REPLY_IDLE;
-        if (linkInputCount() == 0) {
-            // Wake at the first byte, after 2 ms at the latest, and never
-            // later than the moment one of the limits is passed.
-            uint32_t limit = min3(REPLY_POLL_MS, REPLY_IDLE_MS + 1 - sinceByte, REPLY_TOTAL_MS + 1 - sinceStart);
-            waitLinkInput(limit);
-            if (linkInputCount() == 0) continue;
-        }
-        int b = readLinkByte();
-        if (b < 0) {
-            // The driver reported bytes but gave none (a failing read): count
-            // it as silence and let the poll time pass instead of spinning.
-            clk.sleepMs(min3(REPLY_POLL_MS, REPLY_IDLE_MS + 1 - sinceByte, REPLY_TOTAL_MS + 1 - sinceStart));
-            continue;
-        }
+        // Wake at the first byte, after 2 ms at the latest, and never later
+        // than the moment one of the limits is passed. A failing read counts
+        // as silence.
+        int b = nextLinkByte(min3(REPLY_POLL_MS, REPLY_IDLE_MS + 1 - sinceByte, REPLY_TOTAL_MS + 1 - sinceStart));
+        if (b < 0) continue;
         tLast = clk.tickMs();
         rxAddByte(ctx, static_cast<uint8_t>(b));
         if (ctx.rxState == RX_FRAME_OK && test(ctx, arg)) return LINK_OK;
@@ -179,8 +164,7 @@ int32_t getSecTab(sLinkCtx& ctx, int32_t t, uint8_t* buf) {
 int32_t readSectorChunk(sLinkCtx& ctx, uint32_t firstSector, uint32_t count) {
     uint8_t data[9] = {BLK_READ_SECTORS, 6, 0};
     put32(data + 3, firstSector);
-    data[7] = static_cast<uint8_t>(count);
-    data[8] = static_cast<uint8_t>(count >> 8);
+    put16(data + 7, count);
     buildRequest(ctx, CMD_BLOCKS, data, sizeof data);
     sendRequest(ctx);
     return awaitReply(ctx, anyFrame, nullptr);

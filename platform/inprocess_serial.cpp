@@ -47,6 +47,7 @@ public:
         got = 0;
         if (!sys_) return SERIAL_INVALID_HANDLE;
         std::lock_guard<std::recursive_mutex> lk(sys_->mu_);
+        ++sys_->reads;
         if (sys_->readFails) return SERIAL_IO_ERROR;
         while (got < count && !sys_->rx_.empty()) {
             buf[got++] = sys_->rx_.front();
@@ -125,18 +126,19 @@ bool InProcessSerial::isOpen() {
 int32_t InProcessSerial::createDeviceList(uint32_t& count) {
     std::lock_guard<std::recursive_mutex> lk(mu_);
     count = 0;
+    list_.clear();
     if (listFails) {
         problem_ = "the serial ports cannot be listed";
         return SERIAL_IO_ERROR;
     }
-    count = attached ? 1 : 0;
+    if (attached) list_.push_back(SerialDeviceInfo{portPath, description});
+    count = static_cast<uint32_t>(list_.size());
     return SERIAL_OK;
 }
 
 std::vector<SerialDeviceInfo> InProcessSerial::deviceList() {
     std::lock_guard<std::recursive_mutex> lk(mu_);
-    if (!attached || listFails) return {};
-    return {SerialDeviceInfo{portPath, description}};
+    return list_;
 }
 
 int32_t InProcessSerial::openPort(std::unique_ptr<SerialPort>& port) {
@@ -158,11 +160,11 @@ int32_t InProcessSerial::openPort(std::unique_ptr<SerialPort>& port) {
 int32_t InProcessSerial::openByDescription(const std::string& desc, std::unique_ptr<SerialPort>& port) {
     std::lock_guard<std::recursive_mutex> lk(mu_);
     port.reset();
-    if (!attached || desc != description) {
-        problem_.clear();
-        return SERIAL_DEVICE_NOT_FOUND;
+    for (const SerialDeviceInfo& info : list_) {
+        if (info.description == desc) return openByPath(info.path, port);
     }
-    return openPort(port);
+    problem_.clear();  // no such adapter was listed
+    return SERIAL_DEVICE_NOT_FOUND;
 }
 
 int32_t InProcessSerial::openByPath(const std::string& path, std::unique_ptr<SerialPort>& port) {

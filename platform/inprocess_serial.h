@@ -55,7 +55,7 @@ public:
 
     // What the tool did.
     SerialLineState line;
-    int opens = 0, closes = 0;
+    int opens = 0, closes = 0, reads = 0;
     std::vector<std::vector<uint8_t>> writes;
 
 private:
@@ -65,6 +65,7 @@ private:
     std::recursive_mutex mu_;
     SerialPeer* peer_;
     std::deque<uint8_t> rx_;
+    std::vector<SerialDeviceInfo> list_;  // as the last createDeviceList found it
     class InProcessPort* open_ = nullptr;
     std::string problem_;
 };

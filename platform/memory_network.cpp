@@ -89,10 +89,7 @@ bool MemoryNetwork::deliver(const UdpAddress& to, const UdpAddress& from, std::s
     {
         std::lock_guard<std::mutex> lk(mu_);
         auto it = ports_.find(to.port);
-        if (it == ports_.end() || (it->second->addr.ip != IPV4_ANY && it->second->addr.ip != to.ip)) {
-            ++undelivered_;
-            return false;
-        }
+        if (it == ports_.end() || (it->second->addr.ip != IPV4_ANY && it->second->addr.ip != to.ip)) return false;
         it->second->queue.emplace_back(from, std::move(bytes));
     }
     clock().notify();
@@ -122,19 +119,9 @@ bool MemoryNetwork::inject(const UdpAddress& to, const UdpAddress& from, const s
     return deliver(to, from, bytes);
 }
 
-int MemoryNetwork::undelivered() const {
-    std::lock_guard<std::mutex> lk(mu_);
-    return undelivered_;
-}
-
 std::vector<UdpAddress> MemoryNetwork::binds() const {
     std::lock_guard<std::mutex> lk(mu_);
     return binds_;
-}
-
-bool MemoryNetwork::isBound(uint16_t port) const {
-    std::lock_guard<std::mutex> lk(mu_);
-    return ports_.count(port) != 0;
 }
 
 }  // namespace platform

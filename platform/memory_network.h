@@ -32,11 +32,8 @@ public:
     // Queues bytes for the socket bound to to.port as if sent by from. False
     // when no socket takes them.
     bool inject(const UdpAddress& to, const UdpAddress& from, const std::string& bytes);
-    // Datagrams sent to a place where no socket took them.
-    int undelivered() const;
     // Every address asked for in an open, in order (port 0: any port).
     std::vector<UdpAddress> binds() const;
-    bool isBound(uint16_t port) const;
 
     struct Endpoint {
         UdpAddress addr;
@@ -55,7 +52,6 @@ private:
     std::map<uint16_t, std::shared_ptr<Endpoint>> ports_;
     std::vector<UdpAddress> binds_;
     uint16_t nextPort_ = 49152;
-    int undelivered_ = 0;
 };
 
 }  // namespace platform

@@ -22,10 +22,6 @@ public:
         if (ok && hook) hook(argv);
         return ok;
     }
-    std::vector<std::vector<std::string>> startedSoFar() const {
-        std::lock_guard<std::mutex> lk(mu);
-        return started;
-    }
 
     mutable std::mutex mu;
     bool result = true;

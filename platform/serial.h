@@ -37,7 +37,8 @@ public:
     virtual int32_t setBaudRate(uint32_t baud) = 0;
     // Milliseconds the adapter may hold received bytes before passing them on.
     virtual int32_t setLatencyTimer(uint8_t ms) = 0;
-    // Bytes received and not yet read, bytes not yet sent, line events.
+    // Bytes received and not yet read; bytes not yet sent and line events
+    // are not counted by these backends (0).
     virtual int32_t getStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) = 0;
     // Reads at most count bytes of those waiting; never blocks. got = bytes read.
     virtual int32_t read(uint8_t* buf, uint32_t count, uint32_t& got) = 0;
@@ -62,7 +63,8 @@ public:
     virtual int32_t createDeviceList(uint32_t& count) = 0;
     // The list as built by the last createDeviceList.
     virtual std::vector<SerialDeviceInfo> deviceList() = 0;
-    // Opens the first port whose USB description is exactly description.
+    // Opens the first port of the list the last createDeviceList built whose
+    // USB description is exactly description.
     virtual int32_t openByDescription(const std::string& description, std::unique_ptr<SerialPort>& port) = 0;
     // Opens the device at path (a tty, a pseudo-terminal, or a link to one).
     virtual int32_t openByPath(const std::string& path, std::unique_ptr<SerialPort>& port) = 0;

@@ -3,6 +3,7 @@
 #include "app/job_runner.h"
 #include "app/status_channel.h"
 #include "link/adapter.h"
+#include "link/bytes.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "store/sdc_fat.h"
@@ -13,21 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-
-namespace {
-
-void put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-}  // namespace
 
 void buildWavHeader(uint8_t h[WAV_HEADER_SIZE], uint32_t len) {
     std::memcpy(h, "RIFF", 4);

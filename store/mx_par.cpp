@@ -1,6 +1,7 @@
 #include "store/mx_par.h"
 
 #include "app/status_channel.h"
+#include "link/bytes.h"
 #include "link/transactions.h"
 #include "telemetry/viewer_link.h"
 
@@ -49,11 +50,6 @@ int32_t setInTable(MxTable& t, uint32_t id1, uint32_t p, uint32_t id2, const cha
         }
     }
     return 3;
-}
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
 }
 
 }  // namespace
@@ -144,8 +140,8 @@ int32_t readMxBlock() {
     }
     uint32_t n = len / 4;
     postDebugLineF("MxBlock len=%u", len / 16);
-    auto id1Of = [&](uint32_t k) { return static_cast<uint32_t>(entries[4 * k + 2] | entries[4 * k + 3] << 8); };
-    auto id2Of = [&](uint32_t k) { return static_cast<uint32_t>(entries[4 * k] | entries[4 * k + 1] << 8); };
+    auto id1Of = [&](uint32_t k) { return le16(&entries[4 * k + 2]); };
+    auto id2Of = [&](uint32_t k) { return le16(&entries[4 * k]); };
     for (uint32_t k = 0; k < n; ++k) postDebugLineF("ID=%05u:%05u", id1Of(k), id2Of(k));
 
     {
@@ -181,14 +177,9 @@ int32_t readMxBlock() {
     for (uint32_t k = 0; k < n; ++k) {
         for (uint32_t j = 0; j < MX_RECORDS_PER_SECTOR; ++j) {
             MxRecord rec = decodeMxRecord(block.get() + k * SECTOR_SIZE + j * MX_RECORD_SIZE);
-            if (!rec.empty) setInTable(t, id1Of(k), rec.parNo, id2Of(k), rec.label, rec.unit);
-        }
-    }
-    for (uint32_t k = 0; k < n; ++k) {
-        for (uint32_t j = 0; j < MX_RECORDS_PER_SECTOR; ++j) {
-            MxRecord rec = decodeMxRecord(block.get() + k * SECTOR_SIZE + j * MX_RECORD_SIZE);
-            if (!rec.empty)
-                postDebugLineF("%05u:%05u %2u \"%s\" \"%s\"", id1Of(k), id2Of(k), rec.parNo, rec.label, rec.unit);
+            if (rec.empty) continue;
+            setInTable(t, id1Of(k), rec.parNo, id2Of(k), rec.label, rec.unit);
+            postDebugLineF("%05u:%05u %2u \"%s\" \"%s\"", id1Of(k), id2Of(k), rec.parNo, rec.label, rec.unit);
         }
     }
     std::unique_lock<std::shared_mutex> lk(sdcFatLock());

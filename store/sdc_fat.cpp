@@ -1,6 +1,7 @@
 #include "store/sdc_fat.h"
 
 #include "app/status_channel.h"
+#include "link/bytes.h"
 #include "link/transactions.h"
 
 #include <cstdlib>
@@ -11,11 +12,6 @@
 sSdcFat sdcFat;
 
 namespace {
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // A zero-filled buffer of count sectors, or null when count * 512 does not fit
 // 32 bits or the memory cannot be had. Nothing of it is touched here.

@@ -21,16 +21,10 @@ int32_t appendFileCopy(const uint8_t* bytes, uint32_t count) {
     const std::string path = folder + platform::PATH_SEPARATOR + FILE_COPY_NAME;
     platform::FileSystem& fs = platform::files();
     const bool existed = fs.exists(path);
-    const int64_t before = existed ? fs.size(path) : 0;
+    // appendToFile cuts a part-written copy off again; a file this copy
+    // created goes as well, so a failed copy leaves things as they were.
     int32_t r = appendToFile(path, bytes, count);
-    if (r != 0) {
-        // A copy written only in part would spoil the file for every later
-        // copy: it goes again, and the file is as it was.
-        if (!existed)
-            fs.remove(path);
-        else if (before >= 0)
-            fs.truncate(path, before);
-    }
+    if (r != 0 && !existed) fs.remove(path);
     return r;
 }
 

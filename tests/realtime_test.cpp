@@ -268,6 +268,21 @@ TEST_F(RealTimeMode, AByteIsTakenWhenItArrives) {
     for (size_t k = 1; k < at.size(); ++k) EXPECT_EQ(sentAt[k] - sentAt[0], at[k] - at[0]) << k;
 }
 
+TEST_F(RealTimeMode, AFailingReadDoesNotSpin) {
+    // The unit's bytes wait in the driver, but every read of them fails: the
+    // loop tries again once per idle wait and lets the virtual time pass
+    // (a loop that spun would never see the end of the run).
+    live->frames = {{10, frame48({{'A', telemetryBlock(1)}})}};
+    serial().readFails = true;
+    const int before = serial().reads;
+    EXPECT_EQ(runFor(1000), 0);
+    const int reads = serial().reads - before;
+    EXPECT_GE(reads, 150);
+    EXPECT_LE(reads, static_cast<int>(1000 / RT_IDLE_WAIT_MS) + 1);
+    EXPECT_GT(serial().pendingBytes(), 0u);
+    EXPECT_EQ(realTime.rtFrameCount, 0u);
+}
+
 TEST_F(RealTimeMode, EndsAtOnceWhenTheLinkOrTheViewerIsMissing) {
     serial().attached = false;
     EXPECT_EQ(runFor(100000), 1);

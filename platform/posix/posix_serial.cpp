@@ -87,8 +87,6 @@ public:
         int n = 0;
         if (::ioctl(fd_, FIONREAD, &n) != 0) return SERIAL_IO_ERROR;
         rxQueue = n > 0 ? static_cast<uint32_t>(n) : 0;
-        int out = 0;
-        if (::ioctl(fd_, TIOCOUTQ, &out) == 0 && out > 0) txQueue = static_cast<uint32_t>(out);
         return SERIAL_OK;
     }
     int32_t read(uint8_t* buf, uint32_t count, uint32_t& got) override {
@@ -200,8 +198,6 @@ public:
 
     int32_t openByDescription(const std::string& description, std::unique_ptr<SerialPort>& port) override {
         port.reset();
-        uint32_t count = 0;
-        if (createDeviceList(count) != SERIAL_OK) return SERIAL_DEVICE_NOT_FOUND;
         std::vector<SerialDeviceInfo> list = deviceList();
         std::string firstProblem;
         for (const auto& info : list) {
