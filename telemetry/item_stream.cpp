@@ -1,9 +1,7 @@
 #include "telemetry/item_stream.h"
 
 #include "app/runtime_flags.h"
-#include "app/settings.h"
 #include "app/status_channel.h"
-#include "platform/prompts.h"
 #include "store/mx_par.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
@@ -165,19 +163,7 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     postDebugLineF("exportItemToOv, len=%d", static_cast<int32_t>(len));
     postStatusText("Starting OV");
     postProgressText("-");
-    if (waitForViewer() == 1) {
-        platform::prompter().messageBox("Orvane not ready", "Error", platform::Icon::Information,
-                                        platform::Buttons::Ok);
-        return 1;
-    }
-    postStatusText("Export");
-    postPercent(0);
-    if (udpEnabled.load()) {
-        buildSettingsPath();
-        viewerLink.UdpPortOV.store(static_cast<uint16_t>(readUdpPort()));
-    }
-    buildSettingsPath();
-    postDebugLineF("UdpPortOV=%u", static_cast<unsigned>(readUdpPort()));
+    if (startViewerForJob("Export", "0 %") != 0) return 1;  // "0 %": the export's percentage starts at 0
     // Each export sends the descriptor lines again.
     clearMxParSent();
 
