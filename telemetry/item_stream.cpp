@@ -113,50 +113,49 @@ const ItemHandling* itemHandling(uint8_t source) {
     return nullptr;
 }
 
-void handleItemFrame(const sItemFrame& f, sMxMsg& state) {
-    const bool debugOn = saveDebugFile.load() != 0;
-    const uint8_t source = itemSource(f);
-    const ItemHandling* h = f.count < ITEM_FRAMING ? nullptr : itemHandling(source);
+namespace {
+
+// The frame's text to DBG.LOG: "ItemSource=0x%02X" for a source without an
+// entry, else the entry's head and its text (a PPM frame's hex first).
+void writeItemDebug(const sItemFrame& f, const ItemHandling* h, uint8_t source) {
     char text[ITEM_TEXT_SIZE];
     if (!h) {
         snprintf(text, sizeof text, "ItemSource=0x%02X", source);
-        if (debugOn) {
-            appendDebug("\r\n");
-            appendDebug(text);
-        }
+        appendDebug("\r\n");
+        appendDebug(text);
         return;
     }
     switch (h->text) {
     case ItemText::None:
-        break;
+        return;
     case ItemText::Lcd:
         lcdText(text, f);
-        if (debugOn) {
-            appendDebug(h->head);
-            appendDebug(text);
-        }
         break;
     case ItemText::Ppm: {
         char hex[ITEM_TEXT_SIZE];
         ppmText(f, text);
         itemHexText(hex, f, ITEM_PPM_HEX_LIMIT);
-        if (debugOn) {
-            appendDebug("\r\n");
-            appendDebug(hex);
-            appendDebug(h->head);
-            appendDebug(text);
-        }
+        appendDebug("\r\n");
+        appendDebug(hex);
         break;
     }
     case ItemText::Hex:
         itemHexText(text, f, ITEM_HEX_LIMIT);
-        if (debugOn) {
-            appendDebug(h->head);
-            appendDebug(text);
-        }
         break;
     }
-    if (h->decode) decodeTelemetryMessage(itemBody(f), itemBodyLength(f), itemTimestamp(f), false, state);
+    appendDebug(h->head);
+    appendDebug(text);
+}
+
+}  // namespace
+
+void handleItemFrame(const sItemFrame& f, sMxMsg& state) {
+    const bool debugOn = saveDebugFile.load() != 0;
+    const uint8_t source = itemSource(f);
+    const ItemHandling* h = f.count < ITEM_FRAMING ? nullptr : itemHandling(source);
+    // The texts are made only for DBG.LOG.
+    if (debugOn) writeItemDebug(f, h, source);
+    if (h && h->decode) decodeTelemetryMessage(itemBody(f), itemBodyLength(f), itemTimestamp(f), false, state);
 }
 
 int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
