@@ -5,10 +5,10 @@
 #include "store/mx_par.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
+#include "telemetry/text_append.h"
 #include "telemetry/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -24,18 +24,6 @@ const ItemHandling ITEM_HANDLING[] = {
     {SRC_RF_TEST, ItemText::Hex, "\r\nRF test:", true},
     {SRC_VT_STATUS, ItemText::Hex, "\r\nVT status:", true},
 };
-
-// Appends a formatted piece at len when it fits before size; returns the new length.
-int32_t appendPiece(char* out, int32_t len, int32_t size, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
-int32_t appendPiece(char* out, int32_t len, int32_t size, const char* fmt, ...) {
-    if (len >= size - 1) return len;
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(out + len, static_cast<size_t>(size - len), fmt, ap);
-    va_end(ap);
-    if (n < 0) return len;
-    return len + n < size - 1 ? len + n : size - 1;
-}
 
 // Body byte i, or 0 past the body's end (a PPM body whose values run past it).
 uint8_t bodyByte(const sItemFrame& f, int32_t i) { return i < itemBodyLength(f) ? itemBody(f)[i] : 0; }
@@ -95,16 +83,16 @@ int32_t lcdText(char* out, const sItemFrame& f) {
 int32_t ppmText(const sItemFrame& f, char* out) {
     const int32_t bodyLen = itemBodyLength(f);
     const uint8_t head = bodyByte(f, 0);
-    int32_t len = 0;
+    size_t len = 0;
     out[0] = '\0';
-    if ((head >> 4) != 2) len = appendPiece(out, len, ITEM_TEXT_SIZE, " CntError1");
-    if ((head & 0x0F) + 2 != (bodyLen - 1) / 2) len = appendPiece(out, len, ITEM_TEXT_SIZE, " CntError2");
+    if ((head >> 4) != 2) len = appendFormatted(out, len, ITEM_TEXT_SIZE, " CntError1");
+    if ((head & 0x0F) + 2 != (bodyLen - 1) / 2) len = appendFormatted(out, len, ITEM_TEXT_SIZE, " CntError2");
     for (int32_t c = 1; c < bodyLen; c += 2) {
-        if (len >= PPM_TEXT_LIMIT) break;
+        if (len >= static_cast<size_t>(PPM_TEXT_LIMIT)) break;
         uint32_t v = bodyByte(f, c) | static_cast<uint32_t>(bodyByte(f, c + 1)) << 8;
-        len = appendPiece(out, len, ITEM_TEXT_SIZE, " %.4f", v / 8000.0);
+        len = appendFormatted(out, len, ITEM_TEXT_SIZE, " %.4f", v / 8000.0);
     }
-    return len;
+    return static_cast<int32_t>(len);
 }
 
 const ItemHandling* itemHandling(uint8_t source) {
