@@ -60,16 +60,17 @@ uint32_t itemTimestamp(const sItemFrame& f) {
            static_cast<uint32_t>(t[3]) << 24;
 }
 
+// A whole frame fits hexDump's count.
+static_assert(ITEM_FRAME_BUF_SIZE <= static_cast<int32_t>(HEX_DUMP_MAX_BYTES));
+
 int32_t itemHexText(char* out, const sItemFrame& f, int32_t limit) {
-    static const char digits[] = "0123456789ABCDEF";
-    int32_t len = 0;
-    for (int32_t i = 0; i < f.count && len < limit - 16; ++i) {
-        out[len++] = ' ';
-        out[len++] = digits[f.buf[i] >> 4];
-        out[len++] = digits[f.buf[i] & 0x0F];
-    }
-    out[len] = '\0';
-    return len;
+    // Three characters a byte while the text is shorter than limit - 16: at
+    // most ceil((limit - 16) / 3) bytes.
+    const int32_t room = limit > 16 ? (limit - 16 + 2) / 3 : 0;
+    int32_t count = f.count < room ? f.count : room;
+    if (count < 0) count = 0;
+    hexDump(out, static_cast<size_t>(count), f.buf);
+    return 3 * count;
 }
 
 int32_t lcdText(char* out, const sItemFrame& f) {
