@@ -134,7 +134,7 @@ void CZOR_ReadDlg::onInitDialog() {
     // channel's reports.
     WindowBridge::instance().attach(this);
     setShowTelemetryHook([this] {
-        m_cmbCategory->setCurrentIndex(CATEGORY_TELEMETRY);
+        m_cmbCategory->setCurrentIndex(CAT_TELEMETRY);
         showCategory();
     });
 
@@ -168,7 +168,7 @@ void CZOR_ReadDlg::onInitDialog() {
     timer_->start(STATUS_TIMER_PERIOD_MS);
 
     for (const char* name : CATEGORY_NAMES) m_cmbCategory->addItem(toDisplay(name));
-    m_cmbCategory->setCurrentIndex(CATEGORY_TELEMETRY);
+    m_cmbCategory->setCurrentIndex(CAT_TELEMETRY);
     showCategory();
 
     m_chkUdpEnable->setChecked(true);
