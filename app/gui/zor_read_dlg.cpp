@@ -71,7 +71,6 @@ QWidget* CZOR_ReadDlg::control(int id) const {
 
 void CZOR_ReadDlg::bindControls() {
     m_lstRecords = bound<LineListBox>(this, IDC_RECORD_LIST);
-    m_btnRead = bound<QPushButton>(this, IDC_READ_SD);
     m_edStatus = bound<QLineEdit>(this, IDC_STATUS);
     m_lstDebug = bound<LineListBox>(this, IDC_DEBUG_LIST);
     m_btnDownload = bound<QPushButton>(this, IDC_DOWNLOAD);
@@ -150,8 +149,7 @@ void CZOR_ReadDlg::onInitDialog() {
         connect(f1, &QShortcut::activated, this, [this] { onSysCommand(IDM_ABOUTBOX); });
     }
 
-    icon_ = mainWindowIcon();
-    setWindowIcon(icon_);
+    setWindowIcon(mainWindowIcon());
 
     m_lstRecords->setFont(recordListFont());
     m_lstRecords->setHorizontalExtent(LIST_HORIZONTAL_EXTENT);
