@@ -83,10 +83,15 @@ void askBreakRealTime() {
                                                          platform::Icon::Question, platform::Buttons::YesNo);
     if (a != platform::Answer::Yes) return;
     jobBlock.cancelRequested.store(1);
-    for (int pass = 0; pass < 200; ++pass) {
-        if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING) break;
+    waitJobEnd(2000);  // at most two seconds for the worker to end RealTime
+}
+
+bool waitJobEnd(uint32_t limitMs) {
+    for (uint32_t waited = 0; waited < limitMs; waited += 10) {
+        if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING) return true;
         platform::clock().sleepMs(10);
     }
+    return jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING;
 }
 
 void breakCommand() { jobBlock.cancelRequested.store(1); }

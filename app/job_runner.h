@@ -38,6 +38,9 @@ void installJobBodies();
 int32_t startJob(int32_t jobId, int32_t category, int32_t entryIndex);
 void askBreakRealTime();
 void breakCommand();
+// Waits for the running job to end, looking every 10 ms for at most limitMs
+// (on platform::clock()). True when no job runs any more.
+bool waitJobEnd(uint32_t limitMs);
 void finishJob();
 // What finishJob does after a successful update: select "Telemetry" and list
 // it. The main window installs it; empty by default.

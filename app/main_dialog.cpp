@@ -1,6 +1,6 @@
 #include "app/main_dialog.h"
 
-const char* const CATEGORY_NAMES[CATEGORY_COUNT] = {"Mx", "Profile", "Sound", "Config", "Telemetry"};
+const char* const CATEGORY_NAMES[FAT_AREA_COUNT] = {"Mx", "Profile", "Sound", "Config", "Telemetry"};
 
 WindowSize windowSizeFor(WindowLayout layout, bool debugWindowChecked) {
     if (debugWindowChecked) return FULL_WINDOW;
@@ -9,10 +9,10 @@ WindowSize windowSizeFor(WindowLayout layout, bool debugWindowChecked) {
 
 DownloadView downloadViewFor(int category) {
     switch (category) {
-    case CATEGORY_SOUND: return {true, "Save to file"};
-    case CATEGORY_TELEMETRY: return {true, "Download to OV"};
+    case CAT_SOUND: return {true, "Save to file"};
+    case CAT_TELEMETRY: return {true, "Download to OV"};
     default: return {false, ""};
     }
 }
 
-bool selectionEnablesDownload(int category) { return category == CATEGORY_SOUND || category == CATEGORY_TELEMETRY; }
+bool selectionEnablesDownload(int category) { return category == CAT_SOUND || category == CAT_TELEMETRY; }

@@ -3,17 +3,14 @@
 // for each category. The Qt window (app/gui) applies them to its controls;
 // showCategoryView (app/list_views.h) fills the record list.
 #pragma once
+#include "store/sdc_fat.h"
+
 #include <cstdint>
 
-constexpr int CATEGORY_COUNT = 5;
-constexpr int CATEGORY_MX = 0;
-constexpr int CATEGORY_PROFILE = 1;
-constexpr int CATEGORY_SOUND = 2;
-constexpr int CATEGORY_CONFIG = 3;
-constexpr int CATEGORY_TELEMETRY = 4;
-extern const char* const CATEGORY_NAMES[CATEGORY_COUNT];  // "Mx" ... "Telemetry"
+// The combo box's entries, one for each area of the card, in its order (CAT_MX
+// ... CAT_TELEMETRY).
+extern const char* const CATEGORY_NAMES[FAT_AREA_COUNT];  // "Mx" ... "Telemetry"
 
-constexpr int STATUS_TIMER_ID = 101;
 constexpr int STATUS_TIMER_PERIOD_MS = 100;
 
 // The layouts a caller asks for; "Debug window" ticked overrides both.

@@ -11,6 +11,7 @@ namespace {
 int32_t startSocketLibrary() { return platform::network().startup() ? 0 : 1; }
 uint16_t viewerLocalPort() { return viewerLink.MyPort.load(); }
 void startViewer() { launchViewer(); }  // its failures show their own boxes
+void saveSound() { saveSoundFile(); }  // its failures show their own boxes
 
 void closeLinks() {
     closeAdapter();
@@ -18,7 +19,7 @@ void closeLinks() {
 }
 
 WindowServices programServices() {
-    return {startSocketLibrary, openViewerLink, viewerLocalPort, pollViewer, startViewer, saveSoundFile, closeLinks};
+    return {startSocketLibrary, openViewerLink, viewerLocalPort, pollViewer, startViewer, saveSound, closeLinks};
 }
 
 }  // namespace

@@ -33,11 +33,9 @@ public:
     bool saveFile(const platform::FileDialog& dlg, std::string& path) override;
 
     std::string openAnswer, saveAnswer;
-    // Extra lines printed after a box whose text starts with a key (help for
-    // errors a user meets, e.g. the adapter's).
-    std::vector<std::pair<std::string, std::string>> helpAfter;
-    // The same with the line made when the box is shown (help that depends on
-    // what just went wrong, e.g. which adapter port was tried).
+    // An extra line printed after a box whose text starts with a key, made
+    // when the box is shown (help that depends on what just went wrong, e.g.
+    // which adapter port was tried).
     std::vector<std::pair<std::string, std::function<std::string()>>> helpFrom;
 
 private:

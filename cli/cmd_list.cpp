@@ -2,6 +2,7 @@
 // window shows it.
 #include "app/job_runner.h"
 #include "app/list_views.h"
+#include "app/main_dialog.h"
 #include "cli/cli.h"
 #include "store/sdc_fat.h"
 
@@ -10,8 +11,6 @@
 #include <strings.h>
 
 namespace {
-
-const char* const CATEGORY_NAMES[] = {"mx", "profile", "sound", "config", "telemetry"};
 
 void print(const VectorRecordList& list) {
     for (const auto& l : list.lines) printf("%s\n", l.c_str());

@@ -68,8 +68,6 @@ bool cliInterrupted() { return interrupted.load(); }
 platform::Answer ConsolePrompter::messageBox(const std::string& text, const std::string& caption,
                                              platform::Icon icon, platform::Buttons buttons) {
     fprintf(stderr, "[%s] %s: %s\n", iconName(icon), caption.c_str(), text.c_str());
-    for (const auto& [key, help] : helpAfter)
-        if (text.compare(0, key.size(), key) == 0) fprintf(stderr, "  %s\n", help.c_str());
     for (const auto& [key, help] : helpFrom)
         if (text.compare(0, key.size(), key) == 0) fprintf(stderr, "  %s\n", help().c_str());
     switch (buttons) {

@@ -1,16 +1,12 @@
 #include "link/realtime.h"
 
 #include "app/job_runner.h"
-#include "app/runtime_flags.h"
-#include "app/settings.h"
 #include "app/status_channel.h"
 #include "link/adapter.h"
 #include "link/link_frame.h"
 #include "platform/clock.h"
-#include "platform/prompts.h"
 #include "telemetry/decoder.h"
 #include "telemetry/viewer_launch.h"
-#include "telemetry/viewer_link.h"
 
 #include <cstdio>
 #include <cstring>
@@ -82,19 +78,7 @@ int32_t RealTime(JobBlock& job) {
     postStatusText("RealTime");
     postProgressText("...");
     if (openLink() != 0) return 1;
-    if (waitForViewer() != 0) {
-        platform::prompter().messageBox("Orvane not ready", "Error", platform::Icon::Information,
-                                        platform::Buttons::Ok);
-        return 1;
-    }
-    postStatusText("RealTime");
-    postProgressText("-");
-    if (udpEnabled.load()) {
-        buildSettingsPath();
-        viewerLink.UdpPortOV.store(static_cast<uint16_t>(readUdpPort()));
-    }
-    buildSettingsPath();
-    postDebugLineF("UdpPortOV=%u", static_cast<unsigned>(readUdpPort()));
+    if (startViewerForJob("RealTime", "-") != 0) return 1;
 
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;  // the first pass sends it

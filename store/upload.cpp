@@ -28,23 +28,23 @@ int32_t appendFileCopy(const uint8_t* bytes, uint32_t count) {
     return r;
 }
 
-void saveSoundFile() {
+int32_t saveSoundFile() {
     platform::FileDialog dlg;
     std::string path;
-    if (!platform::prompter().openFile(dlg, path)) return;
+    if (!platform::prompter().openFile(dlg, path)) return 0;
     auto f = platform::files().openRead(path);
     if (!f) {
         errorBox("Unable open file");
-        return;
+        return 1;
     }
     int64_t len = f->size();
     if (len < 0) {
         errorBox("File read error");
-        return;
+        return 1;
     }
     if (len > SOUND_FILE_MAX) {
         errorBox("File too long");
-        return;
+        return 1;
     }
     std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[len ? len : 1]);
     int64_t got = 0;
@@ -55,10 +55,13 @@ void saveSoundFile() {
     }
     if (!buf || got != len) {
         errorBox("File read error");
-        return;
+        return 1;
     }
     f.reset();
     // The sound would otherwise be lost without a word: say when it was not saved.
-    if (appendFileCopy(buf.get(), static_cast<uint32_t>(len)) != 0)
+    if (appendFileCopy(buf.get(), static_cast<uint32_t>(len)) != 0) {
         errorBox(std::string("Unable to write ") + FILE_COPY_NAME);
+        return 1;
+    }
+    return 0;
 }

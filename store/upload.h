@@ -6,7 +6,9 @@
 constexpr int64_t SOUND_FILE_MAX = 1000000;
 constexpr const char* FILE_COPY_NAME = "FileCopy.bin";
 
-void saveSoundFile();
+// 0 appended, or the dialog was cancelled; 1 an error box was shown (the file
+// could not be opened or read, was too long, or FileCopy.bin was not written).
+int32_t saveSoundFile();
 // 0 written, -1 FileCopy.bin could not be opened, created or written (a copy
 // written in part is taken back: the file keeps its earlier length, or goes
 // when this call created it), -2 the path would be too long.

@@ -3,6 +3,7 @@
 #include "app/runtime_flags.h"
 #include "store/mx_par.h"
 #include "telemetry/diag_log.h"
+#include "telemetry/text_append.h"
 #include "telemetry/viewer_link.h"
 
 #include <algorithm>
@@ -19,12 +20,10 @@ struct TextBuf {
     size_t len = 0;
     TextBuf() { text[0] = '\0'; }
     void add(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
-        if (len >= sizeof text - 1) return;
         va_list ap;
         va_start(ap, fmt);
-        int n = vsnprintf(text + len, sizeof text - len, fmt, ap);
+        len = vappendFormatted(text, len, sizeof text, fmt, ap);
         va_end(ap);
-        if (n > 0) len = std::min(len + static_cast<size_t>(n), sizeof text - 1);
     }
 };
 

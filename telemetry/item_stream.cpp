@@ -1,16 +1,14 @@
 #include "telemetry/item_stream.h"
 
 #include "app/runtime_flags.h"
-#include "app/settings.h"
 #include "app/status_channel.h"
-#include "platform/prompts.h"
 #include "store/mx_par.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
+#include "telemetry/text_append.h"
 #include "telemetry/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -26,18 +24,6 @@ const ItemHandling ITEM_HANDLING[] = {
     {SRC_RF_TEST, ItemText::Hex, "\r\nRF test:", true},
     {SRC_VT_STATUS, ItemText::Hex, "\r\nVT status:", true},
 };
-
-// Appends a formatted piece at len when it fits before size; returns the new length.
-int32_t appendPiece(char* out, int32_t len, int32_t size, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
-int32_t appendPiece(char* out, int32_t len, int32_t size, const char* fmt, ...) {
-    if (len >= size - 1) return len;
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(out + len, static_cast<size_t>(size - len), fmt, ap);
-    va_end(ap);
-    if (n < 0) return len;
-    return len + n < size - 1 ? len + n : size - 1;
-}
 
 // Body byte i, or 0 past the body's end (a PPM body whose values run past it).
 uint8_t bodyByte(const sItemFrame& f, int32_t i) { return i < itemBodyLength(f) ? itemBody(f)[i] : 0; }
@@ -74,16 +60,17 @@ uint32_t itemTimestamp(const sItemFrame& f) {
            static_cast<uint32_t>(t[3]) << 24;
 }
 
+// A whole frame fits hexDump's count.
+static_assert(ITEM_FRAME_BUF_SIZE <= static_cast<int32_t>(HEX_DUMP_MAX_BYTES));
+
 int32_t itemHexText(char* out, const sItemFrame& f, int32_t limit) {
-    static const char digits[] = "0123456789ABCDEF";
-    int32_t len = 0;
-    for (int32_t i = 0; i < f.count && len < limit - 16; ++i) {
-        out[len++] = ' ';
-        out[len++] = digits[f.buf[i] >> 4];
-        out[len++] = digits[f.buf[i] & 0x0F];
-    }
-    out[len] = '\0';
-    return len;
+    // Three characters a byte while the text is shorter than limit - 16: at
+    // most ceil((limit - 16) / 3) bytes.
+    const int32_t room = limit > 16 ? (limit - 16 + 2) / 3 : 0;
+    int32_t count = f.count < room ? f.count : room;
+    if (count < 0) count = 0;
+    hexDump(out, static_cast<size_t>(count), f.buf);
+    return 3 * count;
 }
 
 int32_t lcdText(char* out, const sItemFrame& f) {
@@ -97,16 +84,16 @@ int32_t lcdText(char* out, const sItemFrame& f) {
 int32_t ppmText(const sItemFrame& f, char* out) {
     const int32_t bodyLen = itemBodyLength(f);
     const uint8_t head = bodyByte(f, 0);
-    int32_t len = 0;
+    size_t len = 0;
     out[0] = '\0';
-    if ((head >> 4) != 2) len = appendPiece(out, len, ITEM_TEXT_SIZE, " CntError1");
-    if ((head & 0x0F) + 2 != (bodyLen - 1) / 2) len = appendPiece(out, len, ITEM_TEXT_SIZE, " CntError2");
+    if ((head >> 4) != 2) len = appendFormatted(out, len, ITEM_TEXT_SIZE, " CntError1");
+    if ((head & 0x0F) + 2 != (bodyLen - 1) / 2) len = appendFormatted(out, len, ITEM_TEXT_SIZE, " CntError2");
     for (int32_t c = 1; c < bodyLen; c += 2) {
-        if (len >= PPM_TEXT_LIMIT) break;
+        if (len >= static_cast<size_t>(PPM_TEXT_LIMIT)) break;
         uint32_t v = bodyByte(f, c) | static_cast<uint32_t>(bodyByte(f, c + 1)) << 8;
-        len = appendPiece(out, len, ITEM_TEXT_SIZE, " %.4f", v / 8000.0);
+        len = appendFormatted(out, len, ITEM_TEXT_SIZE, " %.4f", v / 8000.0);
     }
-    return len;
+    return static_cast<int32_t>(len);
 }
 
 const ItemHandling* itemHandling(uint8_t source) {
@@ -115,69 +102,56 @@ const ItemHandling* itemHandling(uint8_t source) {
     return nullptr;
 }
 
-void handleItemFrame(const sItemFrame& f, sMxMsg& state) {
-    const bool debugOn = saveDebugFile.load() != 0;
-    const uint8_t source = itemSource(f);
-    const ItemHandling* h = f.count < ITEM_FRAMING ? nullptr : itemHandling(source);
+namespace {
+
+// The frame's text to DBG.LOG: "ItemSource=0x%02X" for a source without an
+// entry, else the entry's head and its text (a PPM frame's hex first).
+void writeItemDebug(const sItemFrame& f, const ItemHandling* h, uint8_t source) {
     char text[ITEM_TEXT_SIZE];
     if (!h) {
         snprintf(text, sizeof text, "ItemSource=0x%02X", source);
-        if (debugOn) {
-            appendDebug("\r\n");
-            appendDebug(text);
-        }
+        appendDebug("\r\n");
+        appendDebug(text);
         return;
     }
     switch (h->text) {
     case ItemText::None:
-        break;
+        return;
     case ItemText::Lcd:
         lcdText(text, f);
-        if (debugOn) {
-            appendDebug(h->head);
-            appendDebug(text);
-        }
         break;
     case ItemText::Ppm: {
         char hex[ITEM_TEXT_SIZE];
         ppmText(f, text);
         itemHexText(hex, f, ITEM_PPM_HEX_LIMIT);
-        if (debugOn) {
-            appendDebug("\r\n");
-            appendDebug(hex);
-            appendDebug(h->head);
-            appendDebug(text);
-        }
+        appendDebug("\r\n");
+        appendDebug(hex);
         break;
     }
     case ItemText::Hex:
         itemHexText(text, f, ITEM_HEX_LIMIT);
-        if (debugOn) {
-            appendDebug(h->head);
-            appendDebug(text);
-        }
         break;
     }
-    if (h->decode) decodeTelemetryMessage(itemBody(f), itemBodyLength(f), itemTimestamp(f), false, state);
+    appendDebug(h->head);
+    appendDebug(text);
+}
+
+}  // namespace
+
+void handleItemFrame(const sItemFrame& f, sMxMsg& state) {
+    const bool debugOn = saveDebugFile.load() != 0;
+    const uint8_t source = itemSource(f);
+    const ItemHandling* h = f.count < ITEM_FRAMING ? nullptr : itemHandling(source);
+    // The texts are made only for DBG.LOG.
+    if (debugOn) writeItemDebug(f, h, source);
+    if (h && h->decode) decodeTelemetryMessage(itemBody(f), itemBodyLength(f), itemTimestamp(f), false, state);
 }
 
 int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     postDebugLineF("exportItemToOv, len=%d", static_cast<int32_t>(len));
     postStatusText("Starting OV");
     postProgressText("-");
-    if (waitForViewer() == 1) {
-        platform::prompter().messageBox("Orvane not ready", "Error", platform::Icon::Information,
-                                        platform::Buttons::Ok);
-        return 1;
-    }
-    postStatusText("Export");
-    postPercent(0);
-    if (udpEnabled.load()) {
-        buildSettingsPath();
-        viewerLink.UdpPortOV.store(static_cast<uint16_t>(readUdpPort()));
-    }
-    buildSettingsPath();
-    postDebugLineF("UdpPortOV=%u", static_cast<unsigned>(readUdpPort()));
+    if (startViewerForJob("Export", "0 %") != 0) return 1;  // "0 %": the export's percentage starts at 0
     // Each export sends the descriptor lines again.
     clearMxParSent();
 

@@ -1,8 +1,6 @@
 #include "telemetry/log_replay.h"
 
 #include "app/job_runner.h"
-#include "app/runtime_flags.h"
-#include "app/settings.h"
 #include "app/status_channel.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
@@ -84,16 +82,7 @@ int32_t ReadFromFile(JobBlock& job) {
     postDebugLine("StartReadFromFile1");
     postStatusText("Starting OV");
     postProgressText("...");
-    if (waitForViewer() == 1) {
-        platform::prompter().messageBox("Orvane not ready", "Error", platform::Icon::Information,
-                                        platform::Buttons::Ok);
-        return 1;
-    }
-    postStatusText("FileRead");
-    postProgressText("-");
-    if (udpEnabled.load()) viewerLink.UdpPortOV.store(static_cast<uint16_t>(readUdpPort()));
-    buildSettingsPath();
-    postDebugLineF("UdpPortOV=%u", static_cast<unsigned>(readUdpPort()));
+    if (startViewerForJob("FileRead", "-") != 0) return 1;
 
     resetReplayBase();
     if (length == 0) return 0;

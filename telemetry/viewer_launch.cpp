@@ -1,5 +1,6 @@
 #include "telemetry/viewer_launch.h"
 
+#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "platform/clock.h"
@@ -71,4 +72,18 @@ int32_t waitForViewer() {
             return 0;
     }
     return 1;
+}
+
+int32_t startViewerForJob(const char* status, const char* progress) {
+    if (waitForViewer() != 0) {
+        platform::prompter().messageBox("Orvane not ready", "Error", platform::Icon::Information,
+                                        platform::Buttons::Ok);
+        return 1;
+    }
+    postStatusText(status);
+    postProgressText(progress);
+    const int32_t port = readUdpPort();
+    if (udpEnabled.load()) viewerLink.UdpPortOV.store(static_cast<uint16_t>(port));
+    postDebugLineF("UdpPortOV=%u", static_cast<unsigned>(port));
+    return 0;
 }

@@ -22,5 +22,11 @@ int32_t launchViewer();
 // Starts the viewer and waits until a datagram has come from it: 0 ready, 1
 // not heard from within VIEWER_WAIT_CHECKS checks of VIEWER_WAIT_CHECK_MS.
 int32_t waitForViewer();
+// What a job that feeds the viewer does first: waitForViewer, and when the
+// viewer is not heard from, the box "Orvane not ready" and 1. When it is
+// ready: the job's status and progress texts, the viewer's port taken from
+// the UdpPort setting while UDP is enabled, the debug line "UdpPortOV=<port>",
+// and 0.
+int32_t startViewerForJob(const char* status, const char* progress);
 // The argument vector that starts the viewer at path and tells it port.
 std::vector<std::string> viewerArguments(const std::string& path, uint16_t port);

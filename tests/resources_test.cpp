@@ -98,9 +98,9 @@ TEST(MainWindowRules, DownloadPerCategory) {
         const char* caption;
     };
     const Case cases[] = {
-        {CATEGORY_MX, false, ""},          {CATEGORY_PROFILE, false, ""},
-        {CATEGORY_SOUND, true, "Save to file"}, {CATEGORY_CONFIG, false, ""},
-        {CATEGORY_TELEMETRY, true, "Download to OV"}, {-1, false, ""},
+        {CAT_MX, false, ""}, {CAT_PROFILE, false, ""},
+        {CAT_SOUND, true, "Save to file"}, {CAT_CONFIG, false, ""},
+        {CAT_TELEMETRY, true, "Download to OV"}, {-1, false, ""},
     };
     for (const auto& c : cases) {
         DownloadView v = downloadViewFor(c.category);

@@ -5,7 +5,6 @@
 #include "app/gui/zor_read_dlg.h"
 #include "app/job_runner.h"
 #include "app/window_services.h"
-#include "platform/clock.h"
 #include "resources/resource.h"
 #include "resources/strings.h"
 
@@ -43,11 +42,7 @@ bool CZOR_ReadApp::runProgram() {
 bool CZOR_ReadApp::stopRunningJob(uint32_t limitMs) {
     if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING) return true;
     breakCommand();
-    for (uint32_t waited = 0; waited < limitMs; waited += 10) {
-        if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING) return true;
-        platform::clock().sleepMs(10);
-    }
-    return jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING;
+    return waitJobEnd(limitMs);
 }
 
 int CZOR_ReadApp::exitInstance() {

@@ -71,7 +71,6 @@ QWidget* CZOR_ReadDlg::control(int id) const {
 
 void CZOR_ReadDlg::bindControls() {
     m_lstRecords = bound<LineListBox>(this, IDC_RECORD_LIST);
-    m_btnRead = bound<QPushButton>(this, IDC_READ_SD);
     m_edStatus = bound<QLineEdit>(this, IDC_STATUS);
     m_lstDebug = bound<LineListBox>(this, IDC_DEBUG_LIST);
     m_btnDownload = bound<QPushButton>(this, IDC_DOWNLOAD);
@@ -134,7 +133,7 @@ void CZOR_ReadDlg::onInitDialog() {
     // channel's reports.
     WindowBridge::instance().attach(this);
     setShowTelemetryHook([this] {
-        m_cmbCategory->setCurrentIndex(CATEGORY_TELEMETRY);
+        m_cmbCategory->setCurrentIndex(CAT_TELEMETRY);
         showCategory();
     });
 
@@ -150,8 +149,7 @@ void CZOR_ReadDlg::onInitDialog() {
         connect(f1, &QShortcut::activated, this, [this] { onSysCommand(IDM_ABOUTBOX); });
     }
 
-    icon_ = mainWindowIcon();
-    setWindowIcon(icon_);
+    setWindowIcon(mainWindowIcon());
 
     m_lstRecords->setFont(recordListFont());
     m_lstRecords->setHorizontalExtent(LIST_HORIZONTAL_EXTENT);
@@ -168,7 +166,7 @@ void CZOR_ReadDlg::onInitDialog() {
     timer_->start(STATUS_TIMER_PERIOD_MS);
 
     for (const char* name : CATEGORY_NAMES) m_cmbCategory->addItem(toDisplay(name));
-    m_cmbCategory->setCurrentIndex(CATEGORY_TELEMETRY);
+    m_cmbCategory->setCurrentIndex(CAT_TELEMETRY);
     showCategory();
 
     m_chkUdpEnable->setChecked(true);

@@ -7,7 +7,6 @@
 #include "app/main_dialog.h"
 
 #include <QDialog>
-#include <QIcon>
 
 #include <vector>
 
@@ -75,7 +74,6 @@ private:
 
     std::vector<BuiltControl> controls_;
     QFont dialogFont_;
-    QIcon icon_;
     QTimer* timer_ = nullptr;
     QMenu* sysMenu_ = nullptr;
     bool initialised_ = false;
@@ -84,7 +82,6 @@ private:
 
     // Bound controls.
     LineListBox* m_lstRecords = nullptr;      // 1001
-    QPushButton* m_btnRead = nullptr;         // 1000
     QLineEdit* m_edStatus = nullptr;          // 1002
     QLineEdit* m_edScnt = nullptr;            // 1005 (hidden)
     QPushButton* m_btnDownload = nullptr;     // 1003
