@@ -13,6 +13,7 @@
 
 #include "link/realtime.h"
 #include "telemetry/diag_log.h"
+#include "vantrel/live_stream.h"
 
 namespace {
 
@@ -29,11 +30,7 @@ std::vector<uint8_t> streamOf(fuzzing::Input& in) {
         uint8_t kind = kinds[(ctrl >> 1) & 3];
         if (kind == 0) kind = b.empty() ? 99 : b[0];
         if (b.size() > 255 - 8) b.resize(255 - 8);
-        std::vector<uint8_t> f = {FRAME_START_RX, 2, static_cast<uint8_t>(b.size() + 8), 0, ctrl, kind};
-        f.insert(f.end(), b.begin(), b.end());
-        uint16_t crc = crc16(f.data(), f.size());
-        f.push_back(static_cast<uint8_t>(crc));
-        f.push_back(static_cast<uint8_t>(crc >> 8));
+        std::vector<uint8_t> f = vantrel::streamFrame(kind, b, ctrl);
         out.insert(out.end(), f.begin(), f.end());
     }
     return out;
