@@ -1,6 +1,5 @@
 #include "live_stream.h"
 
-#include "link/link_frame.h"
 #include "telemetry_encoder.h"
 
 #include <algorithm>
@@ -31,23 +30,14 @@ std::pair<uint8_t, uint8_t> blockFor(uint8_t source) {
 
 int kindBit(uint8_t kind) { return kind == 'A' ? 1 : kind == 'B' ? 2 : kind == 'G' ? 4 : 0; }
 
-void fixCrc(std::vector<uint8_t>& f) {
-    size_t n = f.size();
-    uint16_t crc = crc16(f.data(), n - 2);
-    f[n - 2] = static_cast<uint8_t>(crc);
-    f[n - 1] = static_cast<uint8_t>(crc >> 8);
-}
-
 }  // namespace
 
 std::vector<uint8_t> streamFrame(uint8_t kind, const std::vector<uint8_t>& data, uint8_t seq) {
-    size_t n = data.size() + 8;
-    std::vector<uint8_t> f = {STREAM_START, 2, static_cast<uint8_t>(n), 0, seq, kind};
-    f.insert(f.end(), data.begin(), data.end());
-    f.push_back(0);
-    f.push_back(0);
-    fixCrc(f);
-    return f;
+    // A reply frame whose payload starts with the kind; at 255 bytes or less
+    // the high byte of its length is the 0 of a stream frame.
+    std::vector<uint8_t> payload = {kind};
+    payload.insert(payload.end(), data.begin(), data.end());
+    return Unit::replyFrame(seq, payload);
 }
 
 std::vector<uint8_t> typedBlock(uint8_t kind, const std::vector<uint8_t>& bytes) {

@@ -47,7 +47,8 @@ constexpr uint32_t LIVE_KIND_16_EVERY = 40;  // steps of the script
 constexpr uint32_t LIVE_KIND_21_EVERY = 90;
 constexpr uint32_t LIVE_OTHER_BLOCK_EVERY = 25;
 
-// A stream frame of kind with data; the sequence byte is seq.
+// A stream frame of kind with data (at most 247 bytes, so the frame keeps
+// within 255); the sequence byte is seq.
 std::vector<uint8_t> streamFrame(uint8_t kind, const std::vector<uint8_t>& data, uint8_t seq = 0);
 // A typed block: kind, 16-bit length, bytes.
 std::vector<uint8_t> typedBlock(uint8_t kind, const std::vector<uint8_t>& bytes);

@@ -37,18 +37,18 @@ constexpr uint32_t TRICKLE_LONG_TOTAL_US = 2100000;
 constexpr uint32_t TRICKLE_LONG_GAP_MAX_US = 50000;
 
 uint32_t le16(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
-// The last two bytes become the CRC-16 of the bytes before them.
+uint32_t le32(const uint8_t* p) {
+    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+}  // namespace
+
 void fixCrc(std::vector<uint8_t>& f) {
     size_t n = f.size();
     uint16_t crc = crc16(f.data(), n - 2);
     f[n - 2] = static_cast<uint8_t>(crc);
     f[n - 1] = static_cast<uint8_t>(crc >> 8);
 }
-uint32_t le32(const uint8_t* p) {
-    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-}  // namespace
 
 Unit::Unit(CardImage card, UnitOptions options) : card_(std::move(card)), options_(options) {
     setFailure(options.failure);
@@ -73,9 +73,9 @@ std::vector<uint8_t> Unit::replyFrame(uint8_t seq, const std::vector<uint8_t>& p
     size_t n = payload.size() + 7;
     std::vector<uint8_t> f = {REPLY_START, 2, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), seq};
     f.insert(f.end(), payload.begin(), payload.end());
-    uint16_t crc = crc16(f.data(), f.size());
-    f.push_back(static_cast<uint8_t>(crc));
-    f.push_back(static_cast<uint8_t>(crc >> 8));
+    f.push_back(0);
+    f.push_back(0);
+    fixCrc(f);
     return f;
 }
 

@@ -92,6 +92,9 @@ struct UnitStats {
     uint32_t streamEnables = 0; // requests that asked for live telemetry (blocks 'A', 'B', 'G')
 };
 
+// The last two bytes of frame become the CRC-16 of the bytes before them.
+void fixCrc(std::vector<uint8_t>& frame);
+
 class Unit {
 public:
     explicit Unit(CardImage card, UnitOptions options = {});
@@ -133,7 +136,7 @@ public:
     // Whether the unit has fallen silent (FallSilent).
     bool silent() const { return silent_; }
 
-    // A reply frame: '<', type 2, length, seq, payload, CRC-16.
+    // A reply frame: '<', type 2, 16-bit length, seq, payload, CRC-16.
     static std::vector<uint8_t> replyFrame(uint8_t seq, const std::vector<uint8_t>& payload);
 
 private:
