@@ -94,7 +94,6 @@ public:
 private:
     uint64_t dueUs(size_t pos) const;
     void emit(const LiveFrame& f, uint8_t kinds, std::vector<Transmission>& out);
-    uint64_t random();
 
     const Unit& unit_;
     LiveOptions options_;
@@ -108,7 +107,7 @@ private:
     bool active_ = false;
     bool silent_ = false;
     uint8_t seq_ = 0;
-    uint64_t rng_ = 0;
+    Rng rng_;
     LiveStats stats_;
 };
 

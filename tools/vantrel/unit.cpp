@@ -56,18 +56,9 @@ Unit::Unit(CardImage card, UnitOptions options) : card_(std::move(card)), option
 
 void Unit::setFailure(const FailurePlan& plan) {
     options_.failure = plan;
-    rng_ = plan.seed;
+    rng_ = Rng{plan.seed};
     silent_ = false;
 }
-
-uint64_t Unit::random() {
-    uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-double Unit::chance() { return static_cast<double>(random() >> 11) / 9007199254740992.0; }
 
 std::vector<uint8_t> Unit::replyFrame(uint8_t seq, const std::vector<uint8_t>& payload) {
     size_t n = payload.size() + 7;
@@ -168,7 +159,7 @@ void Unit::send(const std::vector<uint8_t>& reply, const uint8_t* request, size_
     s.delayUs = options_.answerDelayUs;
     Transmission t;
     const FailurePlan& plan = options_.failure;
-    bool hit = plan.mode != Failure::None && chance() < plan.rate;
+    bool hit = plan.mode != Failure::None && rng_.uniform() < plan.rate;
     if (plan.mode == Failure::DropFirstReply) {
         bool repeated = lastRequest_.size() == requestLen && std::equal(lastRequest_.begin(), lastRequest_.end(), request);
         hit = hit && !repeated;
@@ -184,8 +175,8 @@ void Unit::send(const std::vector<uint8_t>& reply, const uint8_t* request, size_
         silent_ = true;
         return;
     case Failure::FlipByte: {
-        size_t i = random() % s.bytes.size();
-        s.bytes[i] ^= static_cast<uint8_t>(1u << (random() % 8));
+        size_t i = rng_.next() % s.bytes.size();
+        s.bytes[i] ^= static_cast<uint8_t>(1u << (rng_.next() % 8));
         break;
     }
     case Failure::WrongSequence: {
@@ -195,23 +186,23 @@ void Unit::send(const std::vector<uint8_t>& reply, const uint8_t* request, size_
         break;
     }
     case Failure::CutShort:
-        s.bytes.resize(1 + random() % (s.bytes.size() - 1));
+        s.bytes.resize(1 + rng_.next() % (s.bytes.size() - 1));
         break;
     case Failure::ShortLength:
-        s.bytes[2] = static_cast<uint8_t>(random() % 9);
+        s.bytes[2] = static_cast<uint8_t>(rng_.next() % 9);
         s.bytes[3] = 0;
         fixCrc(s.bytes);
         break;
     case Failure::UnknownKind:
-        s.bytes[5] = static_cast<uint8_t>(0x70 + random() % 8);  // commands the unit never answers with
+        s.bytes[5] = static_cast<uint8_t>(0x70 + rng_.next() % 8);  // commands the unit never answers with
         fixCrc(s.bytes);
         break;
     case Failure::GarbageBefore: {
         Segment g;
         g.delayUs = s.delayUs;
-        size_t count = 1 + random() % 64;
+        size_t count = 1 + rng_.next() % 64;
         while (g.bytes.size() < count) {
-            uint8_t b = static_cast<uint8_t>(random());
+            uint8_t b = static_cast<uint8_t>(rng_.next());
             if (b != REQUEST_START && b != REPLY_START) g.bytes.push_back(b);
         }
         t.push_back(std::move(g));

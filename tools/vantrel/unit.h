@@ -22,6 +22,7 @@
 //     one byte every 40 microseconds.
 #pragma once
 #include "card.h"
+#include "rng.h"
 
 #include <cstdint>
 #include <string>
@@ -143,15 +144,13 @@ private:
     void handleRequest(const uint8_t* frame, size_t n, std::vector<Transmission>& out);
     void send(const std::vector<uint8_t>& reply, const uint8_t* request, size_t requestLen,
               std::vector<Transmission>& out);
-    uint64_t random();
-    double chance();
 
     CardImage card_;
     UnitOptions options_;
     UnitStats stats_;
     std::vector<uint8_t> rx_;
     std::vector<uint8_t> lastRequest_;
-    uint64_t rng_ = 0;
+    Rng rng_;
     uint8_t streamKinds_ = 0;
     bool silent_ = false;
     LiveSource* live_ = nullptr;
