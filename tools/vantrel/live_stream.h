@@ -89,7 +89,6 @@ public:
 
     bool forwarding() const { return active_; }
     const LiveStats& stats() const { return stats_; }
-    const std::vector<LiveFrame>& script() const { return script_; }
 
 private:
     uint64_t dueUs(size_t pos) const;

@@ -105,7 +105,6 @@ public:
     void receive(const uint8_t* bytes, size_t count, std::vector<Transmission>& out);
 
     void setFailure(const FailurePlan& plan);
-    void setAnswerDelayUs(uint32_t us) { options_.answerDelayUs = us; }
     // The next replies are lost or sent by this plan, one entry per reply
     // (true: lost), whatever the failure mode; after the plan the mode rules
     // again. For tests that need an exact pattern of failed attempts.
@@ -133,9 +132,6 @@ public:
     uint64_t liveOutput(uint64_t nowUs, std::vector<Transmission>& out) {
         return live_ && streamKinds_ && !silent_ ? live_->produce(nowUs, streamKinds_, out) : UINT64_MAX;
     }
-
-    // Whether the unit has fallen silent (FallSilent).
-    bool silent() const { return silent_; }
 
     // A reply frame: '<', type 2, 16-bit length, seq, payload, CRC-16.
     static std::vector<uint8_t> replyFrame(uint8_t seq, const std::vector<uint8_t>& payload);
