@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               r == STREAM_OTHER_KIND);
         HOLDS(realTime.rx.streamCount <= STREAM_BUF_SIZE);
     }
-    // The input as one frame for the walker, in a buffer of exactly its size.
-    std::vector<uint8_t> frame(data, data + size);
-    procDataBlocks(frame.data(), static_cast<uint32_t>(frame.size()));
+    // The input as one frame for the walker; the fuzzer's buffer (and the
+    // replayer's) is exactly the input's size, so a read past it is caught.
+    procDataBlocks(data, static_cast<uint32_t>(size));
     resetRealTime();
     proc.settle();
     return 0;
