@@ -145,17 +145,17 @@ void Unit::handleRequest(const uint8_t* f, size_t n, std::vector<Transmission>& 
     lastRequest_.assign(f, f + n);
 }
 
-void Unit::send(const std::vector<uint8_t>& reply, const uint8_t* request, size_t requestLen,
+void Unit::send(std::vector<uint8_t> reply, const uint8_t* request, size_t requestLen,
                 std::vector<Transmission>& out) {
     ++stats_.replies;
     if (silent_) return;
     if (planPos_ < plan_.size()) {
         if (plan_[planPos_++]) return;
-        out.push_back({Segment{reply, options_.answerDelayUs, BYTE_TIME_US}});
+        out.push_back({Segment{std::move(reply), options_.answerDelayUs, BYTE_TIME_US}});
         return;
     }
     Segment s;
-    s.bytes = reply;
+    s.bytes = std::move(reply);
     s.delayUs = options_.answerDelayUs;
     Transmission t;
     const FailurePlan& plan = options_.failure;

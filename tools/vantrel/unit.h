@@ -138,7 +138,7 @@ public:
 
 private:
     void handleRequest(const uint8_t* frame, size_t n, std::vector<Transmission>& out);
-    void send(const std::vector<uint8_t>& reply, const uint8_t* request, size_t requestLen,
+    void send(std::vector<uint8_t> reply, const uint8_t* request, size_t requestLen,
               std::vector<Transmission>& out);
 
     CardImage card_;
