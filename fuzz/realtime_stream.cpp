@@ -13,6 +13,7 @@
 
 #include "link/realtime.h"
 #include "telemetry/diag_log.h"
+#include "vantrel/live_stream.h"
 
 namespace {
 
@@ -29,11 +30,7 @@ std::vector<uint8_t> streamOf(fuzzing::Input& in) {
         uint8_t kind = kinds[(ctrl >> 1) & 3];
         if (kind == 0) kind = b.empty() ? 99 : b[0];
         if (b.size() > 255 - 8) b.resize(255 - 8);
-        std::vector<uint8_t> f = {FRAME_START_RX, 2, static_cast<uint8_t>(b.size() + 8), 0, ctrl, kind};
-        f.insert(f.end(), b.begin(), b.end());
-        uint16_t crc = crc16(f.data(), f.size());
-        f.push_back(static_cast<uint8_t>(crc));
-        f.push_back(static_cast<uint8_t>(crc >> 8));
+        std::vector<uint8_t> f = vantrel::streamFrame(kind, b, ctrl);
         out.insert(out.end(), f.begin(), f.end());
     }
     return out;
@@ -55,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               r == STREAM_OTHER_KIND);
         HOLDS(realTime.rx.streamCount <= STREAM_BUF_SIZE);
     }
-    // The input as one frame for the walker, in a buffer of exactly its size.
-    std::vector<uint8_t> frame(data, data + size);
-    procDataBlocks(frame.data(), static_cast<uint32_t>(frame.size()));
+    // The input as one frame for the walker; the fuzzer's buffer (and the
+    // replayer's) is exactly the input's size, so a read past it is caught.
+    procDataBlocks(data, static_cast<uint32_t>(size));
     resetRealTime();
     proc.settle();
     return 0;

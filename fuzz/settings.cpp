@@ -8,9 +8,6 @@
 #include "link/adapter.h"
 #include "platform/udp.h"
 
-namespace {
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::Process& proc = fuzzing::process();
     proc.begin();

@@ -4,6 +4,7 @@
 // MxBlock, the item frames of the recordings), independently of the builder.
 #include "link/link_frame.h"
 #include "platform/memory_files.h"
+#include "telemetry/decoder.h"
 #include "vantrel/card.h"
 #include "vantrel/demo_flights.h"
 #include "vantrel/line_schedule.h"
@@ -23,9 +24,6 @@ uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 TEST(TelemetryEncoder, MessagesAsTheDecoderExpectsThem) {
-    const char* digits = "123456789";
-    EXPECT_EQ(crc8(reinterpret_cast<const uint8_t*>(digits), 9), 0xF4);
-
     // A data message: 12.5 with one decimal at index 1, -3 at index 2.
     auto data = MessageBuilder::data(42001, 17).number(1, 2, 125, 1).number(2, 1, -3, 0).build();
     EXPECT_EQ(data, std::vector<uint8_t>({0x4B, 0x11, 0xA4, 0x11, 0x00, 0x00, 0x11, 0x7D, 0x20, 0x20, 0x9D, 0xA3}));

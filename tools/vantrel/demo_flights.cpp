@@ -1,5 +1,6 @@
 #include "demo_flights.h"
 
+#include "rng.h"
 #include "telemetry_encoder.h"
 
 #include <algorithm>
@@ -10,19 +11,6 @@ namespace vantrel {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-
-// splitmix64: small, fast, and the same on every platform.
-struct Rng {
-    uint64_t s;
-    uint64_t next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double uni() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
-    double noise(double amplitude) { return (uni() * 2 - 1) * amplitude; }
-};
 
 int32_t scaled(double v, int decimals) { return static_cast<int32_t>(std::lround(v * std::pow(10.0, decimals))); }
 
@@ -127,7 +115,7 @@ std::vector<uint8_t> recordFlight(const FlightPlan& f) {
     for (const Describe& d : descr) rec.frame(d.source, descriptorMessage(d.id1, d.id2, d.p.number, d.p.label, d.p.unit), 0);
 
     // The state of the model.
-    double alt = 0, climb = 0, speedKmh = 0, course = rng.uni() * 360;
+    double alt = 0, climb = 0, speedKmh = 0, course = rng.uniform() * 360;
     double lat = f.lat0, lon = f.lon0;
     double capacity = 0, current = 0, batTemp = f.airTemp + 4;
     double climbAvg = 0;
@@ -244,7 +232,7 @@ std::vector<uint8_t> recordFlight(const FlightPlan& f) {
         if (ms % 1000 == 500) {
             // The receiver's link status, once a second.
             double rssi = -42 - 20 * std::log10(distance / 10 + 1) + rng.noise(3);
-            if (rng.uni() < 0.02) ++lostFrames;
+            if (rng.uniform() < 0.02) ++lostFrames;
             rec.frame(SRC_RF_STATUS,
                       MessageBuilder::data(RX_ID1, RX_ID2, static_cast<uint8_t>(rng.next()))
                           .number(1, 2, scaled(rssi, 0), 0)

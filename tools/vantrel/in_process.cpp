@@ -27,12 +27,7 @@ void InProcessUnit::schedule(const std::vector<TimedByte>& bytes) {
     for (const TimedByte& b : bytes) byTick[(b.dueUs + 999) / 1000].push_back(b.byte);
     const uint64_t nowMs = clock_.elapsed();
     for (auto& [tick, group] : byTick) {
-        uint32_t delay = static_cast<uint32_t>(tick > nowMs ? tick - nowMs : 0);
-        std::shared_ptr<bool> alive = alive_;
-        platform::InProcessSerial* serial = &serial_;
-        clock_.schedule(delay, [alive, serial, g = std::move(group)] {
-            if (*alive) serial->deliver(g.data(), g.size());
-        });
+        deliverAfter(static_cast<uint32_t>(tick > nowMs ? tick - nowMs : 0), std::move(group));
     }
 }
 

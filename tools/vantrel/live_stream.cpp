@@ -1,6 +1,5 @@
 #include "live_stream.h"
 
-#include "link/link_frame.h"
 #include "telemetry_encoder.h"
 
 #include <algorithm>
@@ -31,23 +30,14 @@ std::pair<uint8_t, uint8_t> blockFor(uint8_t source) {
 
 int kindBit(uint8_t kind) { return kind == 'A' ? 1 : kind == 'B' ? 2 : kind == 'G' ? 4 : 0; }
 
-void fixCrc(std::vector<uint8_t>& f) {
-    size_t n = f.size();
-    uint16_t crc = crc16(f.data(), n - 2);
-    f[n - 2] = static_cast<uint8_t>(crc);
-    f[n - 1] = static_cast<uint8_t>(crc >> 8);
-}
-
 }  // namespace
 
 std::vector<uint8_t> streamFrame(uint8_t kind, const std::vector<uint8_t>& data, uint8_t seq) {
-    size_t n = data.size() + 8;
-    std::vector<uint8_t> f = {STREAM_START, 2, static_cast<uint8_t>(n), 0, seq, kind};
-    f.insert(f.end(), data.begin(), data.end());
-    f.push_back(0);
-    f.push_back(0);
-    fixCrc(f);
-    return f;
+    // A reply frame whose payload starts with the kind; at 255 bytes or less
+    // the high byte of its length is the 0 of a stream frame.
+    std::vector<uint8_t> payload = {kind};
+    payload.insert(payload.end(), data.begin(), data.end());
+    return Unit::replyFrame(seq, payload);
 }
 
 std::vector<uint8_t> typedBlock(uint8_t kind, const std::vector<uint8_t>& bytes) {
@@ -119,15 +109,8 @@ LiveFlight::LiveFlight(const Unit& unit, LiveOptions options) : unit_(unit), opt
     script_ = liveScript(flights[std::min(options_.flight, flights.size() - 1)]);
     scriptMs_ = (script_.empty() ? 0 : script_.back().atMs) + SCRIPT_PAUSE_MS;
     if (options_.speed <= 0) options_.speed = 1;
-    rng_ = unit.options().failure.seed ^ 0x4C495645ull;
+    rng_ = Rng{unit.options().failure.seed ^ 0x4C495645ull};
     seenEnables_ = unit.stats().streamEnables;
-}
-
-uint64_t LiveFlight::random() {
-    uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
 }
 
 uint64_t LiveFlight::dueUs(size_t pos) const {
@@ -174,8 +157,7 @@ void LiveFlight::emit(const LiveFrame& f, uint8_t kinds, std::vector<Transmissio
         if (kindBit(b.first) & kinds) ++stats_.blocks;
 
     const FailurePlan& plan = unit_.options().failure;
-    bool hit = plan.mode != Failure::None &&
-               static_cast<double>(random() >> 11) / 9007199254740992.0 < plan.rate;
+    bool hit = plan.mode != Failure::None && rng_.uniform() < plan.rate;
     Transmission t;
     Segment s;
     s.delayUs = 0;
@@ -191,23 +173,23 @@ void LiveFlight::emit(const LiveFrame& f, uint8_t kinds, std::vector<Transmissio
             active_ = false;
             return;
         case Failure::FlipByte:
-            bytes[5 + random() % (n - 5)] ^= static_cast<uint8_t>(1u << (random() % 8));
+            bytes[5 + rng_.next() % (n - 5)] ^= static_cast<uint8_t>(1u << (rng_.next() % 8));
             break;
         case Failure::ShortLength:
-            bytes[2] = static_cast<uint8_t>(random() % 9);
+            bytes[2] = static_cast<uint8_t>(rng_.next() % 9);
             break;
         case Failure::UnknownKind:
-            bytes[5] = static_cast<uint8_t>(0x30 + random() % 8 * 2 + 1);  // odd kinds 49..63: never handled
+            bytes[5] = static_cast<uint8_t>(0x30 + rng_.next() % 8 * 2 + 1);  // odd kinds 49..63: never handled
             fixCrc(bytes);
             break;
         case Failure::CutShort:
-            bytes.resize(1 + random() % (n - 1));
+            bytes.resize(1 + rng_.next() % (n - 1));
             break;
         case Failure::GarbageBefore: {
             Segment g;
-            size_t count = 1 + random() % 64;
+            size_t count = 1 + rng_.next() % 64;
             while (g.bytes.size() < count) {
-                uint8_t b = static_cast<uint8_t>(random());
+                uint8_t b = static_cast<uint8_t>(rng_.next());
                 if (b != STREAM_START) g.bytes.push_back(b);
             }
             t.push_back(std::move(g));

@@ -47,7 +47,8 @@ constexpr uint32_t LIVE_KIND_16_EVERY = 40;  // steps of the script
 constexpr uint32_t LIVE_KIND_21_EVERY = 90;
 constexpr uint32_t LIVE_OTHER_BLOCK_EVERY = 25;
 
-// A stream frame of kind with data; the sequence byte is seq.
+// A stream frame of kind with data (at most 247 bytes, so the frame keeps
+// within 255); the sequence byte is seq.
 std::vector<uint8_t> streamFrame(uint8_t kind, const std::vector<uint8_t>& data, uint8_t seq = 0);
 // A typed block: kind, 16-bit length, bytes.
 std::vector<uint8_t> typedBlock(uint8_t kind, const std::vector<uint8_t>& bytes);
@@ -88,12 +89,10 @@ public:
 
     bool forwarding() const { return active_; }
     const LiveStats& stats() const { return stats_; }
-    const std::vector<LiveFrame>& script() const { return script_; }
 
 private:
     uint64_t dueUs(size_t pos) const;
     void emit(const LiveFrame& f, uint8_t kinds, std::vector<Transmission>& out);
-    uint64_t random();
 
     const Unit& unit_;
     LiveOptions options_;
@@ -107,7 +106,7 @@ private:
     bool active_ = false;
     bool silent_ = false;
     uint8_t seq_ = 0;
-    uint64_t rng_ = 0;
+    Rng rng_;
     LiveStats stats_;
 };
 

@@ -1,17 +1,10 @@
 #include "telemetry_encoder.h"
 
+#include "telemetry/decoder.h"
+
 #include <cmath>
 
 namespace vantrel {
-
-uint8_t crc8(const uint8_t* bytes, size_t count) {
-    uint8_t crc = 0;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int b = 0; b < 8; ++b) crc = static_cast<uint8_t>(crc & 0x80 ? (crc << 1) ^ 0x07 : crc << 1);
-    }
-    return crc;
-}
 
 int valueBytes(uint8_t dataType) { return dataType == 0 ? 1 : dataType / 4 + 2; }
 

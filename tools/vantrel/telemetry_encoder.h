@@ -1,7 +1,9 @@
 // Writes what the unit records and forwards: telemetry messages (descriptor
 // and data messages with their value fields and CRC-8) and the item frames of
 // a recorded telemetry item. The tool itself only decodes these; the
-// simulator and the tests make them here.
+// simulator and the tests make them here. A message ends with the CRC-8 of
+// the bytes before it (crc8, telemetry/decoder.h), so the CRC over the whole
+// message is 0.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,11 +11,6 @@
 #include <vector>
 
 namespace vantrel {
-
-// CRC-8 of telemetry messages: polynomial 0x07, initial 0, MSB first, no
-// reflection, no final XOR. A message ends with the CRC of the bytes before
-// it, so the CRC over the whole message is 0.
-uint8_t crc8(const uint8_t* bytes, size_t count);
 
 // Value field types that the tool turns into text; all others are skipped by
 // their width (valueBytes).

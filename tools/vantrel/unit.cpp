@@ -37,18 +37,18 @@ constexpr uint32_t TRICKLE_LONG_TOTAL_US = 2100000;
 constexpr uint32_t TRICKLE_LONG_GAP_MAX_US = 50000;
 
 uint32_t le16(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
-// The last two bytes become the CRC-16 of the bytes before them.
+uint32_t le32(const uint8_t* p) {
+    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+}  // namespace
+
 void fixCrc(std::vector<uint8_t>& f) {
     size_t n = f.size();
     uint16_t crc = crc16(f.data(), n - 2);
     f[n - 2] = static_cast<uint8_t>(crc);
     f[n - 1] = static_cast<uint8_t>(crc >> 8);
 }
-uint32_t le32(const uint8_t* p) {
-    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-}  // namespace
 
 Unit::Unit(CardImage card, UnitOptions options) : card_(std::move(card)), options_(options) {
     setFailure(options.failure);
@@ -56,26 +56,17 @@ Unit::Unit(CardImage card, UnitOptions options) : card_(std::move(card)), option
 
 void Unit::setFailure(const FailurePlan& plan) {
     options_.failure = plan;
-    rng_ = plan.seed;
+    rng_ = Rng{plan.seed};
     silent_ = false;
 }
-
-uint64_t Unit::random() {
-    uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-double Unit::chance() { return static_cast<double>(random() >> 11) / 9007199254740992.0; }
 
 std::vector<uint8_t> Unit::replyFrame(uint8_t seq, const std::vector<uint8_t>& payload) {
     size_t n = payload.size() + 7;
     std::vector<uint8_t> f = {REPLY_START, 2, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), seq};
     f.insert(f.end(), payload.begin(), payload.end());
-    uint16_t crc = crc16(f.data(), f.size());
-    f.push_back(static_cast<uint8_t>(crc));
-    f.push_back(static_cast<uint8_t>(crc >> 8));
+    f.push_back(0);
+    f.push_back(0);
+    fixCrc(f);
     return f;
 }
 
@@ -154,21 +145,21 @@ void Unit::handleRequest(const uint8_t* f, size_t n, std::vector<Transmission>& 
     lastRequest_.assign(f, f + n);
 }
 
-void Unit::send(const std::vector<uint8_t>& reply, const uint8_t* request, size_t requestLen,
+void Unit::send(std::vector<uint8_t> reply, const uint8_t* request, size_t requestLen,
                 std::vector<Transmission>& out) {
     ++stats_.replies;
     if (silent_) return;
     if (planPos_ < plan_.size()) {
         if (plan_[planPos_++]) return;
-        out.push_back({Segment{reply, options_.answerDelayUs, BYTE_TIME_US}});
+        out.push_back({Segment{std::move(reply), options_.answerDelayUs, BYTE_TIME_US}});
         return;
     }
     Segment s;
-    s.bytes = reply;
+    s.bytes = std::move(reply);
     s.delayUs = options_.answerDelayUs;
     Transmission t;
     const FailurePlan& plan = options_.failure;
-    bool hit = plan.mode != Failure::None && chance() < plan.rate;
+    bool hit = plan.mode != Failure::None && rng_.uniform() < plan.rate;
     if (plan.mode == Failure::DropFirstReply) {
         bool repeated = lastRequest_.size() == requestLen && std::equal(lastRequest_.begin(), lastRequest_.end(), request);
         hit = hit && !repeated;
@@ -184,8 +175,8 @@ void Unit::send(const std::vector<uint8_t>& reply, const uint8_t* request, size_
         silent_ = true;
         return;
     case Failure::FlipByte: {
-        size_t i = random() % s.bytes.size();
-        s.bytes[i] ^= static_cast<uint8_t>(1u << (random() % 8));
+        size_t i = rng_.next() % s.bytes.size();
+        s.bytes[i] ^= static_cast<uint8_t>(1u << (rng_.next() % 8));
         break;
     }
     case Failure::WrongSequence: {
@@ -195,23 +186,23 @@ void Unit::send(const std::vector<uint8_t>& reply, const uint8_t* request, size_
         break;
     }
     case Failure::CutShort:
-        s.bytes.resize(1 + random() % (s.bytes.size() - 1));
+        s.bytes.resize(1 + rng_.next() % (s.bytes.size() - 1));
         break;
     case Failure::ShortLength:
-        s.bytes[2] = static_cast<uint8_t>(random() % 9);
+        s.bytes[2] = static_cast<uint8_t>(rng_.next() % 9);
         s.bytes[3] = 0;
         fixCrc(s.bytes);
         break;
     case Failure::UnknownKind:
-        s.bytes[5] = static_cast<uint8_t>(0x70 + random() % 8);  // commands the unit never answers with
+        s.bytes[5] = static_cast<uint8_t>(0x70 + rng_.next() % 8);  // commands the unit never answers with
         fixCrc(s.bytes);
         break;
     case Failure::GarbageBefore: {
         Segment g;
         g.delayUs = s.delayUs;
-        size_t count = 1 + random() % 64;
+        size_t count = 1 + rng_.next() % 64;
         while (g.bytes.size() < count) {
-            uint8_t b = static_cast<uint8_t>(random());
+            uint8_t b = static_cast<uint8_t>(rng_.next());
             if (b != REQUEST_START && b != REPLY_START) g.bytes.push_back(b);
         }
         t.push_back(std::move(g));

@@ -22,6 +22,7 @@
 //     one byte every 40 microseconds.
 #pragma once
 #include "card.h"
+#include "rng.h"
 
 #include <cstdint>
 #include <string>
@@ -92,6 +93,9 @@ struct UnitStats {
     uint32_t streamEnables = 0; // requests that asked for live telemetry (blocks 'A', 'B', 'G')
 };
 
+// The last two bytes of frame become the CRC-16 of the bytes before them.
+void fixCrc(std::vector<uint8_t>& frame);
+
 class Unit {
 public:
     explicit Unit(CardImage card, UnitOptions options = {});
@@ -101,7 +105,6 @@ public:
     void receive(const uint8_t* bytes, size_t count, std::vector<Transmission>& out);
 
     void setFailure(const FailurePlan& plan);
-    void setAnswerDelayUs(uint32_t us) { options_.answerDelayUs = us; }
     // The next replies are lost or sent by this plan, one entry per reply
     // (true: lost), whatever the failure mode; after the plan the mode rules
     // again. For tests that need an exact pattern of failed attempts.
@@ -130,25 +133,20 @@ public:
         return live_ && streamKinds_ && !silent_ ? live_->produce(nowUs, streamKinds_, out) : UINT64_MAX;
     }
 
-    // Whether the unit has fallen silent (FallSilent).
-    bool silent() const { return silent_; }
-
-    // A reply frame: '<', type 2, length, seq, payload, CRC-16.
+    // A reply frame: '<', type 2, 16-bit length, seq, payload, CRC-16.
     static std::vector<uint8_t> replyFrame(uint8_t seq, const std::vector<uint8_t>& payload);
 
 private:
     void handleRequest(const uint8_t* frame, size_t n, std::vector<Transmission>& out);
-    void send(const std::vector<uint8_t>& reply, const uint8_t* request, size_t requestLen,
+    void send(std::vector<uint8_t> reply, const uint8_t* request, size_t requestLen,
               std::vector<Transmission>& out);
-    uint64_t random();
-    double chance();
 
     CardImage card_;
     UnitOptions options_;
     UnitStats stats_;
     std::vector<uint8_t> rx_;
     std::vector<uint8_t> lastRequest_;
-    uint64_t rng_ = 0;
+    Rng rng_;
     uint8_t streamKinds_ = 0;
     bool silent_ = false;
     LiveSource* live_ = nullptr;
