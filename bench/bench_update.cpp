@@ -5,8 +5,9 @@
 // of them again to count the reply bytes.
 #include "../tests/system/child_process.h"
 
+#include "../tests/context_access.h"
 #include "app/job_runner.h"
-#include "link/adapter.h"
+#include "app/jobs/update_job.h"
 #include "store/sdc_fat.h"
 #include "vantrel/in_process.h"
 
@@ -18,9 +19,8 @@
 namespace {
 
 double idealSeconds() {
-    resetSdcFat();
-    resetAdapter();
     vantrel::SimulatedLink link;
+    FreshContext fresh;
     TaskUpdate(jobBlock);
     vantrel::Unit unit(vantrel::demoCard().image);
     uint64_t bytes = 0, replies = 0;
@@ -33,7 +33,6 @@ double idealSeconds() {
             for (const auto& seg : t) bytes += seg.bytes.size();
         }
     }
-    resetAdapter();
     return static_cast<double>(bytes) * vantrel::BYTE_TIME_US / 1e6 +
            static_cast<double>(replies) * vantrel::DEFAULT_ANSWER_DELAY_US / 1e6;
 }
@@ -48,13 +47,14 @@ void BM_UpdateOverPty(benchmark::State& state) {
         state.SkipWithError("vantrel-sim did not start");
         return;
     }
-    setAdapterPortOverride(linkPath);
+    FreshContext fresh;
+    fresh.ctx.adapterPortOverride = linkPath;
     double measured = 0;
     int runs = 0;
     for (auto _ : state) {
-        resetSdcFat();
+        fresh.ctx.store = std::make_unique<zor::CardStore>();  // each update reads the whole card
         auto t0 = std::chrono::steady_clock::now();
-        if (TaskUpdate(jobBlock) != 0 || sdcFat.secTabValid != 1) state.SkipWithError("update failed");
+        if (TaskUpdate(jobBlock) != 0 || testCard().secTabValid != 1) state.SkipWithError("update failed");
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(s);
         measured += s;
@@ -63,8 +63,7 @@ void BM_UpdateOverPty(benchmark::State& state) {
     state.counters["ideal_s"] = ideal;
     state.counters["measured_s"] = runs ? measured / runs : 0;
     state.counters["ratio"] = runs ? ideal / (measured / runs) : 0;
-    setAdapterPortOverride("");
-    resetAdapter();
+    fresh.ctx.link->closeAdapter();
     sim.stop();
 }
 BENCHMARK(BM_UpdateOverPty)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

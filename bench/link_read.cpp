@@ -7,8 +7,8 @@
 // between looks instead of waking at the first byte gives about 0.98.
 #include "../tests/system/child_process.h"
 
-#include "link/adapter.h"
-#include "link/transactions.h"
+#include "../tests/context_access.h"
+#include "app/jobs/open_link.h"
 #include "vantrel/card.h"
 
 #include <benchmark/benchmark.h>
@@ -61,7 +61,7 @@ void BM_ReadRecordingOverPty(benchmark::State& state) {
         state.SkipWithError("vantrel-sim did not serve");
         return;
     }
-    setAdapterPortOverride(line.substr(mark.size()));
+    zor::appContext().adapterPortOverride = line.substr(mark.size());
     if (openLink() != 0) {
         state.SkipWithError("the link did not open");
         return;
@@ -74,7 +74,7 @@ void BM_ReadRecordingOverPty(benchmark::State& state) {
         sLinkCtx ctx;
         initLinkCtx(ctx);
         auto t0 = std::chrono::steady_clock::now();
-        int32_t rv = readSectorsTest(ctx, item.firstSector, item.sectors, dest.data());
+        int32_t rv = zor::toInt(testLink().readSectorsTest(ctx, item.firstSector, item.sectors, dest.data()));
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (rv != LINK_OK) {
             state.SkipWithError("the read failed");
@@ -88,7 +88,7 @@ void BM_ReadRecordingOverPty(benchmark::State& state) {
     state.counters["ratio"] = ideal / perRun;
     state.counters["KiB_per_s"] = item.bytes / 1024.0 / perRun;
     state.counters["bytes"] = item.bytes;
-    closeAdapter();
+    testLink().closeAdapter();
     sim.stop();
 }
 

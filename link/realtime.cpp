@@ -1,8 +1,9 @@
 #include "link/realtime.h"
 
+#include "app/app_context.h"
 #include "app/job_runner.h"
+#include "app/jobs/open_link.h"
 #include "app/status_channel.h"
-#include "link/adapter.h"
 #include "link/link_frame.h"
 #include "platform/clock.h"
 #include "telemetry/decoder.h"
@@ -18,9 +19,9 @@ sRealTimeState realTime = {};
 
 void resetRealTime() { realTime = sRealTimeState{}; }
 
-void zorTxExtRxEnable() {
+void zorTxExtRxEnable(zor::LinkSession& link) {
     postDebugLine("zorTxExtRxEnable");
-    writeLink(ENABLE_FRAME, ENABLE_FRAME_SIZE);
+    link.writeLink(ENABLE_FRAME, ENABLE_FRAME_SIZE);
 }
 
 void passToDecoder(const uint8_t* data, uint32_t len) {
@@ -77,19 +78,20 @@ int32_t RealTime(JobBlock& job) {
     postDebugLine("StartRealTime1");
     postStatusText("RealTime");
     postProgressText("...");
-    if (openLink() != 0) return 1;
+    zor::AppContext& ctx = zor::appContext();
+    if (openLink(ctx) != 0) return 1;
     if (startViewerForJob("RealTime", "-") != 0) return 1;
 
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;  // the first pass sends it
     while (job.cancelRequested.load(std::memory_order_relaxed) == 0) {
         if (clk.tickMs() - tEnable >= ENABLE_PERIOD_MS) {
-            zorTxExtRxEnable();
+            zorTxExtRxEnable(*ctx.link);
             tEnable = clk.tickMs();
         }
         // Sleeps on the port while nothing waits, so a byte is taken the
         // moment it arrives.
-        int b = nextLinkByte(RT_IDLE_WAIT_MS);
+        int b = ctx.link->nextLinkByte(RT_IDLE_WAIT_MS);
         if (b < 0) continue;
         int32_t rv = proc_data1(static_cast<uint8_t>(b));
         if (rv > STREAM_FRAME_OK) postDebugLineF("proc_data1, rv=%d", rv);

@@ -14,6 +14,9 @@
 #include <cstdint>
 
 struct JobBlock;
+namespace zor {
+class LinkSession;
+}
 
 constexpr uint32_t ENABLE_PERIOD_MS = 5000;  // the enable frame again after this long without a good frame
 constexpr uint32_t RT_IDLE_WAIT_MS = 5;      // the longest wait for a byte on an idle line
@@ -54,7 +57,7 @@ extern sRealTimeState realTime;
 // The body of job 104: 0 when cancelled, 1 link not opened or viewer not ready.
 int32_t RealTime(JobBlock& job);
 // Posts "zorTxExtRxEnable" and writes the enable frame.
-void zorTxExtRxEnable();
+void zorTxExtRxEnable(zor::LinkSession& link);
 // Takes one byte of the stream (results above).
 int32_t proc_data1(uint8_t b);
 // Walks the typed blocks of a kind-48 frame of n bytes.

@@ -1,9 +1,10 @@
 #include "store/download.h"
 
+#include "app/app_context.h"
 #include "app/job_runner.h"
-#include "app/status_channel.h"
-#include "link/adapter.h"
+#include "app/jobs/open_link.h"
 #include "link/bytes.h"
+#include "platform/status_channel.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "store/sdc_fat.h"
@@ -34,8 +35,8 @@ void buildWavHeader(uint8_t h[WAV_HEADER_SIZE], uint32_t len) {
 std::string wavDefaultName(uint32_t entryIndex, int32_t area) {
     std::string name;
     {
-        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-        if (area >= 0 && area < FAT_AREA_COUNT) name = getNameFAT(sdcFat.fatArea[area], entryIndex);
+        auto card = zor::appContext().store->view();
+        if (area >= 0 && area < FAT_AREA_COUNT) name = getNameFAT(card->fatArea[area], entryIndex);
     }
     // The name comes from the card: it may name a file, never a folder.
     for (char& ch : name)
@@ -104,15 +105,16 @@ int32_t TaskDownload(JobBlock& job) {
     postDebugLine("TaskDownload1");
     postStatusText("Download");
     postPercent(0);
-    if (openLink() != 0) return 1;
+    zor::AppContext& ctx = zor::appContext();
+    if (openLink(ctx) != 0) return 1;
     uint32_t c = static_cast<uint32_t>(job.category);
     uint32_t i = static_cast<uint32_t>(job.entryIndex);
     if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return 2;
     uint32_t len;
     {
-        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-        if (i >= getCntFAT(sdcFat.fatArea[c])) return 3;
-        len = getLenFAT(sdcFat.fatArea[c], i);
+        auto card = ctx.store->view();
+        if (i >= getCntFAT(card->fatArea[c])) return 3;
+        len = getLenFAT(card->fatArea[c], i);
     }
     // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
     std::unique_ptr<uint8_t[]> buf(len <= itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
@@ -120,8 +122,8 @@ int32_t TaskDownload(JobBlock& job) {
         postDebugLineF("TaskDownload: no memory for %u bytes", len);
         return DOWNLOAD_NO_MEMORY;
     }
-    int32_t r = readItem(static_cast<int32_t>(c), i, buf.get(), len);
-    if (r != 0) return r;
+    zor::StoreResult r = ctx.store->readItem(*ctx.link, static_cast<int32_t>(c), i, buf.get(), len);
+    if (r != zor::StoreResult::Ok) return zor::toInt(r);
     if (c == CAT_SOUND) return saveWav(i, CAT_SOUND, len, buf.get());
     if (c == CAT_TELEMETRY) exportItemToOv(buf.get(), len);
     return 0;

@@ -1,7 +1,8 @@
 #include "telemetry/decoder.h"
 
+#include "app/app_context.h"
 #include "app/runtime_flags.h"
-#include "store/mx_par.h"
+#include "app/status_channel.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/text_append.h"
 #include "telemetry/viewer_link.h"
@@ -10,8 +11,22 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
+
+// Sends the device's descriptor lines that have not gone out yet, as the
+// card store's device table knows them.
+void sendMxParDescr(uint32_t id1, uint32_t id2) {
+    std::vector<zor::MxDescriptor> unsent;
+    zor::appContext().store->takeUnsentMxParDescr(id1, id2, unsent);
+    for (const auto& d : unsent) {
+        char line[STATUS_TEXT_SIZE];
+        snprintf(line, sizeof line, "%09u;%05u%05u;%u;%s;%s", 0u, id1, id2, static_cast<unsigned>(d.parNo), d.label,
+                 d.unit);
+        sendLogLine(line);
+    }
+}
 
 // A fixed text buffer that formatted pieces are appended to; a piece that
 // does not fit is cut at the buffer's end.

@@ -2,7 +2,7 @@
 
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
-#include "store/mx_par.h"
+#include "app/app_context.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/text_append.h"
@@ -153,7 +153,7 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     postProgressText("-");
     if (startViewerForJob("Export", "0 %") != 0) return 1;  // "0 %": the export's percentage starts at 0
     // Each export sends the descriptor lines again.
-    clearMxParSent();
+    zor::appContext().store->clearMxParSent();
 
     sItemFrame frame;
     frame.count = 0;

@@ -2,7 +2,7 @@
 // the sound upload to FileCopy.bin, on the simulated unit and in-memory files.
 #include "link_viewer_support.h"
 
-#include "store/upload.h"
+#include "app/sound_upload.h"
 
 #include <cstring>
 
@@ -106,7 +106,7 @@ TEST_F(Download, DefaultNames) {
     EXPECT_EQ(wavDefaultName(0, CAT_SOUND), "LOW_BATTERY1.wav");  // 12 characters, 16 with ".wav"
     EXPECT_EQ(wavDefaultName(1, CAT_SOUND), "ALERT.WAV.wav");
     EXPECT_EQ(wavDefaultName(2, CAT_SOUND), ".._A_B_C_D.wav");   // names a file, never a folder
-    resetSdcFat();
+    app.store = std::make_unique<zor::CardStore>();
     EXPECT_EQ(wavDefaultName(0, CAT_SOUND), ".wav");  // the Sound area has no buffer
     update();
     // The empty item and the one of 1000 bytes, through the job.
@@ -216,7 +216,7 @@ TEST_F(Download, AnItemThatCannotBeHeldEndsTheJob) {
     std::memset(&image.sectors[fatSect * vantrel::CARD_SECTOR_SIZE + 8], 0xFF, 4);  // entry 0's length
     useCard(image);
     update();
-    EXPECT_EQ(getLenFAT(sdcFat.fatArea[CAT_SOUND], 0), 0xFFFFFFFFu);
+    EXPECT_EQ(getLenFAT(testCard().fatArea[CAT_SOUND], 0), 0xFFFFFFFFu);
     setItemBufferLimit(1u << 20);
     EXPECT_EQ(download(CAT_SOUND, 0), DOWNLOAD_NO_MEMORY);
     resetDownload();

@@ -18,7 +18,7 @@
 #include "platform/test_prompter.h"
 #include "platform/virtual_clock.h"
 #include "store/download.h"
-#include "store/upload.h"
+#include "app/sound_upload.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/log_replay.h"

@@ -6,7 +6,7 @@
 #include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
-#include "link/adapter.h"
+#include "../context_access.h"
 #include "link/realtime.h"
 #include "orvane/orvane.h"
 #include "platform/event_loop.h"
@@ -36,7 +36,6 @@ protected:
         resetJobRunner();
         resetSettings();
         resetViewerLink();
-        resetAdapter();
         resetRealTime();
         udpEnabled = 1;
         platform::setFiles(&fs);
@@ -69,7 +68,7 @@ protected:
 
         std::string why;
         ASSERT_TRUE(server.open(why)) << why;
-        setAdapterPortOverride(server.path());
+        zor::appContext().adapterPortOverride = server.path();
     }
     void TearDown() override {
         stop = true;
@@ -77,7 +76,7 @@ protected:
         if (viewerThread.joinable()) viewerThread.join();
         unit.setLiveSource(nullptr);
         loop.processPending();
-        resetAdapter();
+        testLink().closeAdapter();
         resetViewerLink();
         platform::setProcesses(nullptr);
         platform::setPrompter(nullptr);
@@ -100,6 +99,7 @@ protected:
     }
     bool idle() { return jobBlock.jobState.load(std::memory_order_acquire) == JOB_IDLE; }
 
+    FreshContext fresh;  // a fresh link session and card store for each test
     platform::MemoryFiles fs;
     platform::EventLoop loop;
     platform::LoopStatusWindow window{loop};
