@@ -5,6 +5,7 @@
 #include "link/link_session.h"
 #include "store/card_store.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,9 @@ struct AppContext {
     std::unique_ptr<CardStore> store = std::make_unique<CardStore>();     // what is known of the unit's SD card
     // The port named on the command line (zor-read-cli --port); "" when none.
     std::string adapterPortOverride;
+    // The largest item buffer the download job allocates; a longer item ends
+    // the job as a failed allocation does. No limit unless a test sets one.
+    uint64_t itemBufferLimit = UINT64_MAX;
 };
 
 // The context the front end installed, for code that is not handed it yet.

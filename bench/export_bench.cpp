@@ -10,6 +10,7 @@
 //   BM_ExportLongRecording   exportItemToOv over the 1.1 MB recording
 #include "../tests/context_access.h"
 #include "app/job_runner.h"
+#include "app/jobs/jobs.h"
 #include "app/jobs/update_job.h"
 #include "store/sdc_fat.h"
 #include "telemetry/item_stream.h"

@@ -19,6 +19,7 @@
 
 #include "app/jobs/update_job.h"
 #include "app/list_views.h"
+#include "app/jobs/save_wav.h"
 #include "store/download.h"
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"
@@ -104,7 +105,7 @@ void readItems(const Fed& fed) {
             const std::string path = "/home/pilot/item.wav";
             proc.files->setWriteBudget((fed.flags & 4) ? static_cast<long>(fed.writeBudget) : -1);
             proc.prompter->saveAnswer(path);
-            int32_t w = saveWav(i, CAT_SOUND, len, buf.get());
+            int32_t w = saveWav(testStore(), i, CAT_SOUND, len, buf.get());
             HOLDS(!proc.files->has(path + ".part"));
             if (w == 0) {
                 uint8_t header[WAV_HEADER_SIZE];

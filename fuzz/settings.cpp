@@ -5,7 +5,7 @@
 // Input: one line naming a section and a key ("section=key"), then the file.
 #include "fuzz_support.h"
 
-#include "link/adapter.h"
+#include "app/jobs/open_link.h"
 #include "platform/udp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,14 +1,8 @@
 #include "store/download.h"
 
-#include "app/app_context.h"
-#include "app/job_runner.h"
-#include "app/jobs/open_link.h"
 #include "link/bytes.h"
-#include "platform/status_channel.h"
 #include "platform/files.h"
-#include "platform/prompts.h"
-#include "store/sdc_fat.h"
-#include "telemetry/item_stream.h"
+#include "store/card_store.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,10 +26,10 @@ void buildWavHeader(uint8_t h[WAV_HEADER_SIZE], uint32_t len) {
     put32(h + 40, len);
 }
 
-std::string wavDefaultName(uint32_t entryIndex, int32_t area) {
+std::string wavDefaultName(const zor::CardStore& store, uint32_t entryIndex, int32_t area) {
     std::string name;
     {
-        auto card = zor::appContext().store->view();
+        auto card = store.view();
         if (area >= 0 && area < FAT_AREA_COUNT) name = getNameFAT(card->fatArea[area], entryIndex);
     }
     // The name comes from the card: it may name a file, never a folder.
@@ -43,13 +37,6 @@ std::string wavDefaultName(uint32_t entryIndex, int32_t area) {
         if (ch == '/' || ch == '\\' || ch == ':' || static_cast<unsigned char>(ch) < 0x20) ch = '_';
     return name + ".wav";
 }
-
-namespace {
-uint64_t itemBufferLimit = UINT64_MAX;
-}  // namespace
-
-void setItemBufferLimit(uint64_t bytes) { itemBufferLimit = bytes; }
-void resetDownload() { itemBufferLimit = UINT64_MAX; }
 
 bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes,
                     uint64_t len) {
@@ -76,55 +63,4 @@ bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t hea
     if (ok && fs.rename(temp, path)) return true;
     fs.remove(temp);
     return false;
-}
-
-int32_t saveItemToFile(const uint8_t* bytes, const std::string& defaultName, const uint8_t* header, uint32_t len) {
-    platform::FileDialog dlg;
-    dlg.filter = WAV_FILTER;
-    dlg.defaultExtension = "wav";
-    dlg.initialName = defaultName.substr(0, 259);
-    dlg.promptOverwrite = true;
-    std::string path;
-    if (!platform::prompter().saveFile(dlg, path)) return 1;
-    if (!writeFileWhole(path, header, header ? WAV_HEADER_SIZE : 0, len ? bytes : nullptr, len)) {
-        platform::prompter().messageBox("Unable to write file " + path, "Error", platform::Icon::Error,
-                                        platform::Buttons::Ok);
-        return 2;
-    }
-    postDebugLineF("Downloaded item stored to file: %s", path.c_str());
-    return 0;
-}
-
-int32_t saveWav(uint32_t entryIndex, int32_t area, uint32_t len, const uint8_t* bytes) {
-    uint8_t header[WAV_HEADER_SIZE];
-    buildWavHeader(header, len);
-    return saveItemToFile(bytes, wavDefaultName(entryIndex, area), header, len) == 2 ? DOWNLOAD_FILE_NOT_WRITTEN : 0;
-}
-
-int32_t TaskDownload(JobBlock& job) {
-    postDebugLine("TaskDownload1");
-    postStatusText("Download");
-    postPercent(0);
-    zor::AppContext& ctx = zor::appContext();
-    if (openLink(ctx) != 0) return 1;
-    uint32_t c = static_cast<uint32_t>(job.category);
-    uint32_t i = static_cast<uint32_t>(job.entryIndex);
-    if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return 2;
-    uint32_t len;
-    {
-        auto card = ctx.store->view();
-        if (i >= getCntFAT(card->fatArea[c])) return 3;
-        len = getLenFAT(card->fatArea[c], i);
-    }
-    // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
-    std::unique_ptr<uint8_t[]> buf(len <= itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
-    if (!buf) {
-        postDebugLineF("TaskDownload: no memory for %u bytes", len);
-        return DOWNLOAD_NO_MEMORY;
-    }
-    zor::StoreResult r = ctx.store->readItem(*ctx.link, static_cast<int32_t>(c), i, buf.get(), len);
-    if (r != zor::StoreResult::Ok) return zor::toInt(r);
-    if (c == CAT_SOUND) return saveWav(i, CAT_SOUND, len, buf.get());
-    if (c == CAT_TELEMETRY) exportItemToOv(buf.get(), len);
-    return 0;
 }

@@ -3,7 +3,9 @@
 // network, both on the fixture's virtual clock, with the window's 100 ms
 // poll of the viewer socket running on that clock too.
 #pragma once
+#include "app/jobs/jobs.h"
 #include "link/realtime.h"
+#include "telemetry/realtime_stream.h"
 #include "store/download.h"
 #include "app/jobs/update_job.h"
 #include "store/sdc_fat.h"
@@ -17,7 +19,6 @@ class LinkViewerFixture : public ViewerFixture {
 protected:
     void SetUp() override {
         ViewerFixture::SetUp();
-        resetDownload();
         resetRealTime();
         buildLogPaths();
         useCard(vantrel::demoCard().image);
@@ -28,7 +29,6 @@ protected:
         stopTimers();
         testLink().closeAdapter();
         link.reset();
-        resetDownload();
         resetRealTime();
         jobBlock.cancelRequested = 0;
         ViewerFixture::TearDown();

@@ -17,11 +17,13 @@
 #include "platform/recording_launcher.h"
 #include "platform/test_prompter.h"
 #include "platform/virtual_clock.h"
+#include "app/jobs/save_wav.h"
 #include "store/download.h"
 #include "app/sound_upload.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/log_replay.h"
+#include "telemetry/viewer_line_writer.h"
 #include "telemetry/viewer_link.h"
 #include "vantrel/telemetry_encoder.h"
 
@@ -79,7 +81,9 @@ void writeLogs() {
     saveUdpFile.store(1);
     udpEnabled.store(0);
     sMxMsg s{};
-    for (const auto& m : messages()) decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), 4711, false, s);
+    zor::ViewerLineWriter writer(sendLogLine, oldParameters);
+    for (const auto& m : messages())
+        decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), 4711, false, s, writer);
     for (int i = 0; i < 5; ++i) sendLogLine(("000000" + std::to_string(100 + i) + ";4200100017;1;8;1;126").c_str());
     saveDebugFile.store(0);
     saveUdpFile.store(0);
@@ -165,7 +169,7 @@ public:
         std::vector<uint8_t> bytes(SOUND_BYTES);
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
         prompter_.saveAnswer(path);
-        int32_t r = saveWav(0, CAT_SOUND, static_cast<uint32_t>(bytes.size()), bytes.data());
+        int32_t r = saveWav(testStore(), 0, CAT_SOUND, static_cast<uint32_t>(bytes.size()), bytes.data());
         ++t_.runs;
         t_.outcome(stage + " saveWav", r);
         boxes();
