@@ -2,6 +2,7 @@
 
 #include "link/link_session.h"
 #include "platform/clock.h"
+#include "platform/status_channel.h"
 
 namespace zor {
 
@@ -16,9 +17,11 @@ const char* toString(AdapterResult r) {
 
 LinkSession::~LinkSession() { closeAdapter(); }
 
-void LinkSession::noteOpen(AdapterResult rv, const std::string& choice, const std::string& problem) {
+void LinkSession::noteOpen(AdapterResult rv, const std::string& choice, const std::string& problem,
+                           bool accessDenied) {
     std::lock_guard<std::mutex> lk(reportMu_);
     reportRv_ = rv;
+    reportAccessDenied_ = accessDenied;
     reportChoice_ = choice;
     reportProblem_ = problem;
 }
@@ -48,7 +51,7 @@ AdapterResult LinkSession::openAdapter(const std::string& choice) {
         port_->setBaudRate(LINK_OPEN_BAUD);
     }
     if (!port_) {
-        noteOpen(AdapterResult::NotOpened, choice, drv.lastProblem());
+        noteOpen(AdapterResult::NotOpened, choice, drv.lastProblem(), st == platform::SERIAL_ACCESS_DENIED);
         return AdapterResult::NotOpened;
     }
     noteOpen(AdapterResult::Ok, choice, "");
@@ -59,6 +62,10 @@ void LinkSession::startLine() {
     if (!port_) return;
     port_->setBaudRate(LINK_BAUD);
     port_->setLatencyTimer(LINK_LATENCY_MS);
+    platform::LatencySetting got = port_->latencyInEffect();
+    if (got.route != platform::LatencyRoute::None)
+        postDebugLineF("Adapter latency %u ms (%s)", got.ms,
+                       got.route == platform::LatencyRoute::Timer ? "latency_timer" : "low-latency flag");
 }
 
 // The driver's receive-queue count; a failed query counts as empty.
@@ -137,6 +144,11 @@ void LinkSession::closeAdapter() {
 std::string LinkSession::openHelp() const {
     std::lock_guard<std::mutex> lk(reportMu_);
     const char* access = "The user needs read/write access to the tty (for example membership of the dialout group).";
+    if (reportAccessDenied_)
+        return reportProblem_ + ". Two ways to get access: the udev rule " + ADAPTER_UDEV_RULE +
+               " that comes with the package gives it to the user at the desk (unplug the adapter and plug it in"
+               " again after installing), or membership of the dialout group (sudo usermod -aG dialout $USER,"
+               " then log in again).";
     if (reportRv_ == AdapterResult::ListFailed)
         return "The serial ports could not be listed (" + reportProblem_ + "). " + access;
     if (!reportChoice_.empty())

@@ -32,7 +32,8 @@ public:
     // is open first). portChoice names the port; "" finds the adapter by its
     // USB description.
     AdapterResult openAdapter(const std::string& portChoice);
-    // The working line: 250000 baud and a 5 ms latency timer.
+    // The working line: 250000 baud and a 5 ms latency timer (a debug line
+    // tells how the latency took effect, when the driver says).
     void startLine();
     bool isOpen() const { return port_ != nullptr; }
     // Closes the port if open.
@@ -100,7 +101,7 @@ public:
 private:
     bool echoesAnother(const uint8_t* payload, uint32_t first, uint32_t count);
     uint32_t queuedBytes();
-    void noteOpen(AdapterResult rv, const std::string& choice, const std::string& problem);
+    void noteOpen(AdapterResult rv, const std::string& choice, const std::string& problem, bool accessDenied = false);
 
     std::unique_ptr<platform::SerialPort> port_;
     uint8_t rxChunk_[RX_CHUNK_SIZE] = {};
@@ -112,6 +113,7 @@ private:
     // What the last open tried and what went wrong, for openHelp.
     mutable std::mutex reportMu_;
     AdapterResult reportRv_ = AdapterResult::Ok;
+    bool reportAccessDenied_ = false;  // the port is there; the user may not open it
     std::string reportChoice_;   // the path tried, "" when looked up by description
     std::string reportProblem_;  // the driver's words, "" when nothing was found
 };
