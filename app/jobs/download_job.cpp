@@ -18,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <string>
 
 int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     postDebugLineF("exportItemToOv, len=%d", static_cast<int32_t>(len));
@@ -36,6 +37,23 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     return 0;
 }
 
+int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::string& name, uint32_t dateTime,
+                                zor::TelemetrySink& files, JobBlock& job) {
+    postDebugLineF("exportItemToFlightFiles, len=%d", static_cast<int32_t>(len));
+    postStatusText("Export");
+    clearMxParSent();  // the device table's descriptors are reported again
+    FatDateTime t = decodeFatDateTime(dateTime);
+    zor::SourceInfo info;
+    info.name = name;
+    info.hasStartTime = t.month >= 1 && t.month <= 12 && t.day >= 1;
+    info.year = t.year, info.month = t.month, info.day = t.day;
+    info.hours = t.hours, info.minutes = t.minutes, info.seconds = t.seconds;
+    files.beginSource(info);
+    walkItem(bytes, len, files, [&job] { return job.cancelRequested.load(std::memory_order_relaxed) == 0; });
+    files.endSource();
+    return 0;
+}
+
 int32_t TaskDownload(JobBlock& job) {
     postDebugLine("TaskDownload1");
     postStatusText("Download");
@@ -44,11 +62,14 @@ int32_t TaskDownload(JobBlock& job) {
     uint32_t c = static_cast<uint32_t>(job.category);
     uint32_t i = static_cast<uint32_t>(job.entryIndex);
     if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return 2;
-    uint32_t len;
+    uint32_t len, dateTime;
+    std::string name;
     {
         std::shared_lock<std::shared_mutex> lk(sdcFatLock());
         if (i >= getCntFAT(sdcFat.fatArea[c])) return 3;
         len = getLenFAT(sdcFat.fatArea[c], i);
+        dateTime = getDateTimeFAT(sdcFat.fatArea[c], i);
+        name = getNameFAT(sdcFat.fatArea[c], i);
     }
     // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
     std::unique_ptr<uint8_t[]> buf(len <= itemBufferLimitBytes() ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
@@ -59,6 +80,8 @@ int32_t TaskDownload(JobBlock& job) {
     int32_t r = readItem(static_cast<int32_t>(c), i, buf.get(), len);
     if (r != 0) return r;
     if (c == CAT_SOUND) return saveWav(i, CAT_SOUND, len, buf.get());
+    if (c == CAT_TELEMETRY && job.flightSink)
+        return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
     if (c == CAT_TELEMETRY) exportItemToOv(buf.get(), len);
     return 0;
 }

@@ -7,6 +7,8 @@
 #include "link/adapter.h"
 #include "link/realtime.h"
 #include "platform/clock.h"
+#include "store/mx_par.h"
+#include "telemetry/fan_out_sink.h"
 #include "telemetry/realtime_stream.h"
 #include "telemetry/viewer_launch.h"
 #include "telemetry/viewer_line_writer.h"
@@ -19,9 +21,19 @@ int32_t RealTime(JobBlock& job) {
     postStatusText("RealTime");
     postProgressText("...");
     if (openLink() != 0) return 1;
-    if (startViewerForJob("RealTime", "-") != 0) return 1;
+    if (job.toViewer && startViewerForJob("RealTime", "-") != 0) return 1;
 
-    zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
+    // The viewer, the flight files, or both.
+    zor::ViewerLineWriter lines(sendLogLine, oldParameters);
+    zor::FanOutSink viewer;
+    if (job.toViewer) viewer.add(lines);
+    if (job.flightSink) {
+        viewer.add(*job.flightSink);
+        clearMxParSent();  // the files learn the device table's descriptors too
+    }
+    zor::SourceInfo info;
+    info.name = "RealTime";
+    viewer.beginSource(info);
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;  // the first pass sends it
     while (job.cancelRequested.load(std::memory_order_relaxed) == 0) {
@@ -43,5 +55,7 @@ int32_t RealTime(JobBlock& job) {
             tEnable = clk.tickMs();
         }
     }
+    // A frame cut off by the stop is dropped; what was decoded is complete.
+    viewer.endSource();
     return 0;
 }
