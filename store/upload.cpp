@@ -16,8 +16,9 @@ void errorBox(const std::string& text) {
 }  // namespace
 
 int32_t appendFileCopy(const uint8_t* bytes, uint32_t count) {
-    std::string folder = executableFolder();
-    if (folder.size() + 12 >= 510) return -2;
+    // The whole folder: a name cut to 259 characters could name a parent.
+    std::string folder = wholeExecutableFolder();
+    if (folder.size() + 12 >= FILE_COPY_PATH_SIZE) return -2;
     const std::string path = folder + platform::PATH_SEPARATOR + FILE_COPY_NAME;
     platform::FileSystem& fs = platform::files();
     const bool existed = fs.exists(path);

@@ -1,10 +1,14 @@
 // "Save Sound to ZOR": a chosen file of at most 1000000 bytes is appended to
 // FileCopy.bin beside the executable. Window thread, outside the job runner.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int64_t SOUND_FILE_MAX = 1000000;
 constexpr const char* FILE_COPY_NAME = "FileCopy.bin";
+// FileCopy.bin's path with its terminator must fit this many characters, so
+// the executable's folder may have at most 497.
+constexpr size_t FILE_COPY_PATH_SIZE = 510;
 
 // 0 appended, or the dialog was cancelled; 1 an error box was shown (the file
 // could not be opened or read, was too long, or FileCopy.bin was not written).
