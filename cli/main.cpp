@@ -104,8 +104,14 @@ void cliTimerStep(CliContext& ctx) {
     saveDebugFile.store(ctx.opts.saveDebug ? 1 : 0);
     saveUdpFile.store(ctx.opts.saveUdp ? 1 : 0);
     oldParameters.store(ctx.opts.oldParameters ? 1 : 0);
+    // A job that has ended is closed without another look at the viewer
+    // socket: what the viewer sends after the job (its alive message) must not
+    // hide that the job lost it.
+    if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) {
+        finishJob();
+        return;
+    }
     pollViewer();
-    if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
 }
 
 int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex, uint32_t stopAfterMs) {

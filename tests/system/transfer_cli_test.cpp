@@ -45,8 +45,10 @@ protected:
         ASSERT_TRUE(unitProc.start(argv));
         ASSERT_EQ(unitProc.readLine(10000).rfind("vantrel-sim: serving on ", 0), 0u);
     }
-    void startViewerProgram(Child& viewer, const std::string& out) {
-        ASSERT_TRUE(viewer.start({ORVANE, "--port", "0", "--quiet", "--out", out}));
+    void startViewerProgram(Child& viewer, const std::string& out, std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv = {ORVANE, "--port", "0", "--quiet", "--out", out};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(viewer.start(argv));
         uint16_t port = systest::listeningPort(viewer.readLine(5000));
         ASSERT_NE(port, 0);
         const std::string launcher = dir / "start viewer.sh";
@@ -114,6 +116,25 @@ TEST_F(Programs, ExportOfARecordingThenItsReplay) {
     // An entry that is not there.
     EXPECT_EQ(cli({"export", "9"}, out), 1);
     EXPECT_NE(out.find("the Telemetry list has 4 entries; there is no entry 9"), std::string::npos) << out;
+}
+
+TEST_F(Programs, AnExportToAViewerThatStopsAnsweringFails) {
+    // The viewer stays alive but answers only the first lines, then none: the
+    // line after them is given up after five attempts, the export stops and
+    // the program says so with a failure exit.
+    startUnit();
+    for (const char* answered : {"1", "40"}) {
+        Child viewer;
+        startViewerProgram(viewer, dir / "partial.log", {"--answer-lines", answered});
+        std::string out;
+        EXPECT_NE(cli({"export", "2"}, out), 0) << answered << ": " << out;
+        EXPECT_NE(out.find("zor-read-cli: the viewer was not reached; the recording was not exported whole"),
+                  std::string::npos)
+            << answered << ": " << out;
+        viewer.stop(SIGTERM);
+        EXPECT_EQ(linesOf(systest::readFile(dir / "partial.log")).size(), std::stoul(answered)) << answered;
+        std::filesystem::remove(dir / "partial.log");
+    }
 }
 
 TEST_F(Programs, SoundsAsWavFiles) {
