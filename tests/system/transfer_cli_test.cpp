@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -57,12 +58,16 @@ protected:
         systest::writeFile(dir / "ZOR_Read.ini", "[Orvane]\nIpAddr=127.0.0.1\nUdpPort=" + std::to_string(port) +
                                                      "\nProgramPath=" + launcher + "\n");
     }
-    // Runs the CLI in the folder; its exit code, with its output in output.
-    int cli(const std::vector<std::string>& args, std::string& output, int limitMs = 60000) {
+    // Starts the CLI in the folder without waiting for it.
+    bool startCli(Child& c, const std::vector<std::string>& args) {
         std::string cmd = "cd '" + dir.path() + "' && exec ./zor-read-cli --quiet --port '" + (dir / "vantrel") + "'";
         for (const auto& a : args) cmd += " '" + a + "'";
+        return c.start({"/bin/sh", "-c", cmd}, systest::Child::Err::Merge);
+    }
+    // Runs the CLI in the folder; its exit code, with its output in output.
+    int cli(const std::vector<std::string>& args, std::string& output, int limitMs = 60000) {
         Child c;
-        if (!c.start({"/bin/sh", "-c", cmd}, systest::Child::Err::Merge)) return -1;
+        if (!startCli(c, args)) return -1;
         int rc = c.wait(limitMs);
         output = c.rest();
         return rc;
@@ -134,6 +139,49 @@ TEST_F(Programs, AnExportToAViewerThatStopsAnsweringFails) {
         viewer.stop(SIGTERM);
         EXPECT_EQ(linesOf(systest::readFile(dir / "partial.log")).size(), std::stoul(answered)) << answered;
         std::filesystem::remove(dir / "partial.log");
+    }
+}
+
+TEST_F(Programs, CtrlCAndSigtermEndTheProgramWith130And143) {
+    // A first signal asks the job to stop and the program ends when it has;
+    // a second one, or SIGTERM that the job does not obey within a second,
+    // ends it at once.
+    startUnit();
+    struct Case {
+        const char* what;
+        std::vector<std::string> viewer;  // orvane-sim's options; empty: no viewer at all
+        const char* after;                // the output line after which the signals come
+        std::vector<int> signals;
+        int code;
+    };
+    const Case cases[] = {
+        {"Ctrl-C in the wait for a viewer that is not there", {}, "status: Starting OV", {SIGINT}, 130},
+        {"SIGTERM in the wait for a viewer that is not there", {}, "status: Starting OV", {SIGTERM}, 143},
+        {"Ctrl-C twice while the viewer does not answer", {"--answer-lines", "3"}, "status: Export", {SIGINT, SIGINT}, 130},
+        {"SIGTERM while the viewer does not answer", {"--answer-lines", "3"}, "status: Export", {SIGTERM}, 143},
+    };
+    for (const Case& c : cases) {
+        Child viewer;
+        if (c.viewer.empty())
+            systest::writeFile(dir / "ZOR_Read.ini", "[Orvane]\nIpAddr=127.0.0.1\nUdpPort=9\n");
+        else
+            startViewerProgram(viewer, dir / "stuck.log", c.viewer);
+        Child prog;
+        ASSERT_TRUE(startCli(prog, {"export", "2"})) << c.what;
+        std::string line;
+        do line = prog.readLine(20000);
+        while (!line.empty() && line.find(c.after) == std::string::npos);
+        ASSERT_FALSE(line.empty()) << c.what << ": " << prog.rest();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int sig : c.signals) {
+            prog.signal(sig);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        EXPECT_EQ(prog.wait(5000), c.code) << c.what << ": " << prog.rest();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(ms, 1800) << c.what;
+        if (!c.viewer.empty()) viewer.stop(SIGTERM);
     }
 }
 
