@@ -26,9 +26,14 @@ public:
     std::string followLinks(const std::string& path) override;
     std::unique_ptr<File> openInPlace(const std::string& path) override;
     std::unique_ptr<File> standardOutput() override;
+    bool folderWritable(const std::string& path) override;
+    bool makeFolders(const std::string& path) override;
+    std::string environment(const std::string& name) override;
 
     // Test set-up and inspection.
     std::string exePath = "/opt/zor/ZOR_Read";
+    std::map<std::string, std::string> env;  // the environment the program sees
+    std::set<std::string> folders;            // the folders makeFolders made
     void put(const std::string& path, std::string bytes);
     std::string get(const std::string& path) const;  // "" when missing
     bool has(const std::string& path) const;
