@@ -360,7 +360,9 @@ TEST_F(Upload, FileCopyGoesIntoTheWholeFolderOfTheProgram) {
             << c.folderLength;
         const std::string cut = fs.exePath.substr(0, 259);
         const std::string parentCopy = cut.substr(0, cut.rfind('/')) + "/FileCopy.bin";
-        if (parentCopy != where) EXPECT_FALSE(fs.has(parentCopy)) << c.folderLength;
+        if (parentCopy != where) {
+            EXPECT_FALSE(fs.has(parentCopy)) << c.folderLength;
+        }
         fs.remove(where);
     }
 }
