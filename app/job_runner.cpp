@@ -141,6 +141,8 @@ void resetJobRunner() {
     jobBlock.jobId = 0;
     jobBlock.category = 0;
     jobBlock.entryIndex = 0;
+    jobBlock.flightSink = nullptr;
+    jobBlock.toViewer = true;
     jobBlock.result.store(0);
     jobStartTick = 0;
 }

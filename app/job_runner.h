@@ -15,6 +15,10 @@ constexpr int32_t JOB_TASK_DOWNLOAD = 103;
 constexpr int32_t JOB_REAL_TIME = 104;
 constexpr int32_t JOB_READ_FROM_FILE = 105;
 
+namespace zor {
+class TelemetrySink;
+}
+
 struct JobBlock {
     std::atomic<uint32_t> cancelRequested{0};
     std::atomic<int32_t> jobState{JOB_IDLE};
@@ -22,6 +26,12 @@ struct JobBlock {
     int32_t jobId = 0;
     int32_t category = 0;
     int32_t entryIndex = 0;
+    // Set by the front end before the start, owned by it: the flight files
+    // that a Telemetry download or real-time mode also feeds (nullptr: none),
+    // and whether the viewer is fed too (a download with flight files never
+    // feeds it).
+    zor::TelemetrySink* flightSink = nullptr;
+    bool toViewer = true;
     std::atomic<int32_t> result{0};
 };
 

@@ -3,6 +3,8 @@
 #include "app/job_runner.h"
 #include "app/jobs/jobs.h"
 #include "cli/cli.h"
+#include "app/app_context.h"
+#include "cli/flight_args.h"
 #include "store/sdc_fat.h"
 
 #include <cstdio>
@@ -18,20 +20,28 @@ uint32_t entryNumber(const std::string& s) {
     return static_cast<uint32_t>(strtoul(s.c_str(), nullptr, 10));
 }
 
-int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& file) {
+// The update job, then a check that entry n of the category's list exists: 0
+// when it does, else the update's result or 1 (with a message).
+int updateFor(CliContext& ctx, int32_t category, uint32_t n) {
     const char* list = category == CAT_SOUND ? "Sound" : "Telemetry";
     int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
     if (rc != 0) return rc;
     uint32_t count;
     {
-        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-        count = getCntFAT(sdcFat.fatArea[category]);
+        auto card = zor::appContext().store->view();
+        count = getCntFAT(card->fatArea[category]);
     }
     if (n > count) {
         fprintf(stderr, "zor-read-cli: the %s list has %u entr%s; there is no entry %u\n", list, count,
                 count == 1 ? "y" : "ies", n);
         return 1;
     }
+    return 0;
+}
+
+int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& file) {
+    int rc = updateFor(ctx, category, n);
+    if (rc != 0) return rc;
     // The save dialog's answer: FILE, or the offered name in the current folder.
     ctx.prompter->saveAnswer = file;
     rc = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, category, static_cast<int32_t>(n - 1));
@@ -69,18 +79,34 @@ int downloadCommand(CliContext& ctx) {
 }
 
 int exportCommand(CliContext& ctx) {
-    uint32_t n = ctx.args.size() == 1 ? entryNumber(ctx.args[0]) : 0;
+    zor::flight::FlightFileRequest request;
+    std::vector<std::string> args = ctx.args;
+    if (!takeFlightFileArgs(args, request)) return 2;
+    uint32_t n = args.size() == 1 ? entryNumber(args[0]) : 0;
     if (n == 0) {
-        fprintf(stderr, "usage: zor-read-cli export N\n");
+        fprintf(stderr, "usage: zor-read-cli export N [--csv FILE] [--gpx FILE] [--kml FILE]\n");
         return 2;
     }
-    return download(ctx, CAT_TELEMETRY, n, "");
+    if (!request.any()) return download(ctx, CAT_TELEMETRY, n, "");
+    // To flight files only: the viewer is neither started nor fed.
+    zor::flight::FlightFiles files(request);
+    if (!files.open()) return reportFlightFiles(request, files.report(), ctx.opts.quiet);
+    int rc = updateFor(ctx, CAT_TELEMETRY, n);
+    if (rc != 0) return rc;
+    jobBlock.flightSink = &files;
+    jobBlock.toViewer = false;
+    rc = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, CAT_TELEMETRY, static_cast<int32_t>(n - 1));
+    jobBlock.flightSink = nullptr;
+    jobBlock.toViewer = true;
+    if (rc != 0) return rc;
+    return reportFlightFiles(request, files.finish(), ctx.opts.quiet);
 }
 
 CliRegistrar regDownload({"download", "download sound|telemetry N",
                           "read the records, then save sound N as .wav (-o FILE) or send recording N to the viewer",
                           downloadCommand});
-CliRegistrar regExport({"export", "export N", "read the records, then send telemetry recording N to the viewer",
+CliRegistrar regExport({"export", "export N [--csv|--gpx|--kml FILE]",
+                        "read the records, then send telemetry recording N to the viewer, or to flight files",
                         exportCommand});
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "app/app_context.h"
 #include "app/job_runner.h"
 #include "app/runtime_flags.h"
 #include "app/settings.h"
@@ -7,7 +8,6 @@
 #include "app/terminal_text.h"
 #include "platform/clock.h"
 #include "platform/interrupts.h"
-#include "link/adapter.h"
 #include "platform/status_window.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/viewer_link.h"
@@ -237,8 +237,10 @@ int main(int argc, char** argv) {
     // What the window does when it opens: the log paths, then the viewer socket.
     buildLogPaths();
     openViewerLink();
-    if (!ctx.opts.port.empty()) setAdapterPortOverride(ctx.opts.port);
-    prompter.helpFrom.push_back({"USB adapter Error!", adapterOpenHelp});
+    zor::AppContext app;
+    zor::setAppContext(&app);
+    app.adapterPortOverride = ctx.opts.port;
+    prompter.helpFrom.push_back({"USB adapter Error!", [&app] { return app.link->openHelp(); }});
 
     int rc = it->second.run(ctx);
     loop.processPending();

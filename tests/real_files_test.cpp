@@ -2,9 +2,9 @@
 // devices and folders, in a folder of the test's own under /tmp. Nothing here
 // may wait for a FIFO's other end.
 #include "app/settings.h"
+#include "app/sound_upload.h"
 #include "platform/files.h"
 #include "store/download.h"
-#include "store/upload.h"
 #include "test_support.h"
 
 #include <fcntl.h>
@@ -110,7 +110,9 @@ TEST_F(RealFiles, ASaveFollowsLinksAndNeverReplacesWhatIsNotAPlainFile) {
         const bool ok = writeFileWhole(out, header, 4, reinterpret_cast<const uint8_t*>(body.data()), body.size());
         EXPECT_EQ(ok, c.written) << c.what;
         EXPECT_EQ(typeOf(out), c.outType) << c.what;
-        if (!c.landsIn.empty()) EXPECT_EQ(get(c.landsIn == "out" ? out : c.landsIn), wav) << c.what;
+        if (!c.landsIn.empty()) {
+            EXPECT_EQ(get(c.landsIn == "out" ? out : c.landsIn), wav) << c.what;
+        }
         if (reader >= 0) {
             char buf[256];
             ssize_t n = read(reader, buf, sizeof buf);

@@ -5,10 +5,9 @@
 #include "app/jobs/jobs.h"
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
-#include "link/adapter.h"
-#include "store/download.h"
-#include "store/mx_par.h"
-#include "store/sdc_fat.h"
+#include "app/jobs/open_link.h"
+#include "app/jobs/save_wav.h"
+#include "store/card_store.h"
 #include "telemetry/item_stream.h"
 #include "telemetry/viewer_launch.h"
 #include "telemetry/viewer_line_writer.h"
@@ -18,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <string>
 
 int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     postDebugLineF("exportItemToOv, len=%d", static_cast<int32_t>(len));
@@ -25,7 +25,7 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     postProgressText("-");
     if (startViewerForJob("Export", "0 %") != 0) return 1;  // "0 %": the export's percentage starts at 0
     // Each export sends the descriptor lines again.
-    clearMxParSent();
+    zor::appContext().store->clearMxParSent();
 
     // A line that went unacknowledged after all its attempts (or was cut short
     // by a Break) ends the export: a viewer that stays alive but stopped
@@ -49,29 +49,52 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     return 0;
 }
 
+int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::string& name, uint32_t dateTime,
+                                zor::TelemetrySink& files, JobBlock& job) {
+    postDebugLineF("exportItemToFlightFiles, len=%d", static_cast<int32_t>(len));
+    postStatusText("Export");
+    zor::appContext().store->clearMxParSent();  // the device table's descriptors are reported again
+    FatDateTime t = decodeFatDateTime(dateTime);
+    zor::SourceInfo info;
+    info.name = name;
+    info.hasStartTime = t.month >= 1 && t.month <= 12 && t.day >= 1;
+    info.year = t.year, info.month = t.month, info.day = t.day;
+    info.hours = t.hours, info.minutes = t.minutes, info.seconds = t.seconds;
+    files.beginSource(info);
+    walkItem(bytes, len, files, [&job] { return job.cancelRequested.load(std::memory_order_relaxed) == 0; });
+    files.endSource();
+    return 0;
+}
+
 int32_t TaskDownload(JobBlock& job) {
     postDebugLine("TaskDownload1");
     postStatusText("Download");
     postPercent(0);
-    if (openLink() != 0) return 1;
+    zor::AppContext& ctx = zor::appContext();
+    if (openLink(ctx) != 0) return 1;
     uint32_t c = static_cast<uint32_t>(job.category);
     uint32_t i = static_cast<uint32_t>(job.entryIndex);
     if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return 2;
-    uint32_t len;
+    uint32_t len, dateTime;
+    std::string name;
     {
-        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-        if (i >= getCntFAT(sdcFat.fatArea[c])) return 3;
-        len = getLenFAT(sdcFat.fatArea[c], i);
+        auto card = ctx.store->view();
+        if (i >= getCntFAT(card->fatArea[c])) return 3;
+        len = getLenFAT(card->fatArea[c], i);
+        dateTime = getDateTimeFAT(card->fatArea[c], i);
+        name = getNameFAT(card->fatArea[c], i);
     }
     // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
-    std::unique_ptr<uint8_t[]> buf(len <= itemBufferLimitBytes() ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
+    std::unique_ptr<uint8_t[]> buf(len <= ctx.itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
     if (!buf) {
         postDebugLineF("TaskDownload: no memory for %u bytes", len);
         return DOWNLOAD_NO_MEMORY;
     }
-    int32_t r = readItem(static_cast<int32_t>(c), i, buf.get(), len);
-    if (r != 0) return r;
-    if (c == CAT_SOUND) return saveWav(i, CAT_SOUND, len, buf.get());
+    zor::StoreResult r = ctx.store->readItem(*ctx.link, static_cast<int32_t>(c), i, buf.get(), len);
+    if (r != zor::StoreResult::Ok) return zor::toInt(r);
+    if (c == CAT_SOUND) return saveWav(*ctx.store, i, CAT_SOUND, len, buf.get());
+    if (c == CAT_TELEMETRY && job.flightSink)
+        return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
     if (c == CAT_TELEMETRY && exportItemToOv(buf.get(), len) != 0) return DOWNLOAD_EXPORT_FAILED;
     return 0;
 }

@@ -1,6 +1,11 @@
 // The job bodies: what the runner runs on its worker thread.
 #pragma once
 #include <cstdint>
+#include <string>
+
+namespace zor {
+class TelemetrySink;
+}
 
 struct JobBlock;
 
@@ -19,3 +24,8 @@ constexpr int32_t DOWNLOAD_EXPORT_FAILED = 7;
 // lost on the way or left a line unacknowledged ("OvStatus Error"), or the
 // job was asked to stop.
 int32_t exportItemToOv(const uint8_t* bytes, uint32_t len);
+// Walks the item to the flight files alone (no viewer), from beginSource (the
+// catalogue's name and date and time) to endSource; stops early when the job
+// is asked to. 0.
+int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::string& name, uint32_t dateTime,
+                                zor::TelemetrySink& files, JobBlock& job);

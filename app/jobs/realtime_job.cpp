@@ -4,9 +4,11 @@
 #include "app/jobs/jobs.h"
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
-#include "link/adapter.h"
+#include "app/jobs/open_link.h"
 #include "link/realtime.h"
 #include "platform/clock.h"
+#include "store/mx_par.h"
+#include "telemetry/fan_out_sink.h"
 #include "telemetry/realtime_stream.h"
 #include "telemetry/viewer_launch.h"
 #include "telemetry/viewer_line_writer.h"
@@ -18,20 +20,31 @@ int32_t RealTime(JobBlock& job) {
     postDebugLine("StartRealTime1");
     postStatusText("RealTime");
     postProgressText("...");
-    if (openLink() != 0) return 1;
-    if (startViewerForJob("RealTime", "-") != 0) return 1;
+    zor::AppContext& ctx = zor::appContext();
+    if (openLink(ctx) != 0) return 1;
+    if (job.toViewer && startViewerForJob("RealTime", "-") != 0) return 1;
 
-    zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
+    // The viewer, the flight files, or both.
+    zor::ViewerLineWriter lines(sendLogLine, oldParameters);
+    zor::FanOutSink viewer;
+    if (job.toViewer) viewer.add(lines);
+    if (job.flightSink) {
+        viewer.add(*job.flightSink);
+        ctx.store->clearMxParSent();  // the files learn the device table's descriptors too
+    }
+    zor::SourceInfo info;
+    info.name = "RealTime";
+    viewer.beginSource(info);
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;  // the first pass sends it
     while (job.cancelRequested.load(std::memory_order_relaxed) == 0) {
         if (clk.tickMs() - tEnable >= ENABLE_PERIOD_MS) {
-            zorTxExtRxEnable();
+            zorTxExtRxEnable(*ctx.link);
             tEnable = clk.tickMs();
         }
         // Sleeps on the port while nothing waits, so a byte is taken the
         // moment it arrives.
-        int b = nextLinkByte(RT_IDLE_WAIT_MS);
+        int b = ctx.link->nextLinkByte(RT_IDLE_WAIT_MS);
         if (b < 0) continue;
         int32_t rv = proc_data1(static_cast<uint8_t>(b), viewer);
         if (rv > STREAM_FRAME_OK) postDebugLineF("proc_data1, rv=%d", rv);
@@ -43,5 +56,7 @@ int32_t RealTime(JobBlock& job) {
             tEnable = clk.tickMs();
         }
     }
+    // A frame cut off by the stop is dropped; what was decoded is complete.
+    viewer.endSource();
     return 0;
 }
