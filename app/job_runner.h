@@ -14,6 +14,7 @@ constexpr int32_t JOB_CREATE_TEST_FILE = 102;
 constexpr int32_t JOB_TASK_DOWNLOAD = 103;
 constexpr int32_t JOB_REAL_TIME = 104;
 constexpr int32_t JOB_READ_FROM_FILE = 105;
+constexpr int32_t JOB_VIEW_RECORDING = 106;  // a recording read from the card into the flight view
 
 struct JobBlock {
     std::atomic<uint32_t> cancelRequested{0};
