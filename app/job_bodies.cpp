@@ -1,6 +1,6 @@
 // The job bodies of the subsystems, by id. A new job adds its line here.
 #include "app/job_runner.h"
-#include "link/realtime.h"
+#include "app/jobs/jobs.h"
 #include "store/download.h"
 #include "store/sdc_fat.h"
 #include "telemetry/log_replay.h"

@@ -3,6 +3,8 @@
 // gives up at once: the figure is the decoder's, not the network's.
 #include "app/runtime_flags.h"
 #include "telemetry/decoder.h"
+#include "telemetry/viewer_line_writer.h"
+#include "telemetry/viewer_link.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,10 +30,11 @@ void run(benchmark::State& state, const std::vector<uint8_t>& msg) {
     saveUdpFile = 0;
     oldParameters = static_cast<uint32_t>(state.range(0));
     sMxMsg s{};
+    zor::ViewerLineWriter writer{sendLogLine, oldParameters};
     uint32_t ts = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            decodeTelemetryMessage(msg.data(), static_cast<int32_t>(msg.size()), ts += 20, false, s));
+            decodeTelemetryMessage(msg.data(), static_cast<int32_t>(msg.size()), ts += 20, false, s, writer));
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(state.range(0) ? "old form (index;text)" : "typed form (index;type;decimals;raw)");

@@ -9,6 +9,7 @@
 //                            polls for the answer, kept here as the yardstick
 //   BM_ExportLongRecording   exportItemToOv over the 1.1 MB recording
 #include "app/job_runner.h"
+#include "app/jobs/jobs.h"
 #include "store/sdc_fat.h"
 #include "telemetry/item_stream.h"
 #include "vantrel/in_process.h"

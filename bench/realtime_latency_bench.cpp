@@ -17,6 +17,8 @@
 #include "app/status_channel.h"
 #include "link/adapter.h"
 #include "link/realtime.h"
+#include "telemetry/realtime_stream.h"
+#include "telemetry/viewer_line_writer.h"
 #include "orvane/orvane.h"
 #include "platform/clock.h"
 #include "platform/event_loop.h"
@@ -93,6 +95,7 @@ int32_t plainSleepRealTime(JobBlock& job) {
     if (openLink() != 0) return 1;
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;
+    zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
     while (job.cancelRequested.load() == 0) {
         if (clk.tickMs() - tEnable >= ENABLE_PERIOD_MS) {
             zorTxExtRxEnable();
@@ -103,7 +106,7 @@ int32_t plainSleepRealTime(JobBlock& job) {
             clk.sleepMs(RT_IDLE_WAIT_MS);
             continue;
         }
-        if (proc_data1(static_cast<uint8_t>(b)) == STREAM_FRAME_OK) tEnable = clk.tickMs();
+        if (proc_data1(static_cast<uint8_t>(b), viewer) == STREAM_FRAME_OK) tEnable = clk.tickMs();
     }
     return 0;
 }

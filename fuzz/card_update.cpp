@@ -139,8 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             showCategoryView(list, c);
         }
         readItems(fed);
-        for (uint32_t d = 0; d < std::min<uint32_t>(sdcFat.mxParCnt, 8); ++d)
-            sendMxParDescr(sdcFat.pMxPar[d].id1, sdcFat.pMxPar[d].id2);
+        for (uint32_t d = 0; d < std::min<uint32_t>(sdcFat.mxParCnt, 8); ++d) {
+            std::vector<MxDescriptor> unsent;
+            takeUnsentMxParDescr(sdcFat.pMxPar[d].id1, sdcFat.pMxPar[d].id2, unsent);
+        }
         proc.settle();
     }
     resetSdcFat();

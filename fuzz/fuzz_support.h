@@ -18,6 +18,8 @@
 #include "platform/recording_launcher.h"
 #include "platform/test_prompter.h"
 #include "platform/virtual_clock.h"
+#include "telemetry/viewer_line_writer.h"
+#include "telemetry/viewer_link.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +33,12 @@
 #define HOLDS(cond) ((cond) ? (void)0 : ::fuzzing::failed(#cond, __FILE__, __LINE__))
 
 namespace fuzzing {
+
+// Decoded telemetry as the jobs send it: viewer lines through the link.
+inline zor::ViewerLineWriter& viewerWriter() {
+    static zor::ViewerLineWriter writer{sendLogLine, oldParameters};
+    return writer;
+}
 
 // A check of the code under test that failed: says which and stops the
 // fuzzer with a crash that it reports.

@@ -10,6 +10,7 @@
 // first telemetry frame is in the table), then the item's bytes.
 #include "fuzz_support.h"
 
+#include "app/jobs/jobs.h"
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"
 #include "telemetry/decoder.h"
@@ -35,7 +36,7 @@ void assembleAndHandle(const uint8_t* data, size_t size) {
             HOLDS(ppmText(f, text) < ITEM_TEXT_SIZE && strlen(text) < ITEM_TEXT_SIZE);
             HOLDS(itemHexText(text, f, ITEM_HEX_LIMIT) < ITEM_HEX_LIMIT);
             HOLDS(itemHexText(text, f, ITEM_PPM_HEX_LIMIT) < ITEM_PPM_HEX_LIMIT);
-            handleItemFrame(f, state);
+            handleItemFrame(f, state, fuzzing::viewerWriter());
         }
         f.count = 0;
     }

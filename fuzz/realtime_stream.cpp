@@ -11,7 +11,7 @@
 // first byte); otherwise the bytes go as they are.
 #include "fuzz_support.h"
 
-#include "link/realtime.h"
+#include "telemetry/realtime_stream.h"
 #include "telemetry/diag_log.h"
 #include "vantrel/live_stream.h"
 
@@ -47,14 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::Input in(data, size);
     std::vector<uint8_t> stream = streamOf(in);
     for (uint8_t b : stream) {
-        int32_t r = proc_data1(b);
+        int32_t r = proc_data1(b, fuzzing::viewerWriter());
         HOLDS(r == STREAM_BYTE_TAKEN || r == STREAM_FRAME_OK || r == STREAM_SHORT_LENGTH || r == STREAM_CRC_ERROR ||
               r == STREAM_OTHER_KIND);
         HOLDS(realTime.rx.streamCount <= STREAM_BUF_SIZE);
     }
     // The input as one frame for the walker; the fuzzer's buffer (and the
     // replayer's) is exactly the input's size, so a read past it is caught.
-    procDataBlocks(data, static_cast<uint32_t>(size));
+    procDataBlocks(data, static_cast<uint32_t>(size), fuzzing::viewerWriter());
     resetRealTime();
     proc.settle();
     return 0;

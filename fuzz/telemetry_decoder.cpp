@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sMxMsg s;
     memset(&s, 0x5A, sizeof s);  // a state left over from an earlier message
-    decodeTelemetryMessage(data + 1, static_cast<int32_t>(size - 1), 12345, lineByte, s);
+    decodeTelemetryMessage(data + 1, static_cast<int32_t>(size - 1), 12345, lineByte, s, fuzzing::viewerWriter());
     // A value field on its own, with the 7 bytes it may read.
     uint8_t field[8] = {};
     memcpy(field, data + 1, size - 1 < sizeof field ? size - 1 : sizeof field);

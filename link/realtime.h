@@ -1,66 +1,16 @@
-// Real-time mode: the unit forwards the telemetry it receives while the
-// pilot flies. The job RealTime keeps the forwarding switched on with the
-// enable frame, cuts the unit's bytes into stream frames, splits data frames
-// into typed blocks and hands each telemetry block, stamped with a
-// millisecond time, to the decoder, which sends its log lines to the viewer.
-//
-// Stream frame (unit to tool):
-//     '<', 2, length n (9..255), 2 bytes not examined, kind, data, CRC-16 of
-//     bytes 0..n-3 (low byte first)
-// Kind 48 carries typed blocks: kind (1 byte), length L (2 bytes), L bytes;
-// 'A', 'B' and 'G' blocks hold one telemetry message behind its line byte.
-// Kinds 16 and 21 are taken as good frames and not looked into.
+// Real-time mode on the link: the enable frame that keeps the unit
+// forwarding the telemetry it receives. What the unit then sends is read by
+// telemetry/realtime_stream.h.
 #pragma once
 #include <cstdint>
 
-struct JobBlock;
-
 constexpr uint32_t ENABLE_PERIOD_MS = 5000;  // the enable frame again after this long without a good frame
 constexpr uint32_t RT_IDLE_WAIT_MS = 5;      // the longest wait for a byte on an idle line
-constexpr uint32_t STREAM_BUF_SIZE = 260;
-constexpr uint32_t RT_FRAME_COUNT_MAX = 9999;
 constexpr uint32_t ENABLE_FRAME_SIZE = 20;
-constexpr uint8_t STREAM_KIND_16 = 16;
-constexpr uint8_t STREAM_KIND_21 = 21;
-constexpr uint8_t STREAM_KIND_BLOCKS = 48;
 
 // The enable frame: command 22 with the blocks 'A', 'B' and 'G', each
 // carrying 1; sequence byte 15.
 extern const uint8_t ENABLE_FRAME[ENABLE_FRAME_SIZE];
 
-// Results of proc_data1.
-constexpr int32_t STREAM_BYTE_TAKEN = 0;   // frame not complete, or a byte skipped before a frame
-constexpr int32_t STREAM_FRAME_OK = 1;     // a good frame was handled
-constexpr int32_t STREAM_SHORT_LENGTH = 2; // length byte 8 or less: frame dropped
-constexpr int32_t STREAM_CRC_ERROR = 4;    // frame dropped
-constexpr int32_t STREAM_OTHER_KIND = 5;   // a good frame of a kind not handled, dropped
-
-// The stream receiver, separate from the request/response receiver.
-struct sStreamRx {
-    uint8_t streamBuf[STREAM_BUF_SIZE];
-    uint32_t streamCount;
-};
-// What lasts for the program run, across RealTime jobs: the progress count
-// of good frames (1..9999, cycling) and the tick from which time stamps count
-// (taken one millisecond before the first block of the run).
-struct sRealTimeState {
-    sStreamRx rx;
-    uint32_t rtFrameCount;
-    uint32_t rtFirstTick;
-    bool rtFirstTickTaken;
-};
-extern sRealTimeState realTime;
-
-// The body of job 104: 0 when cancelled, 1 link not opened or viewer not ready.
-int32_t RealTime(JobBlock& job);
 // Posts "zorTxExtRxEnable" and writes the enable frame.
 void zorTxExtRxEnable();
-// Takes one byte of the stream (results above).
-int32_t proc_data1(uint8_t b);
-// Walks the typed blocks of a kind-48 frame of n bytes.
-void procDataBlocks(const uint8_t* frame, uint32_t n);
-// Stamps one block and decodes it.
-void passToDecoder(const uint8_t* data, uint32_t len);
-
-// Puts the receiver and the counts back to their start (tests).
-void resetRealTime();

@@ -1,13 +1,11 @@
 #include "store/download.h"
 
-#include "app/job_runner.h"
 #include "app/status_channel.h"
 #include "link/adapter.h"
 #include "link/bytes.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "store/sdc_fat.h"
-#include "telemetry/item_stream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,6 +46,7 @@ uint64_t itemBufferLimit = UINT64_MAX;
 }  // namespace
 
 void setItemBufferLimit(uint64_t bytes) { itemBufferLimit = bytes; }
+uint64_t itemBufferLimitBytes() { return itemBufferLimit; }
 void resetDownload() { itemBufferLimit = UINT64_MAX; }
 
 bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes,
@@ -98,31 +97,4 @@ int32_t saveWav(uint32_t entryIndex, int32_t area, uint32_t len, const uint8_t* 
     uint8_t header[WAV_HEADER_SIZE];
     buildWavHeader(header, len);
     return saveItemToFile(bytes, wavDefaultName(entryIndex, area), header, len) == 2 ? DOWNLOAD_FILE_NOT_WRITTEN : 0;
-}
-
-int32_t TaskDownload(JobBlock& job) {
-    postDebugLine("TaskDownload1");
-    postStatusText("Download");
-    postPercent(0);
-    if (openLink() != 0) return 1;
-    uint32_t c = static_cast<uint32_t>(job.category);
-    uint32_t i = static_cast<uint32_t>(job.entryIndex);
-    if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return 2;
-    uint32_t len;
-    {
-        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-        if (i >= getCntFAT(sdcFat.fatArea[c])) return 3;
-        len = getLenFAT(sdcFat.fatArea[c], i);
-    }
-    // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
-    std::unique_ptr<uint8_t[]> buf(len <= itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
-    if (!buf) {
-        postDebugLineF("TaskDownload: no memory for %u bytes", len);
-        return DOWNLOAD_NO_MEMORY;
-    }
-    int32_t r = readItem(static_cast<int32_t>(c), i, buf.get(), len);
-    if (r != 0) return r;
-    if (c == CAT_SOUND) return saveWav(i, CAT_SOUND, len, buf.get());
-    if (c == CAT_TELEMETRY) exportItemToOv(buf.get(), len);
-    return 0;
 }

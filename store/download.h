@@ -4,17 +4,14 @@
 #include <cstdint>
 #include <string>
 
-struct JobBlock;
-
 constexpr uint32_t WAV_HEADER_SIZE = 44;
 constexpr const char* WAV_FILTER = "Wav Files (*.wav)|*.wav|All Files (*.*)|*.*||";
 
-// Results of TaskDownload beyond those of readItem: the .wav file could not be
+// Results of the download job beyond those of readItem: the .wav file could not be
 // written whole, or the item's length could not be allocated.
 constexpr int32_t DOWNLOAD_FILE_NOT_WRITTEN = 5;
 constexpr int32_t DOWNLOAD_NO_MEMORY = 6;
 
-int32_t TaskDownload(JobBlock& job);
 // 0 written (or cancelled), DOWNLOAD_FILE_NOT_WRITTEN when the chosen file
 // could not be written whole.
 int32_t saveWav(uint32_t entryIndex, int32_t area, uint32_t len, const uint8_t* bytes);
@@ -30,6 +27,7 @@ std::string wavDefaultName(uint32_t entryIndex, int32_t area);
 // with DOWNLOAD_NO_MEMORY as a failed allocation does. No limit unless a test
 // sets one; resetDownload() lifts it again.
 void setItemBufferLimit(uint64_t bytes);
+uint64_t itemBufferLimitBytes();
 void resetDownload();
 
 // Writes header and bytes to path through a new file beside it (path.part,

@@ -3,7 +3,6 @@
 #include "app/status_channel.h"
 #include "link/bytes.h"
 #include "link/transactions.h"
-#include "telemetry/viewer_link.h"
 
 #include <cstdio>
 #include <cstring>
@@ -95,28 +94,25 @@ void clearMxParSent() {
         for (int n = 1; n < MX_SLOTS; ++n) sdcFat.pMxPar[r].par[n].flags &= ~PAR_SENT;
 }
 
-int32_t sendMxParDescr(uint32_t id1, uint32_t id2) {
-    std::vector<std::string> lines;
-    {
-        // The marks are set under the lock; the lines go out after it, so a
-        // view never waits for the viewer.
-        std::unique_lock<std::shared_mutex> lk(sdcFatLock());
-        if (sdcFat.mxParCnt == 0) return -1;
-        sMxPar* dev = nullptr;
-        for (uint32_t r = 0; r < sdcFat.mxParCnt && !dev; ++r)
-            if (sdcFat.pMxPar[r].id2 == id2 && sdcFat.pMxPar[r].id1 == id1) dev = &sdcFat.pMxPar[r];
-        if (!dev) return -1;
-        for (int n = 0; n < MX_SLOTS; ++n) {
-            sParSlot& s = dev->par[n];
-            if (!(s.flags & PAR_PRESENT) || (s.flags & PAR_SENT)) continue;
-            s.flags |= PAR_SENT;
-            char line[STATUS_TEXT_SIZE];
-            snprintf(line, sizeof line, "%09u;%05u%05u;%u;%s;%s", 0u, id1, id2, static_cast<unsigned>(n), s.label,
-                     s.unit);
-            lines.emplace_back(line);
-        }
+int32_t takeUnsentMxParDescr(uint32_t id1, uint32_t id2, std::vector<MxDescriptor>& out) {
+    // The marks are set under the lock; the caller reports after it, so a
+    // view never waits for the viewer.
+    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
+    if (sdcFat.mxParCnt == 0) return -1;
+    sMxPar* dev = nullptr;
+    for (uint32_t r = 0; r < sdcFat.mxParCnt && !dev; ++r)
+        if (sdcFat.pMxPar[r].id2 == id2 && sdcFat.pMxPar[r].id1 == id1) dev = &sdcFat.pMxPar[r];
+    if (!dev) return -1;
+    for (int n = 0; n < MX_SLOTS; ++n) {
+        sParSlot& s = dev->par[n];
+        if (!(s.flags & PAR_PRESENT) || (s.flags & PAR_SENT)) continue;
+        s.flags |= PAR_SENT;
+        MxDescriptor& d = out.emplace_back();
+        d.parNo = static_cast<uint32_t>(n);
+        static_assert(sizeof d.label == sizeof s.label && sizeof d.unit == sizeof s.unit);
+        std::memcpy(d.label, s.label, sizeof d.label);
+        std::memcpy(d.unit, s.unit, sizeof d.unit);
     }
-    for (const auto& l : lines) sendLogLine(l.c_str());
     return 0;
 }
 

@@ -2,14 +2,16 @@
 
 #include "app/runtime_flags.h"
 #include "store/mx_par.h"
+#include "telemetry/telemetry_sink.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/text_append.h"
-#include "telemetry/viewer_link.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,18 @@ void formatGps(const uint8_t* v, sMxMsg& s) {
     double coord = degrees + minutes / 60000.0;
     if (b3 & 0x40) coord = -coord;
     snprintf(s.logText, sizeof s.logText, "%.7f", coord);
+}
+
+constexpr size_t MAX_FIELDS = 29;
+static_assert(MX_MSG_SIZE >= 64 + 7, "a field read at the end of a message stays in msg");
+
+// The device table's descriptors of a device that have not been reported yet
+// go out before its data.
+void reportUnsentDescriptors(uint32_t id1, uint32_t id2, zor::TelemetrySink& sink) {
+    std::vector<MxDescriptor> unsent;
+    if (takeUnsentMxParDescr(id1, id2, unsent) != 0) return;
+    for (const MxDescriptor& u : unsent)
+        sink.parameter({static_cast<uint16_t>(id1), static_cast<uint16_t>(id2), u.parNo, u.label, u.unit});
 }
 
 }  // namespace
@@ -129,7 +143,7 @@ int32_t procParam(const uint8_t* field, sMxMsg& s, bool fixDecimals) {
 }
 
 int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t timestamp, bool hasLineByte,
-                               sMxMsg& s) {
+                               sMxMsg& s, zor::TelemetrySink& sink) {
     if (len > MX_MSG_SIZE) return 1;
     if (len < 4) return 2;
     const bool debugOn = saveDebugFile.load() != 0;
@@ -183,29 +197,28 @@ int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t times
             std::memcpy(s.unit, s.msg + 8 + s.labelLen, static_cast<size_t>(s.unitLen));
             s.unit[s.unitLen] = '\0';
             d.add(" *** Par%u Descr:%s Unit:%s", static_cast<unsigned>(s.parIndex), s.label, s.unit);
-            char line[DECODE_TEXT_SIZE];
-            snprintf(line, sizeof line, "%09u;%05u%05u;%u;%s;%s", 0u, static_cast<unsigned>(s.id1),
-                     static_cast<unsigned>(s.id2), static_cast<unsigned>(s.parIndex), s.label, s.unit);
-            sendLogLine(line);
+            sink.parameter({static_cast<uint16_t>(s.id1), static_cast<uint16_t>(s.id2),
+                            static_cast<uint32_t>(s.parIndex), s.label, s.unit});
         } else if (s.h_type == H_TYPE_DATA) {
-            const bool oldForm = oldParameters.load() != 0;
             const bool fixDecimals = s.id1 >= FIX_DECIMALS_ID_FIRST && s.id1 <= FIX_DECIMALS_ID_LAST;
-            TextBuf l;
-            l.add("%09u;%05u%05u", timestamp, static_cast<unsigned>(s.id1), static_cast<unsigned>(s.id2));
             // A field starts at most 2 bytes before the end of a 64-byte
-            // message and takes at most 7, so it stays inside msg.
+            // message and takes at most 7, so it stays inside msg; a field
+            // takes at least 2 bytes, so a message has at most 29.
+            std::array<zor::SampleValue, MAX_FIELDS> values;
+            std::array<std::array<char, VALUE_TEXT_SIZE>, MAX_FIELDS> texts;
+            size_t count = 0;
             int32_t p = 6;
             while (s.msgLen - p >= 2) {
                 p += procParam(s.msg + p, s, fixDecimals);
                 d.add(" Par%u=%s", static_cast<unsigned>(s.parIndex), s.debugText);
-                if (oldForm)
-                    l.add(";%u;%s", static_cast<unsigned>(s.parIndex), s.logText);
-                else
-                    l.add(";%u;%u;%u;%ld", static_cast<unsigned>(s.parIndex), static_cast<unsigned>(s.dataType),
-                          static_cast<unsigned>(s.decimals), static_cast<long>(s.rawValue));
+                std::memcpy(texts[count].data(), s.logText, sizeof s.logText);
+                values[count] = {static_cast<uint32_t>(s.parIndex), s.dataType, s.decimals, s.rawValue,
+                                 texts[count].data()};
+                ++count;
             }
-            sendMxParDescr(static_cast<uint32_t>(s.id1), static_cast<uint32_t>(s.id2));
-            sendLogLine(l.text);
+            reportUnsentDescriptors(static_cast<uint32_t>(s.id1), static_cast<uint32_t>(s.id2), sink);
+            sink.data({timestamp, static_cast<uint16_t>(s.id1), static_cast<uint16_t>(s.id2),
+                       std::span<const zor::SampleValue>(values.data(), count)});
         }
         // h_type 2 and 3: the debug text and the dump only.
     }

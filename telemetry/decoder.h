@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace zor {
+class TelemetrySink;
+}
+
 constexpr int32_t MX_MSG_SIZE = 260;        // the message copy; a message itself is at most 64 bytes
 constexpr int32_t MX_TEXT_SIZE = 260;       // label and unit
 constexpr int32_t VALUE_TEXT_SIZE = 80;     // logText, debugText
@@ -48,12 +52,14 @@ struct sMxMsg {
     char debugText[VALUE_TEXT_SIZE];
 };
 
-// Decodes one message: sends its log lines (data lines after the device's
-// unsent descriptor lines) and writes DBG.LOG while "save debug file" is on.
+// Decodes one message and reports it to sink: a descriptor message as a
+// parameter, a data message as data, after the device table's descriptors of
+// that device that were not reported yet. Writes DBG.LOG while "save debug
+// file" is on.
 // bytes/len include the line byte when hasLineByte is set. 0 handled, 1 len
 // above 260, 2 len below 4 (nothing done for either).
 int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t timestamp, bool hasLineByte,
-                               sMxMsg& state);
+                               sMxMsg& state, zor::TelemetrySink& sink);
 
 // Decodes the value field at field (at least 7 readable bytes) into state and
 // returns the bytes it takes, index byte(s) included (never below 2).

@@ -2,12 +2,9 @@
 
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
-#include "store/mx_par.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/text_append.h"
-#include "telemetry/viewer_launch.h"
-#include "telemetry/viewer_link.h"
 
 #include <cstdio>
 #include <cstring>
@@ -138,39 +135,28 @@ void writeItemDebug(const sItemFrame& f, const ItemHandling* h, uint8_t source) 
 
 }  // namespace
 
-void handleItemFrame(const sItemFrame& f, sMxMsg& state) {
+void handleItemFrame(const sItemFrame& f, sMxMsg& state, zor::TelemetrySink& sink) {
     const bool debugOn = saveDebugFile.load() != 0;
     const uint8_t source = itemSource(f);
     const ItemHandling* h = f.count < ITEM_FRAMING ? nullptr : itemHandling(source);
     // The texts are made only for DBG.LOG.
     if (debugOn) writeItemDebug(f, h, source);
-    if (h && h->decode) decodeTelemetryMessage(itemBody(f), itemBodyLength(f), itemTimestamp(f), false, state);
+    if (h && h->decode) decodeTelemetryMessage(itemBody(f), itemBodyLength(f), itemTimestamp(f), false, state, sink);
 }
 
-int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
-    postDebugLineF("exportItemToOv, len=%d", static_cast<int32_t>(len));
-    postStatusText("Starting OV");
-    postProgressText("-");
-    if (startViewerForJob("Export", "0 %") != 0) return 1;  // "0 %": the export's percentage starts at 0
-    // Each export sends the descriptor lines again.
-    clearMxParSent();
-
+int32_t walkItem(const uint8_t* bytes, uint32_t len, zor::TelemetrySink& sink,
+                 const std::function<bool()>& keepGoing) {
     sItemFrame frame;
     frame.count = 0;
     sMxMsg state;
     std::memset(&state, 0, sizeof state);
-    state.msgLen = 0;
-    if (len == 0) return 0;
     for (uint32_t j = 0; j < len; ++j) {
-        if (viewerLink.viewerAlive.load() == 0) {
-            postDebugLine("OvStatus Error");
-            return 1;
-        }
+        if (!keepGoing()) return ITEM_STOPPED;
         int32_t r = putItemByte(frame, bytes[j]);
         if (r == ITEM_BYTE_TAKEN) continue;
         postPercent(static_cast<int32_t>(100 * (static_cast<uint64_t>(j) + 1) / len));
-        if (r == ITEM_FRAME_DONE) handleItemFrame(frame, state);
+        if (r == ITEM_FRAME_DONE) handleItemFrame(frame, state, sink);
         frame.count = 0;
     }
-    return 0;
+    return ITEM_WALKED;
 }

@@ -4,13 +4,17 @@
 //     start mark 0xF0 or 0xDF, one byte not interpreted, frame length (all
 //     bytes, these eight of framing included), ItemSource, body, time stamp
 //     (4 bytes, the last of the frame)
-// Telemetry and status frames go to the decoder and so, as log lines, to the
-// viewer; display, PPM and status frames give text for DBG.LOG while "save
-// debug file" is ticked.
+// Telemetry and status frames go to the decoder and so to a telemetry sink;
+// display, PPM and status frames give text for DBG.LOG while "save debug file"
+// is ticked.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 struct sMxMsg;
+namespace zor {
+class TelemetrySink;
+}
 
 constexpr int32_t ITEM_FRAME_BUF_SIZE = 520;
 constexpr int32_t ITEM_FRAMING = 8;         // start, counter, length, source, time stamp
@@ -77,10 +81,15 @@ struct ItemHandling {
 const ItemHandling* itemHandling(uint8_t source);
 
 // Handles one complete frame by its source (the texts, DBG.LOG while "save
-// debug file" is ticked, and the decoder with state).
-void handleItemFrame(const sItemFrame& f, sMxMsg& state);
+// debug file" is ticked, and the decoder with state, reporting to sink).
+void handleItemFrame(const sItemFrame& f, sMxMsg& state, zor::TelemetrySink& sink);
 
-// Starts the viewer and waits for it, then walks the item byte by byte and
-// handles each frame. 0 walked to its end (or empty), 1 the viewer was not
-// ready ("Orvane not ready") or was lost on the way ("OvStatus Error").
-int32_t exportItemToOv(const uint8_t* bytes, uint32_t len);
+// Results of walkItem.
+constexpr int32_t ITEM_WALKED = 0;   // walked to its end (or empty)
+constexpr int32_t ITEM_STOPPED = 1;  // keepGoing said no before a byte
+
+// Walks an item byte by byte and handles each frame, reporting to sink and
+// posting the percentage done after each frame or dropped byte. keepGoing is
+// asked before every byte.
+int32_t walkItem(const uint8_t* bytes, uint32_t len, zor::TelemetrySink& sink,
+                 const std::function<bool()>& keepGoing);

@@ -125,7 +125,7 @@ protected:
         startViewer();
     }
     int32_t decode(const Bytes& b, uint32_t ts, bool lineByte = false) {
-        return decodeTelemetryMessage(b.data(), static_cast<int32_t>(b.size()), ts, lineByte, state);
+        return decodeTelemetryMessage(b.data(), static_cast<int32_t>(b.size()), ts, lineByte, state, writer);
     }
     std::string dbg() { return fs.get("/opt/zor/DBG.LOG"); }
     sMxMsg state{};

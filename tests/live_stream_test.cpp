@@ -5,6 +5,8 @@
 
 #include "link/link_frame.h"
 #include "link/realtime.h"
+#include "recording_sink.h"
+#include "telemetry/realtime_stream.h"
 #include "vantrel/card.h"
 #include "vantrel/live_stream.h"
 
@@ -127,9 +129,10 @@ TEST_F(LiveSide, ForwardsUntilTenSecondsWithoutAnEnableFrame) {
 
     // Everything sent is taken by the tool's receiver as good frames.
     resetRealTime();
+    RecordingSink sink;
     std::map<int32_t, int> results;
     for (const auto& s : more)
-        for (uint8_t b : s.bytes) ++results[proc_data1(b)];
+        for (uint8_t b : s.bytes) ++results[proc_data1(b, sink)];
     EXPECT_EQ(results[STREAM_FRAME_OK], static_cast<int>(more.size()));
     EXPECT_EQ(results.size(), 2u);  // and bytes taken quietly
 }
@@ -176,9 +179,10 @@ TEST_F(LiveSide, FailureModesAsTheToolSeesThem) {
         std::vector<Sent> sent = run(u, 0, 2000000);
         EXPECT_EQ(!sent.empty(), c.anything) << c.mode;
         resetRealTime();
+        RecordingSink sink;
         std::map<int32_t, int> results;
         for (const auto& s : sent)
-            for (uint8_t b : s.bytes) ++results[proc_data1(b)];
+            for (uint8_t b : s.bytes) ++results[proc_data1(b, sink)];
         for (const auto& [r, present] : c.results) EXPECT_EQ(results[r] > 0, present) << c.mode << " result " << r;
     }
 }

@@ -152,38 +152,40 @@ TEST(MxTable, SetMxParResults) {
     EXPECT_EQ(sdcFat.pMxPar, nullptr);
 }
 
-class Descriptors : public ViewerFixture {
+class Descriptors : public ProcessFixture {
 protected:
     void SetUp() override {
-        ViewerFixture::SetUp();
+        ProcessFixture::SetUp();
         resetSdcFat();
     }
     void TearDown() override {
         resetSdcFat();
-        ViewerFixture::TearDown();
+        ProcessFixture::TearDown();
+    }
+    // The descriptors handed out now, as "number label [unit]"; "none" for a device not in the table.
+    std::vector<std::string> take(uint32_t id1, uint32_t id2) {
+        std::vector<MxDescriptor> out;
+        if (takeUnsentMxParDescr(id1, id2, out) != 0) return {"none"};
+        std::vector<std::string> texts;
+        for (const auto& d : out)
+            texts.push_back(std::to_string(d.parNo) + " " + d.label + " [" + d.unit + "]");
+        return texts;
     }
 };
 
-TEST_F(Descriptors, SentOnceUntilTheMarksAreCleared) {
-    EXPECT_EQ(sendMxParDescr(17, 42), -1);  // empty table
+TEST_F(Descriptors, HandedOutOnceUntilTheMarksAreCleared) {
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(take(17, 42), Texts{"none"});  // empty table
     allocMxPar(2);
     setMxPar(17, 0, 42, "Vario", "");
     setMxPar(17, 1, 42, "Climb", "m/s");
     setMxPar(17, 5, 42, "Alt", "m");
-    startViewer();
-    openLink();
-    EXPECT_EQ(sendMxParDescr(17, 42), 0);
-    EXPECT_EQ(sentLines(), (std::vector<std::string>{"000000000;0001700042;0;Vario;", "000000000;0001700042;1;Climb;m/s",
-                                                     "000000000;0001700042;5;Alt;m"}));
-    EXPECT_EQ(sendMxParDescr(17, 42), 0);
-    EXPECT_EQ(sentLines().size(), 3u);
+    EXPECT_EQ(take(17, 42), (Texts{"0 Vario []", "1 Climb [m/s]", "5 Alt [m]"}));
+    EXPECT_EQ(take(17, 42), Texts{});
     clearMxParSent();
-    EXPECT_EQ(sendMxParDescr(17, 42), 0);
-    auto lines = sentLines();
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[3], "000000000;0001700042;1;Climb;m/s");
-    EXPECT_EQ(lines[4], "000000000;0001700042;5;Alt;m");
-    EXPECT_EQ(sendMxParDescr(42, 17), -1);  // the pair's order matters
+    // Slot 0 (the device's name) stays marked: an export reports it once.
+    EXPECT_EQ(take(17, 42), (Texts{"1 Climb [m/s]", "5 Alt [m]"}));
+    EXPECT_EQ(take(42, 17), Texts{"none"});  // the pair's order matters
 }
 
 // ---- the record lines ----

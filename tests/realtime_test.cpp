@@ -103,7 +103,7 @@ protected:
     std::vector<int32_t> feed(const Bytes& bytes) {
         std::vector<int32_t> results;
         for (uint8_t b : bytes) {
-            int32_t r = proc_data1(b);
+            int32_t r = proc_data1(b, writer);
             if (r != STREAM_BYTE_TAKEN) results.push_back(r);
         }
         return results;
@@ -170,9 +170,9 @@ TEST_F(RealTimeMode, TheReceiver) {
     }
     // A length byte of 8 ends the frame as soon as it arrives.
     resetRealTime();
-    EXPECT_EQ(proc_data1(0x3C), STREAM_BYTE_TAKEN);
-    EXPECT_EQ(proc_data1(0x02), STREAM_BYTE_TAKEN);
-    EXPECT_EQ(proc_data1(0x08), STREAM_SHORT_LENGTH);
+    EXPECT_EQ(proc_data1(0x3C, writer), STREAM_BYTE_TAKEN);
+    EXPECT_EQ(proc_data1(0x02, writer), STREAM_BYTE_TAKEN);
+    EXPECT_EQ(proc_data1(0x08, writer), STREAM_SHORT_LENGTH);
     EXPECT_TRUE(sentLines().empty());
 }
 
@@ -183,7 +183,7 @@ TEST_F(RealTimeMode, AnyBytesStayInsideTheBuffers) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
         static const uint8_t common[] = {0x3C, 0x02, 0x09, 0xFF, 0x30, 48, 16, 21, 'A', 'G', 0x00};
         uint8_t b = (x >> 60) < 8 ? common[(x >> 8) % sizeof common] : static_cast<uint8_t>(x);
-        ++results[proc_data1(b)];
+        ++results[proc_data1(b, writer)];
         ASSERT_LT(realTime.rx.streamCount, STREAM_BUF_SIZE);
     }
     EXPECT_GT(results[STREAM_SHORT_LENGTH], 0);

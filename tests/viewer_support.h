@@ -6,6 +6,7 @@
 #include "orvane/orvane.h"
 #include "platform/memory_network.h"
 #include "platform/recording_launcher.h"
+#include "telemetry/viewer_line_writer.h"
 #include "telemetry/viewer_link.h"
 #include "test_support.h"
 
@@ -94,6 +95,8 @@ protected:
     platform::UdpNetwork* simNet = &net;  // where startViewer puts the stand-in
     platform::RecordingLauncher launcher;
     std::unique_ptr<orvane::Viewer> sim;
+    // Decoded telemetry as the jobs send it: viewer lines through the link.
+    zor::ViewerLineWriter writer{sendLogLine, oldParameters};
 
 private:
     std::vector<std::shared_ptr<uint64_t>> timers_;

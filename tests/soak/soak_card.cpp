@@ -14,6 +14,7 @@
 #include "platform/memory_files.h"
 #include "platform/test_prompter.h"
 #include "platform/virtual_clock.h"
+#include "app/jobs/jobs.h"
 #include "store/download.h"
 #include "vantrel/in_process.h"
 

@@ -22,6 +22,7 @@
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/log_replay.h"
+#include "telemetry/viewer_line_writer.h"
 #include "telemetry/viewer_link.h"
 #include "vantrel/telemetry_encoder.h"
 
@@ -79,7 +80,9 @@ void writeLogs() {
     saveUdpFile.store(1);
     udpEnabled.store(0);
     sMxMsg s{};
-    for (const auto& m : messages()) decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), 4711, false, s);
+    zor::ViewerLineWriter writer(sendLogLine, oldParameters);
+    for (const auto& m : messages())
+        decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), 4711, false, s, writer);
     for (int i = 0; i < 5; ++i) sendLogLine(("000000" + std::to_string(100 + i) + ";4200100017;1;8;1;126").c_str());
     saveDebugFile.store(0);
     saveUdpFile.store(0);

@@ -21,6 +21,7 @@
 #include "platform/recording_launcher.h"
 #include "platform/test_prompter.h"
 #include "platform/virtual_clock.h"
+#include "app/jobs/jobs.h"
 #include "store/download.h"
 #include "telemetry/viewer_link.h"
 #include "vantrel/in_process.h"

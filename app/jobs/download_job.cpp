@@ -1,0 +1,64 @@
+// The download job: reads one entry of an area and hands it on (a Sound item
+// to a .wav file, a Telemetry item to the viewer), and the export of a
+// Telemetry item to the viewer.
+#include "app/job_runner.h"
+#include "app/jobs/jobs.h"
+#include "app/runtime_flags.h"
+#include "app/status_channel.h"
+#include "link/adapter.h"
+#include "store/download.h"
+#include "store/mx_par.h"
+#include "store/sdc_fat.h"
+#include "telemetry/item_stream.h"
+#include "telemetry/viewer_launch.h"
+#include "telemetry/viewer_line_writer.h"
+#include "telemetry/viewer_link.h"
+
+#include <memory>
+#include <mutex>
+#include <new>
+#include <shared_mutex>
+
+int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
+    postDebugLineF("exportItemToOv, len=%d", static_cast<int32_t>(len));
+    postStatusText("Starting OV");
+    postProgressText("-");
+    if (startViewerForJob("Export", "0 %") != 0) return 1;  // "0 %": the export's percentage starts at 0
+    // Each export sends the descriptor lines again.
+    clearMxParSent();
+
+    zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
+    int32_t r = walkItem(bytes, len, viewer, [] { return viewerLink.viewerAlive.load() != 0; });
+    if (r == ITEM_STOPPED) {
+        postDebugLine("OvStatus Error");
+        return 1;
+    }
+    return 0;
+}
+
+int32_t TaskDownload(JobBlock& job) {
+    postDebugLine("TaskDownload1");
+    postStatusText("Download");
+    postPercent(0);
+    if (openLink() != 0) return 1;
+    uint32_t c = static_cast<uint32_t>(job.category);
+    uint32_t i = static_cast<uint32_t>(job.entryIndex);
+    if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return 2;
+    uint32_t len;
+    {
+        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
+        if (i >= getCntFAT(sdcFat.fatArea[c])) return 3;
+        len = getLenFAT(sdcFat.fatArea[c], i);
+    }
+    // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
+    std::unique_ptr<uint8_t[]> buf(len <= itemBufferLimitBytes() ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
+    if (!buf) {
+        postDebugLineF("TaskDownload: no memory for %u bytes", len);
+        return DOWNLOAD_NO_MEMORY;
+    }
+    int32_t r = readItem(static_cast<int32_t>(c), i, buf.get(), len);
+    if (r != 0) return r;
+    if (c == CAT_SOUND) return saveWav(i, CAT_SOUND, len, buf.get());
+    if (c == CAT_TELEMETRY) exportItemToOv(buf.get(), len);
+    return 0;
+}

@@ -1,0 +1,61 @@
+#include "telemetry/realtime_stream.h"
+
+#include "link/link_frame.h"
+#include "platform/clock.h"
+#include "telemetry/decoder.h"
+
+#include <cstring>
+
+sRealTimeState realTime = {};
+
+void resetRealTime() { realTime = sRealTimeState{}; }
+
+void passToDecoder(const uint8_t* data, uint32_t len, zor::TelemetrySink& sink) {
+    platform::Clock& clk = platform::clock();
+    if (!realTime.rtFirstTickTaken) {
+        realTime.rtFirstTick = clk.tickMs() - 1;
+        realTime.rtFirstTickTaken = true;
+    }
+    uint32_t timestamp = clk.tickMs() - realTime.rtFirstTick;
+    sMxMsg state;
+    std::memset(&state, 0, sizeof state);
+    // The block length is at most what the frame holds, so it fits an int32.
+    decodeTelemetryMessage(data, static_cast<int32_t>(len), timestamp, true, state, sink);
+}
+
+void procDataBlocks(const uint8_t* frame, uint32_t n, zor::TelemetrySink& sink) {
+    if (n < 8) return;
+    uint32_t r = n - 8;  // from offset 6 to just before the CRC
+    uint32_t p = 6;
+    while (r >= 3) {
+        uint8_t kind = frame[p];
+        uint32_t len = frame[p + 1] | static_cast<uint32_t>(frame[p + 2]) << 8;
+        if (3 + len > r) return;  // the block runs past its frame
+        if (kind == 'A' || kind == 'B' || kind == 'G') passToDecoder(frame + p + 3, len, sink);
+        r -= len + 3;
+        p += len + 3;
+    }
+}
+
+int32_t proc_data1(uint8_t b, zor::TelemetrySink& sink) {
+    sStreamRx& rx = realTime.rx;
+    if (rx.streamCount == 1 && b != 2) rx.streamCount = 0;  // a '<' here starts a new frame at once
+    if (rx.streamCount == 0 && b != FRAME_START_RX) return STREAM_BYTE_TAKEN;
+    if (rx.streamCount == 2 && b <= 8) {
+        rx.streamCount = 0;
+        return STREAM_SHORT_LENGTH;
+    }
+    if (rx.streamCount < STREAM_BUF_SIZE) rx.streamBuf[rx.streamCount] = b;
+    ++rx.streamCount;
+    if (rx.streamCount <= 8) return STREAM_BYTE_TAKEN;
+    const uint32_t n = rx.streamBuf[2];
+    if (rx.streamCount < n) return STREAM_BYTE_TAKEN;
+    rx.streamCount = 0;
+    if (crc16(rx.streamBuf, n) != 0) return STREAM_CRC_ERROR;
+    const uint8_t kind = rx.streamBuf[5];
+    if (kind == STREAM_KIND_BLOCKS)
+        procDataBlocks(rx.streamBuf, n, sink);
+    else if (kind != STREAM_KIND_16 && kind != STREAM_KIND_21)
+        return STREAM_OTHER_KIND;
+    return STREAM_FRAME_OK;
+}

@@ -1,0 +1,58 @@
+// The real-time stream: while the pilot flies, the unit forwards the
+// telemetry it receives as stream frames. The receiver cuts the bytes into
+// frames, splits data frames into typed blocks and hands each telemetry
+// block, stamped with a millisecond time, to the decoder, which reports it to
+// a telemetry sink.
+//
+// Stream frame (unit to tool):
+//     '<', 2, length n (9..255), 2 bytes not examined, kind, data, CRC-16 of
+//     bytes 0..n-3 (low byte first)
+// Kind 48 carries typed blocks: kind (1 byte), length L (2 bytes), L bytes;
+// 'A', 'B' and 'G' blocks hold one telemetry message behind its line byte.
+// Kinds 16 and 21 are taken as good frames and not looked into.
+#pragma once
+#include <cstdint>
+
+namespace zor {
+class TelemetrySink;
+}
+
+constexpr uint32_t STREAM_BUF_SIZE = 260;
+constexpr uint32_t RT_FRAME_COUNT_MAX = 9999;
+constexpr uint8_t STREAM_KIND_16 = 16;
+constexpr uint8_t STREAM_KIND_21 = 21;
+constexpr uint8_t STREAM_KIND_BLOCKS = 48;
+
+// Results of proc_data1.
+constexpr int32_t STREAM_BYTE_TAKEN = 0;   // frame not complete, or a byte skipped before a frame
+constexpr int32_t STREAM_FRAME_OK = 1;     // a good frame was handled
+constexpr int32_t STREAM_SHORT_LENGTH = 2; // length byte 8 or less: frame dropped
+constexpr int32_t STREAM_CRC_ERROR = 4;    // frame dropped
+constexpr int32_t STREAM_OTHER_KIND = 5;   // a good frame of a kind not handled, dropped
+
+// The stream receiver, separate from the request/response receiver.
+struct sStreamRx {
+    uint8_t streamBuf[STREAM_BUF_SIZE];
+    uint32_t streamCount;
+};
+// What lasts for the program run, across RealTime jobs: the progress count
+// of good frames (1..9999, cycling) and the tick from which time stamps count
+// (taken one millisecond before the first block of the run).
+struct sRealTimeState {
+    sStreamRx rx;
+    uint32_t rtFrameCount;
+    uint32_t rtFirstTick;
+    bool rtFirstTickTaken;
+};
+extern sRealTimeState realTime;
+
+// Takes one byte of the stream (results above); the blocks of a good frame go
+// to sink.
+int32_t proc_data1(uint8_t b, zor::TelemetrySink& sink);
+// Walks the typed blocks of a kind-48 frame of n bytes.
+void procDataBlocks(const uint8_t* frame, uint32_t n, zor::TelemetrySink& sink);
+// Stamps one block and decodes it.
+void passToDecoder(const uint8_t* data, uint32_t len, zor::TelemetrySink& sink);
+
+// Puts the receiver and the counts back to their start (tests).
+void resetRealTime();

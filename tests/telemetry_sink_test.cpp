@@ -1,0 +1,90 @@
+// The sink wiring: the one writer of viewer lines, the fan-out, and what the
+// decoder reports (the device table's descriptors before a device's data).
+#include "recording_sink.h"
+#include "store/mx_par.h"
+#include "store/sdc_fat.h"
+#include "telemetry/decoder.h"
+#include "telemetry/fan_out_sink.h"
+#include "telemetry/viewer_line_writer.h"
+#include "test_support.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(ViewerLineWriter, BothValueFormsAndTheFlagReadPerMessage) {
+    Lines lines;
+    std::atomic<uint32_t> oldForm{0};
+    zor::ViewerLineWriter writer([&](const char* l) { lines.push_back(l); }, oldForm);
+    const zor::SampleValue values[] = {{1, 1, 1, 125, "12.5"}, {2, 0, 0, 253, "-3"}, {7, 2, 0, 513, ""}};
+    const zor::DataMessage m{12345, 42001, 17, values};
+    writer.parameter({42001, 17, 1, "Voltage", "V"});
+    writer.data(m);
+    oldForm = 1;
+    writer.data(m);
+    writer.data({4294967295u, 5, 0, {}});
+    EXPECT_EQ(lines, (Lines{"000000000;4200100017;1;Voltage;V", "000012345;4200100017;1;1;1;125;2;0;0;253;7;2;0;513",
+                            "000012345;4200100017;1;12.5;2;-3;7;", "4294967295;0000500000"}));
+}
+
+TEST(ViewerLineWriter, ALineIsCutAtItsBuffer) {
+    std::vector<zor::SampleValue> many(200, zor::SampleValue{1, 8, 2, -123456789, ""});
+    char line[zor::VIEWER_LINE_SIZE];
+    size_t n = zor::formatDataLine(line, sizeof line, {1, 2, 3, many}, false);
+    EXPECT_EQ(n, zor::VIEWER_LINE_SIZE - 1);
+    EXPECT_EQ(std::string(line).size(), n);
+}
+
+TEST(FanOutSink, EverySinkHearsEverythingInOrder) {
+    RecordingSink a, b;
+    zor::FanOutSink fan;
+    fan.add(a);
+    fan.add(b);
+    fan.beginSource({"flight"});
+    fan.parameter({1, 2, 3, "Alt", "m"});
+    const zor::SampleValue v[] = {{3, 4, 0, 100, "100"}};
+    fan.data({7, 1, 2, v});
+    fan.endSource();
+    const Lines expected{"begin flight", "parameter 1:2 3 Alt [m]", "data 7 1:2 3=4/0/100/100", "end"};
+    EXPECT_EQ(a.events, expected);
+    EXPECT_EQ(b.events, expected);
+}
+
+class DecoderSink : public ProcessFixture {
+protected:
+    void SetUp() override {
+        ProcessFixture::SetUp();
+        resetSdcFat();
+    }
+    void TearDown() override {
+        resetSdcFat();
+        ProcessFixture::TearDown();
+    }
+    void decode(const std::vector<uint8_t>& m, uint32_t ts) {
+        sMxMsg state{};
+        decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), ts, false, state, sink);
+    }
+    RecordingSink sink;
+};
+
+TEST_F(DecoderSink, TableDescriptorsOnceBeforeTheDevicesData) {
+    const std::vector<uint8_t> data = {0x4B, 0x11, 0xA4, 0x11, 0x00, 0x00, 0x11, 0x7D, 0x20, 0x20, 0x9D, 0xA3};
+    const std::vector<uint8_t> descriptor = {0x10, 0x11, 0xA4, 0x11, 0x00, 0x00, 0x01, 0x39, 0x56,
+                                             0x6F, 0x6C, 0x74, 0x61, 0x67, 0x65, 0x56, 0x5D};
+    allocMxPar(1);
+    setMxPar(42001, 0, 17, "Battery", "");
+    setMxPar(42001, 2, 17, "Current", "A");
+    decode(data, 100);
+    decode(data, 120);
+    decode(descriptor, 130);
+    EXPECT_EQ(sink.events, (Lines{"parameter 42001:17 0 Battery []", "parameter 42001:17 2 Current [A]",
+                                  "data 100 42001:17 1=1/1/125/12.5 2=0/0/253/-3",
+                                  "data 120 42001:17 1=1/1/125/12.5 2=0/0/253/-3",
+                                  "parameter 42001:17 1 Voltage [V]"}));
+}
+
+}  // namespace
