@@ -142,5 +142,6 @@ void resetJobRunner() {
     jobBlock.category = 0;
     jobBlock.entryIndex = 0;
     jobBlock.result.store(0);
+    jobBlock.flightSink.reset();
     jobStartTick = 0;
 }

@@ -4,6 +4,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+namespace zor {
+class TelemetrySink;
+}
 
 constexpr int32_t JOB_IDLE = 0;
 constexpr int32_t JOB_RUNNING = 1;
@@ -24,6 +29,10 @@ struct JobBlock {
     int32_t category = 0;
     int32_t entryIndex = 0;
     std::atomic<int32_t> result{0};
+    // Where the recording and real-time jobs also report the telemetry they
+    // decode (the flight view's feed). Set by the front end while no job
+    // runs; a job takes its copy when it starts.
+    std::shared_ptr<zor::TelemetrySink> flightSink;
 };
 
 extern JobBlock jobBlock;

@@ -120,15 +120,20 @@ FlightView::FlightView(QWidget* parent)
     connect(plot_, &FlightPlot::cursorMoved, this, [this] { map_->setCursorTime(plot_->cursorTime()); });
     connect(plot_, &FlightPlot::windowChangedByUser, this, [this] { follow_->setChecked(false); });
 
-    newFlight(Source::None, {});
+    newFlight(Source::None, {}, false);
 }
 
 FlightView::~FlightView() { feed_->setAccepting(false); }
 
 QPushButton* FlightView::button(ExportKind kind) const { return exports_[static_cast<int>(kind)]; }
 
-void FlightView::newFlight(Source source, const std::string& name) {
-    model_ = std::make_unique<flight::FlightModel>();
+void FlightView::newFlight(Source source, const std::string& name, bool live) {
+    // A flight of known length is kept whole, so the cursor shows every
+    // sample as it was; a live one keeps bounded memory however long it runs.
+    flight::ModelOptions options;
+    if (!live) options.recentSamples = FILE_RECENT_SAMPLES;
+    model_ = std::make_unique<flight::FlightModel>(options);
+    live_ = live;
     source_ = source;
     sourceName_ = name;
     history_.clear();
@@ -144,8 +149,7 @@ void FlightView::newFlight(Source source, const std::string& name) {
 
 bool FlightView::openLogFile(const std::string& path) {
     feedEnded();
-    newFlight(Source::LogFile, path);
-    live_ = false;
+    newFlight(Source::LogFile, path, false);
     logPath_ = path;
     flight::LogStats stats;
     const flight::LogReadResult r = flight::readLogFile(path, *model_, stats);
@@ -169,8 +173,7 @@ void FlightView::chooseLogFile() {
 void FlightView::expectFeed(const std::string& name, bool live) {
     feed_->setAccepting(false);
     feed_->take(taken_);  // what an earlier job left is not this flight's
-    newFlight(Source::Fed, name);
-    live_ = live;
+    newFlight(Source::Fed, name, live);
     feeding_ = true;
     follow_->setEnabled(live);
     follow_->setChecked(live);

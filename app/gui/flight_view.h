@@ -43,7 +43,10 @@ public:
     static constexpr int REFRESH_MS = 100;
     static constexpr int64_t LIVE_WINDOW_MS = 60000;
     static constexpr size_t DEFAULT_CHECKED = 3;          // numbers ticked when a source starts
-    static constexpr size_t HISTORY_LIMIT = size_t{256} << 20;  // what is kept of a fed source for the exports
+    static constexpr size_t HISTORY_LIMIT = size_t{64} << 20;  // what is kept of a fed source for the exports
+    // Samples per parameter kept at full resolution for a recording or a
+    // file (a live flight keeps the model's default: a bounded recent part).
+    static constexpr size_t FILE_RECENT_SAMPLES = size_t{4} << 20;
 
     explicit FlightView(QWidget* parent = nullptr);
     ~FlightView() override;
@@ -89,7 +92,7 @@ protected:
 
 private:
     enum class Source { None, LogFile, Fed };
-    void newFlight(Source source, const std::string& name);
+    void newFlight(Source source, const std::string& name, bool live);
     void modelChanged();
     void syncParameterList();
     void updateSummary();

@@ -36,12 +36,19 @@ FlightViewEntry::FlightViewEntry(CZOR_ReadDlg* dlg) : QObject(dlg), dlg_(dlg) {
     connect(list, &QWidget::customContextMenuRequested, this, &FlightViewEntry::showRecordMenu);
     if (QMenu* menu = dlg->systemMenu()) menu->addAction(openAction_);
     connect(dlg->statusTimer(), &QTimer::timeout, this, &FlightViewEntry::onTimer);
+
+    // The view's feed is there from the start, so that real-time mode feeds
+    // it whenever the view is open; it takes nothing while the view is closed.
+    view_ = std::make_unique<FlightView>();
+    if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING) jobBlock.flightSink = view_->feed();
 }
 
-FlightViewEntry::~FlightViewEntry() = default;
+FlightViewEntry::~FlightViewEntry() {
+    if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING && jobBlock.flightSink == view_->feed())
+        jobBlock.flightSink.reset();
+}
 
 FlightView& FlightViewEntry::showView() {
-    if (!view_) view_ = std::make_unique<FlightView>();
     view_->show();
     view_->raise();
     view_->activateWindow();
@@ -71,7 +78,7 @@ void FlightViewEntry::viewRecording(int row) {
 }
 
 void FlightViewEntry::onTimer() {
-    if (!view_ || !view_->isVisible()) {
+    if (!view_->isVisible()) {
         fedBy_ = 0;
         return;
     }

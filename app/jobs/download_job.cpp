@@ -41,24 +41,28 @@ int32_t TaskDownload(JobBlock& job) {
     postStatusText("Download");
     postPercent(0);
     if (openLink() != 0) return 1;
+    std::unique_ptr<uint8_t[]> buf;
+    uint32_t len = 0;
+    if (int32_t r = readEntryItem(job, buf, len); r != 0) return r;
+    if (job.category == CAT_SOUND) return saveWav(static_cast<uint32_t>(job.entryIndex), CAT_SOUND, len, buf.get());
+    if (job.category == CAT_TELEMETRY) exportItemToOv(buf.get(), len);
+    return 0;
+}
+
+int32_t readEntryItem(const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len) {
     uint32_t c = static_cast<uint32_t>(job.category);
     uint32_t i = static_cast<uint32_t>(job.entryIndex);
     if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return 2;
-    uint32_t len;
     {
         std::shared_lock<std::shared_mutex> lk(sdcFatLock());
         if (i >= getCntFAT(sdcFat.fatArea[c])) return 3;
         len = getLenFAT(sdcFat.fatArea[c], i);
     }
     // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
-    std::unique_ptr<uint8_t[]> buf(len <= itemBufferLimitBytes() ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
+    buf.reset(len <= itemBufferLimitBytes() ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
     if (!buf) {
         postDebugLineF("TaskDownload: no memory for %u bytes", len);
         return DOWNLOAD_NO_MEMORY;
     }
-    int32_t r = readItem(static_cast<int32_t>(c), i, buf.get(), len);
-    if (r != 0) return r;
-    if (c == CAT_SOUND) return saveWav(i, CAT_SOUND, len, buf.get());
-    if (c == CAT_TELEMETRY) exportItemToOv(buf.get(), len);
-    return 0;
+    return readItem(static_cast<int32_t>(c), i, buf.get(), len);
 }

@@ -1,6 +1,7 @@
 // The job bodies: what the runner runs on its worker thread.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 struct JobBlock;
 
@@ -11,6 +12,14 @@ int32_t RealTime(JobBlock& job);
 // 0 done; readItem's results; 1 link not opened; 2 no such area; 3 no such
 // entry; DOWNLOAD_FILE_NOT_WRITTEN, DOWNLOAD_NO_MEMORY.
 int32_t TaskDownload(JobBlock& job);
+// Reads entry entryIndex of area category into buf (len bytes): 0, 2 no such
+// area, 3 no such entry, DOWNLOAD_NO_MEMORY, readItem's results.
+int32_t readEntryItem(const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len);
+
+// The flight view's recording (job 106): reads the Telemetry entry entryIndex
+// and walks it into job.flightSink, no viewer involved. 0 done or cancelled,
+// 1 link not opened, readEntryItem's results.
+int32_t ViewRecording(JobBlock& job);
 // Starts the viewer and waits for it, then walks the item to it. 0 walked to
 // its end (or empty), 1 the viewer was not ready ("Orvane not ready") or was
 // lost on the way ("OvStatus Error").

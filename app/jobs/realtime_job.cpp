@@ -7,12 +7,14 @@
 #include "link/adapter.h"
 #include "link/realtime.h"
 #include "platform/clock.h"
+#include "telemetry/fan_out_sink.h"
 #include "telemetry/realtime_stream.h"
 #include "telemetry/viewer_launch.h"
 #include "telemetry/viewer_line_writer.h"
 #include "telemetry/viewer_link.h"
 
 #include <cstdio>
+#include <memory>
 
 int32_t RealTime(JobBlock& job) {
     postDebugLine("StartRealTime1");
@@ -22,6 +24,11 @@ int32_t RealTime(JobBlock& job) {
     if (startViewerForJob("RealTime", "-") != 0) return 1;
 
     zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
+    // The flight view follows the stream too, when the front end has one.
+    std::shared_ptr<zor::TelemetrySink> flightView = job.flightSink;
+    zor::FanOutSink sink;
+    sink.add(viewer);
+    if (flightView) sink.add(*flightView);
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;  // the first pass sends it
     while (job.cancelRequested.load(std::memory_order_relaxed) == 0) {
@@ -33,7 +40,7 @@ int32_t RealTime(JobBlock& job) {
         // moment it arrives.
         int b = nextLinkByte(RT_IDLE_WAIT_MS);
         if (b < 0) continue;
-        int32_t rv = proc_data1(static_cast<uint8_t>(b), viewer);
+        int32_t rv = proc_data1(static_cast<uint8_t>(b), sink);
         if (rv > STREAM_FRAME_OK) postDebugLineF("proc_data1, rv=%d", rv);
         if (rv == STREAM_FRAME_OK) {
             if (++realTime.rtFrameCount > RT_FRAME_COUNT_MAX) realTime.rtFrameCount = 1;

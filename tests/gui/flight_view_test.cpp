@@ -2,9 +2,17 @@
 // (parameter list, ticking, zoom and pan, the cursor, the track, the
 // exports) and a table of bad flights that must each give a picture.
 #include "app/gui/flight_view.h"
+#include "app/gui/flight_view_entry.h"
 #include "app/gui/flight_view_plot.h"
 #include "app/gui/flight_view_track.h"
+#include "app/job_runner.h"
 #include "gui_fixture.h"
+#include "resources/resource.h"
+#include "store/mx_par.h"
+#include "store/sdc_fat.h"
+#include "telemetry/item_stream.h"
+#include "vantrel/demo_flights.h"
+#include "vantrel/in_process.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -84,6 +92,37 @@ std::optional<size_t> parameterNamed(const FlightView& v, const std::string& tit
     return std::nullopt;
 }
 
+// What the decoder makes of a recording: each value with its time stamp.
+struct DecodedSamples : zor::TelemetrySink {
+    struct Sample {
+        uint32_t timestampMs;
+        uint16_t id1, id2;
+        uint32_t index;
+        std::string text;
+        std::string number;  // a number with the decimals of its typed form
+    };
+    void parameter(const zor::ParameterInfo&) override {}
+    void data(const zor::DataMessage& m) override {
+        for (const auto& v : m.values)
+            if (!v.text.empty()) samples.push_back({m.timestampMs, m.id1, m.id2, v.index, std::string(v.text), typedNumber(v)});
+    }
+    std::vector<Sample> samples;
+
+    // The decoder gives some devices' fields one decimal in the typed form
+    // that their text lacks; the flight follows the typed form.
+    static std::string typedNumber(const zor::SampleValue& v) {
+        const std::string text(v.text);
+        const size_t dot = text.find('.');
+        const int textDecimals = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+        if (textDecimals == v.decimals || v.dataType == 9) return text;
+        std::string digits = text;
+        if (dot != std::string::npos) digits.erase(dot, 1);
+        std::string out;
+        zor::flight::appendScaled(out, std::stoll(digits), v.decimals);
+        return out;
+    }
+};
+
 }  // namespace
 
 class FlightViewTest : public QObject {
@@ -101,7 +140,10 @@ class FlightViewTest : public QObject {
 
 private slots:
     void init() { env = std::make_unique<GuiEnvironment>(); }
-    void cleanup() { env.reset(); }
+    void cleanup() {
+        resetSdcFat();
+        env.reset();
+    }
 
     void parameterListPlotsAndCursor() {
         auto v = openLog(flight(5000, 60));
@@ -275,6 +317,120 @@ private slots:
                      qPrintable(QString("%1 x %2").arg(e.width()).arg(e.height())));
             QVERIFY(v->trackMap()->metresPerPixel() < 5);
         }
+    }
+
+    // The long demo recording (more than 1 MiB) read from the card through
+    // the record list's "View", against what the decoder makes of its bytes.
+    void recordingFromTheCard() {
+        resetSdcFat();
+        installJobBodies();
+        vantrel::SimulatedLink link(env->clock);
+        const auto& entries = vantrel::demoCard().content.areas[vantrel::AREA_TELEMETRY].current;
+        const int row = static_cast<int>(entries.size()) - 1;
+        QVERIFY(entries[row].bytes.size() > 1024 * 1024);
+
+        auto dlg = openMainWindow();
+        qobject_cast<QPushButton*>(dlg->control(IDC_READ_SD))->click();
+        env->threads.runNext();
+        pump();
+        dlg->onTimer();
+        QCOMPARE(dlg->recordList()->count(), static_cast<int>(entries.size()));
+        QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(row).center());
+        FlightViewEntry* entry = dlg->flightView();
+        entry->viewAction()->trigger();
+        QCOMPARE(jobBlock.jobId, JOB_VIEW_RECORDING);
+        QCOMPARE(jobBlock.entryIndex, row);
+        FlightView* v = entry->view();
+        QVERIFY(v->isVisible());
+        env->threads.runNext();  // the worker reads the item (virtual time) and decodes it into the feed
+        QCOMPARE(jobBlock.result.load(), 0);
+        pump();
+        dlg->onTimer();
+        entry->onTimer();  // the job has ended: the view takes the rest
+        QCOMPARE(jobBlock.jobState.load(), JOB_IDLE);
+
+        // What the decoder makes of the same bytes.
+        DecodedSamples decoded;
+        clearMxParSent();
+        walkItem(entries[row].bytes.data(), static_cast<uint32_t>(entries[row].bytes.size()), decoded,
+                 [] { return true; });
+        QVERIFY(decoded.samples.size() > 1000);
+        const zor::flight::FlightModel& m = v->model();
+        QCOMPARE(m.summary().samples, static_cast<uint64_t>(decoded.samples.size()));
+        QCOMPARE(m.sourceName(), entries[row].name);
+
+        // The parameter list: the card's devices by name, their parameters as "label [unit]".
+        QTreeWidget* list = v->parameterList();
+        for (const vantrel::MxDevice& d : vantrel::demoDevices()) {
+            const QString head = QStringLiteral("%1 (%2:%3)")
+                                     .arg(QString::fromStdString(d.params[0].label))
+                                     .arg(d.id1, 5, 10, QLatin1Char('0'))
+                                     .arg(d.id2, 5, 10, QLatin1Char('0'));
+            const auto found = list->findItems(head, Qt::MatchExactly);
+            if (found.isEmpty()) continue;  // a device that sends nothing in this flight
+            for (int i = 0; i < found[0]->childCount(); ++i) {
+                const QString text = found[0]->child(i)->text(0);
+                bool named = false;
+                for (const auto& p : d.params)
+                    named |= p.number != 0 && text == QString::fromStdString(p.unit.empty() ? p.label : p.label + " [" + p.unit + "]");
+                QVERIFY2(named, qPrintable(head + " / " + text));
+            }
+        }
+        QVERIFY(list->topLevelItemCount() >= 3);
+
+        // Tick every number; the cursor shows each at a few moments as the decoder gave it.
+        std::vector<size_t> numbers;
+        for (size_t p = 0; p < m.parameters().size(); ++p)
+            if (m.parameters()[p].kind == zor::flight::ValueKind::Number) numbers.push_back(p);
+        for (size_t p : numbers) v->setParameterChecked(p, true);
+        QCOMPARE(v->plot()->parameters().size(), numbers.size());
+        v->setParameterChecked(numbers[0], false);
+        QCOMPARE(v->plot()->parameters().size(), numbers.size() - 1);
+        v->setParameterChecked(numbers[0], true);
+        const uint32_t first = decoded.samples.front().timestampMs;
+
+        for (int64_t at : {int64_t{0}, m.endMs() / 3, m.endMs() / 2 + 17, m.endMs()}) {
+            v->plot()->setCursorTime(at);
+            const QStringList texts = v->plot()->cursorTexts();
+            for (size_t k = 0; k < numbers.size(); ++k) {
+                const zor::flight::ModelParameter& mp = m.parameters()[v->plot()->parameters()[k]];
+                std::string want = "–";
+                for (const auto& s : decoded.samples)
+                    if (s.id1 == mp.key.id1 && s.id2 == mp.key.id2 && s.index == mp.key.index &&
+                        int64_t{s.timestampMs} - first <= at)
+                        want = s.number;
+                QVERIFY2(texts[static_cast<int>(k)].endsWith(QString::fromStdString(": " + want)),
+                         qPrintable(texts[static_cast<int>(k)] + " at " + QString::number(at) + ", want " +
+                                    QString::fromStdString(want)));
+            }
+        }
+
+        // The track spans the GPS positions of the recording (east-west and north-south, in metres).
+        double lat0 = 90, lat1 = -90, lon0 = 180, lon1 = -180;
+        for (const auto& s : decoded.samples)
+            if (s.id1 == vantrel::GPS_ID1 && s.id2 == vantrel::GPS_ID2 && s.text.size() > 8 &&
+                s.text[s.text.size() - 8] == '.') {
+                // GPS values carry seven decimals; the latitude comes first, then the longitude.
+                const auto pid = m.find({s.id1, s.id2, s.index});
+                const double d = std::stod(s.text);
+                if (m.parameters()[*pid].kind == zor::flight::ValueKind::Latitude)
+                    lat0 = std::min(lat0, d), lat1 = std::max(lat1, d);
+                else
+                    lon0 = std::min(lon0, d), lon1 = std::max(lon1, d);
+            }
+        QVERIFY(lat1 > lat0 && lon1 > lon0);
+        const double k = 6371000.0 * M_PI / 180;
+        const QRectF e = v->trackMap()->extent();
+        const double wantNorth = (lat1 - lat0) * k, wantEast = (lon1 - lon0) * k * std::cos(m.originLat() * M_PI / 180);
+        QVERIFY2(std::fabs(e.height() - wantNorth) <= 0.02 * wantNorth + 1 && std::fabs(e.width() - wantEast) <= 0.02 * wantEast + 1,
+                 qPrintable(QString("%1 x %2, want %3 x %4").arg(e.width()).arg(e.height()).arg(wantEast).arg(wantNorth)));
+
+        // Zoom in and out with the wheel; the window stays within the flight.
+        wheel(v->plot(), v->plot()->plotArea().center(), 4);
+        QVERIFY(v->plot()->windowEnd() - v->plot()->windowStart() < m.endMs() / 2);
+        v->wholeFlightButton()->click();
+        QCOMPARE(v->plot()->windowEnd(), m.endMs());
+        QVERIFY(!picture(*v).isNull());
     }
 
     void openLogAsksForTheFileAndReportsFailure() {
