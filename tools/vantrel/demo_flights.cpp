@@ -87,11 +87,11 @@ std::vector<MxDevice> demoDevices() {
 
 std::vector<FlightPlan> demoFlights() {
     return {
-        // name           date/time               lat0       lon0        msl    temp  s     minBytes     seed  flies
-        {"F3J_MORNING", 2018, 5, 12, 7, 42, 10, 48.13743, 11.57549, 519, 12, 180, 0, 101, true},
-        {"SLOPE_CA", 2018, 8, 4, 15, 20, 40, 33.72131, -118.31046, 120, 24, 120, 0, 202, true},
-        {"THERMAL_AUS", 2019, 1, 19, 11, 5, 0, -33.86882, 151.20930, 40, 29, 150, 0, 303, true},
-        {"XC_PATAGONIA", 2019, 2, 9, 13, 25, 26, -41.13350, -71.31030, 893, 3, 600, 1100000, 404, true},
+        // name           date/time               lat0       lon0        msl    temp  s     minBytes     seed  flies  UTC offset
+        {"F3J_MORNING", 2018, 5, 12, 7, 42, 10, 48.13743, 11.57549, 519, 12, 180, 0, 101, true, 120},
+        {"SLOPE_CA", 2018, 8, 4, 15, 20, 40, 33.72131, -118.31046, 120, 24, 120, 0, 202, true, -420},
+        {"THERMAL_AUS", 2019, 1, 19, 11, 5, 0, -33.86882, 151.20930, 40, 29, 150, 0, 303, true, 660},
+        {"XC_PATAGONIA", 2019, 2, 9, 13, 25, 26, -41.13350, -71.31030, 893, 3, 600, 1100000, 404, true, -180},
     };
 }
 
@@ -123,7 +123,8 @@ std::vector<uint8_t> recordFlight(const FlightPlan& f) {
     uint32_t lostFrames = 0;
     double stick[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     size_t rolling = 0;
-    const int startSec = f.hour * 3600 + f.minute * 60 + f.second;
+    // The GPS's clock: UTC (every demo flight starts and ends on the same UTC day).
+    const int startSec = f.hour * 3600 + f.minute * 60 + f.second - f.utcOffsetMinutes * 60;
 
     for (uint32_t ms = 0;; ms += 100) {
         bool timeUp = ms >= f.seconds * 1000;

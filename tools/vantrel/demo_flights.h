@@ -33,6 +33,7 @@ struct FlightPlan {
     uint32_t minBytes;        // go on until the recording has at least this many bytes (0: no)
     uint64_t seed;
     bool flies;               // false: a bench test on the ground (no GPS fix)
+    int utcOffsetMinutes = 0; // local time minus UTC at the field (the GPS sends UTC)
 };
 
 // The recordings of the Telemetry catalogue, in order: N/E, N/W, S/E and the

@@ -52,8 +52,9 @@ MessageBuilder& MessageBuilder::number(uint8_t index, int bytes, int32_t value, 
 }
 
 MessageBuilder& MessageBuilder::date(uint8_t index, int year2, int month, int day) {
-    const uint8_t v[3] = {static_cast<uint8_t>(year2), static_cast<uint8_t>(month),
-                          static_cast<uint8_t>(0x20 | (day & 0x1F))};
+    // Day, month, then the year in the date-flagged top byte (log text DDMMYY).
+    const uint8_t v[3] = {static_cast<uint8_t>(day), static_cast<uint8_t>(month),
+                          static_cast<uint8_t>(0x20 | (year2 & 0x1F))};
     field(index, TYPE_DATE_TIME, v, 3);
     return *this;
 }

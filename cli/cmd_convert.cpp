@@ -1,0 +1,46 @@
+// `convert FILE.log --csv FILE --gpx FILE --kml FILE`: a telemetry .log file
+// (the viewer's line format, either value form) to flight files. Needs no
+// unit and no viewer.
+#include "cli/cli.h"
+#include "cli/flight_args.h"
+#include "platform/host_time.h"
+
+#include <cstdio>
+
+namespace {
+
+int run(CliContext& ctx) {
+    const char* usage = "usage: zor-read-cli convert FILE.log [--csv FILE] [--gpx FILE] [--kml FILE]\n";
+    zor::flight::FlightFileRequest request;
+    std::vector<std::string> args = ctx.args;
+    if (!takeFlightFileArgs(args, request)) return 2;
+    if (args.size() != 1 || !request.any()) {
+        fputs(usage, stderr);
+        return 2;
+    }
+    const std::string& log = args[0];
+    // Without GPS times, the track's times come from the file's: it was
+    // written as the flight went, so its last write is the last message.
+    request.time.hasFallback = platform::fileModifiedUtcMs(log, request.time.fallbackUtcMs);
+    request.time.fallbackIsEnd = true;
+    zor::flight::ConvertOutcome out = zor::flight::convertLogFile(log, request);
+    if (out.read == zor::flight::LogReadResult::NotOpened && out.files.result == zor::flight::FlightFilesResult::Written) {
+        fprintf(stderr, "zor-read-cli: unable to open file %s\n", log.c_str());
+        return 1;
+    }
+    int rc = reportFlightFiles(request, out.files, ctx.opts.quiet);
+    if (out.stats.notParsed > 0)
+        fprintf(stderr, "%llu of %llu lines could not be read and were skipped (the first is line %llu)\n",
+                static_cast<unsigned long long>(out.stats.notParsed), static_cast<unsigned long long>(out.stats.lines),
+                static_cast<unsigned long long>(out.stats.firstNotParsed));
+    if (rc == 0 && out.read == zor::flight::LogReadResult::ReadError) {
+        fprintf(stderr, "zor-read-cli: a read error ended %s early\n", log.c_str());
+        return 1;
+    }
+    return rc;
+}
+
+CliRegistrar reg({"convert", "convert FILE.log --csv|--gpx|--kml FILE",
+                  "a telemetry .log file to CSV, GPX and KML files (\"-\": CSV to standard output)", run});
+
+}  // namespace

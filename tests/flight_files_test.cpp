@@ -1,0 +1,497 @@
+// Flight files: the .log parser (both value forms, junk, line ends), the
+// reading of values, and the CSV, GPX and KML files, each read back by the
+// program a pilot opens it with (Python's csv module, gpsbabel) and
+// compared with what went in.
+#include "flight/flight_files.h"
+#include "flight/log_parser.h"
+#include "flight/parameters.h"
+#include "platform/memory_files.h"
+#include "telemetry/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace zor;
+using namespace zor::flight;
+
+// ---- helpers ----
+
+// A typed value group as the decoder prints it.
+std::string typedNumber(int index, int type, int64_t value, int decimals) {
+    const int w = valueBytesOf(type);
+    int64_t raw = w < 4 ? (value & ((int64_t{1} << (8 * w)) - 1)) : value;
+    return ";" + std::to_string(index) + ";" + std::to_string(type) + ";" + std::to_string(decimals) + ";" +
+           std::to_string(raw);
+}
+std::string typedGps(int index, double degrees, bool longitude) {
+    const double a = std::fabs(degrees);
+    int g = static_cast<int>(a);
+    long m = std::lround((a - g) * 60000.0);
+    if (m >= 60000) ++g, m -= 60000;
+    const int flags = (longitude ? 1 : 0) | (degrees < 0 ? 2 : 0);
+    return ";" + std::to_string(index) + ";9;" + std::to_string(flags) + ";" + std::to_string(m | (g << 16));
+}
+std::string typedDate(int index, int yy, int mo, int d) {
+    return ";" + std::to_string(index) + ";5;1;" + std::to_string(d | mo << 8 | yy << 16);
+}
+std::string typedTime(int index, int h, int mi, int s) {
+    return ";" + std::to_string(index) + ";5;0;" + std::to_string(s | mi << 8 | h << 16);
+}
+std::string head(uint32_t ts, unsigned id1, unsigned id2) {
+    char b[40];
+    snprintf(b, sizeof b, "%09u;%05u%05u", ts, id1, id2);
+    return b;
+}
+std::string descr(unsigned id1, unsigned id2, unsigned index, const std::string& label, const std::string& unit) {
+    return head(0, id1, id2) + ";" + std::to_string(index) + ";" + label + ";" + unit;
+}
+
+// Records what a sink is told, one text per call.
+struct RecordingSink : TelemetrySink {
+    std::vector<std::string> calls;
+    void parameter(const ParameterInfo& p) override {
+        calls.push_back("P " + std::to_string(p.id1) + ":" + std::to_string(p.id2) + ":" + std::to_string(p.index) + " " +
+                        std::string(p.label) + "|" + std::string(p.unit));
+    }
+    void data(const DataMessage& m) override {
+        std::string s = "D " + std::to_string(m.timestampMs) + " " + std::to_string(m.id1) + ":" + std::to_string(m.id2);
+        for (const SampleValue& v : m.values)
+            s += v.dataType == VALUE_TYPE_FROM_TEXT
+                     ? " [" + std::to_string(v.index) + " '" + std::string(v.text) + "']"
+                     : " [" + std::to_string(v.index) + ":" + std::to_string(v.dataType) + ":" +
+                           std::to_string(v.decimals) + ":" + std::to_string(v.rawValue) + "]";
+        calls.push_back(s);
+    }
+};
+
+class TempDir {
+public:
+    TempDir() {
+        char t[] = "/tmp/zor-flight-XXXXXX";
+        path = mkdtemp(t);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+// Runs a shell command; its standard output, and its exit status in rc.
+std::string shell(const std::string& cmd, int& rc) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    rc = pclose(p);
+    return out;
+}
+std::string sourceDir() { return std::filesystem::path(__FILE__).parent_path().string(); }
+
+std::string jsonString(const std::string& s) {
+    std::string o = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') o += '\\';
+        o += c;
+    }
+    return o + "\"";
+}
+// The CSV read by Python's csv module equals rows, cell by cell.
+void expectCsv(const std::string& path, const std::vector<std::vector<std::string>>& rows) {
+    std::string json = "[";
+    for (const auto& r : rows) {
+        json += json.size() > 1 ? ",[" : "[";
+        for (size_t i = 0; i < r.size(); ++i) json += (i ? "," : "") + jsonString(r[i]);
+        json += "]";
+    }
+    json += "]";
+    writeFile(path + ".expected.json", json);
+    int rc = 0;
+    std::string out = shell("python3 " + sourceDir() + "/flight/check_csv.py '" + path + "' '" + path +
+                                ".expected.json' 2>&1",
+                            rc);
+    EXPECT_EQ(rc, 0) << out;
+}
+
+// What gpsbabel reads from a GPX or KML file: one line per point (unicsv).
+struct BabelPoint {
+    double lat = 0, lon = 0, alt = NAN;
+    std::string date, time;
+};
+// what: "-t" the track, "-w" the waypoints.
+std::vector<BabelPoint> babel(const std::string& format, const std::string& path, const char* what = "-t") {
+    int rc = 0;
+    std::string out = shell(std::string("gpsbabel ") + what + " -i " + format + " -f '" + path + "' -o unicsv -F - 2>&1", rc);
+    EXPECT_EQ(rc, 0) << out;
+    std::vector<BabelPoint> pts;
+    std::istringstream in(out);
+    std::string line;
+    std::vector<std::string> cols;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> cells;
+        std::stringstream ls(line);
+        std::string c;
+        while (std::getline(ls, c, ',')) cells.push_back(c);
+        if (cols.empty()) {
+            cols = cells;
+            continue;
+        }
+        BabelPoint p;
+        for (size_t i = 0; i < cells.size() && i < cols.size(); ++i) {
+            if (cols[i] == "Latitude") p.lat = std::stod(cells[i]);
+            if (cols[i] == "Longitude") p.lon = std::stod(cells[i]);
+            if (cols[i] == "Altitude" && !cells[i].empty()) p.alt = std::stod(cells[i]);
+            if (cols[i] == "Date") p.date = cells[i];
+            if (cols[i] == "Time") p.time = cells[i];
+        }
+        pts.push_back(p);
+    }
+    return pts;
+}
+
+// ---- the parser ----
+
+TEST(LogParser, LinesOfBothFormsBecomeParametersAndMessages) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> calls;
+        uint64_t notParsed;
+    };
+    const Case cases[] = {
+        {"descriptor and typed data (the decoder's worked example)",
+         "000000000;4200100017;1;Voltage;V\n000012345;4200100017;1;1;1;125;2;0;0;253\n",
+         {"P 42001:17:1 Voltage|V", "D 12345 42001:17 [1:1:1:125] [2:0:0:253]"},
+         0},
+        {"old form", "000012345;4200100017;1;12.5;2;-3\n", {"D 12345 42001:17 [1 '12.5'] [2 '-3']"}, 0},
+        {"old form with an empty text (a type without one)", "000000001;4200100017;7;;1;3.5\n",
+         {"D 1 42001:17 [7 ''] [1 '3.5']"},
+         0},
+        {"a line valid in both forms takes the form of the device's last line",
+         "000000001;4200100017;1;12.5\n000000002;4200100017;1;1;1;125\n000000003;4200100017;1;1;1;999999\n"
+         "000000004;4200100017;1;1;1;125\n",
+         {"D 1 42001:17 [1 '12.5']", "D 2 42001:17 [1 '1'] [1 '125']", "D 3 42001:17 [1 '1'] [1 '999999']",
+          "D 4 42001:17 [1 '1'] [1 '125']"},
+         0},
+        {"typed again after a typed-only line",
+         "000000001;4200100017;1;12.5\n000000002;4200100017;1;1;1;125;2;0;0;253\n000000003;4200100017;1;1;1;125\n",
+         {"D 1 42001:17 [1 '12.5']", "D 2 42001:17 [1:1:1:125] [2:0:0:253]", "D 3 42001:17 [1:1:1:125]"},
+         0},
+        {"a label holding ';'", "000000000;4301000003;3;Alt;GPS;m\n", {"P 43010:3:3 Alt;GPS|m"}, 0},
+        {"ten-digit time stamps; the largest", "4294967295;4200100017;1;1;1;125\n",
+         {"D 4294967295 42001:17 [1:1:1:125]"},
+         0},
+        {"CRLF, CR, blank lines and no final newline",
+         "\r\n000000001;4200100017;1;1.5\r\n\r\n000000002;4200100017;1;2.5\r000000003;4200100017;1;3.5",
+         {"D 1 42001:17 [1 '1.5']", "D 2 42001:17 [1 '2.5']", "D 3 42001:17 [1 '3.5']"},
+         0},
+        {"junk is counted and skipped",
+         "hello\n4294967296;4200100017;1;1.5\n000000001;420010001;1;1.5\n000000001;4200100017;1\n"
+         "000000001;4200100017;1;1;1;x\n000000001;6553665535;1;1.5\n000000001;4200100017;1;1.5.2\n"
+         "000000001;4200100017;999;1.5\n000000005;4200100017;1;1.5\n",
+         {"D 5 42001:17 [1 '1.5']"},
+         8},
+        {"a line longer than the parser keeps", std::string(LogParser::MAX_LINE + 10, '1') + "\n000000001;4200100017;1;1.5\n",
+         {"D 1 42001:17 [1 '1.5']"},
+         1},
+        {"a typed raw value that does not fit its type is not typed", "000000001;4200100017;1;0;0;300;2;0;0;5\n",
+         {"D 1 42001:17 [1 '0'] [0 '300'] [2 '0'] [0 '5']"},
+         0},
+    };
+    for (const Case& c : cases) {
+        RecordingSink sink;
+        LogParser parser(sink);
+        // Fed in pieces of 7 bytes, so lines and line ends straddle the pieces.
+        for (size_t i = 0; i < c.text.size(); i += 7) parser.feed(c.text.data() + i, std::min<size_t>(7, c.text.size() - i));
+        parser.finish();
+        EXPECT_EQ(sink.calls, c.calls) << c.what;
+        EXPECT_EQ(parser.stats().notParsed, c.notParsed) << c.what;
+    }
+}
+
+TEST(LogParser, ReportsTheFirstLineThatDidNotParse) {
+    RecordingSink sink;
+    LogParser parser(sink);
+    std::string text = "000000001;4200100017;1;1.5\r\n\r\njunk\r\n000000002;4200100017;1;1.5\r\nmore junk";
+    parser.feed(text.data(), text.size());
+    parser.finish();
+    EXPECT_EQ(parser.stats().lines, 4u);
+    EXPECT_EQ(parser.stats().notParsed, 2u);
+    EXPECT_EQ(parser.stats().firstNotParsed, 3u);
+}
+
+// ---- values ----
+
+TEST(FlightValues, BothFormsReadAsDecoded) {
+    struct Case {
+        const char* what;
+        std::string label;  // the parameter's descriptor ("" none)
+        SampleValue value;
+        ValueKind kind;
+        std::string text;
+    };
+    auto typed = [](int32_t type, int32_t dec, int32_t raw) { return SampleValue{1, type, dec, raw, {}}; };
+    auto old = [](const char* t) { return SampleValue{1, VALUE_TYPE_FROM_TEXT, 0, 0, t}; };
+    const Case cases[] = {
+        {"typed 12.5", "", typed(1, 1, 125), ValueKind::Number, "12.5"},
+        {"typed 1-byte -3", "", typed(0, 0, 253), ValueKind::Number, "-3"},
+        {"typed 2-byte -1", "", typed(1, 0, 65535), ValueKind::Number, "-1"},
+        {"typed 4-byte -1.000", "", typed(8, 3, -1000), ValueKind::Number, "-1.000"},
+        {"typed 3-byte 0.05", "", typed(4, 2, 5), ValueKind::Number, "0.05"},
+        {"typed date", "", typed(5, 1, 15 | 4 << 8 | 17 << 16), ValueKind::Date, "2017-04-15"},
+        {"typed time", "", typed(5, 0, 26 | 25 << 8 | 13 << 16), ValueKind::Time, "13:25:26"},
+        {"typed GPS north", "", typed(9, 0, 8245 | 48 << 16), ValueKind::Latitude, "48.1374167"},
+        {"typed GPS west (flag, whatever the label)", "Latitude", typed(9, 3, 18628 | 118 << 16), ValueKind::Longitude,
+         "-118.3104667"},
+        {"typed GPS south", "", typed(9, 2, 52129 | 33 << 16), ValueKind::Latitude, "-33.8688167"},
+        {"typed GPS east", "", typed(9, 1, 12558 | 151 << 16), ValueKind::Longitude, "151.2093000"},
+        {"typed GPS zero", "", typed(9, 0, 0), ValueKind::Latitude, "0.0000000"},
+        {"typed field without text", "", typed(6, 0, 7), ValueKind::None, ""},
+        {"old number", "", old("-12.50"), ValueKind::Number, "-12.50"},
+        {"old GPS, first of its device: latitude", "", old("-33.8688167"), ValueKind::Latitude, "-33.8688167"},
+        {"old GPS labelled Lon", "Lon", old("0.0000000"), ValueKind::Longitude, "0.0000000"},
+        {"old GPS beyond 90: longitude", "Lat", old("-118.3104667"), ValueKind::Longitude, "-118.3104667"},
+        {"old date by its label (DDMMYY)", "Date", old("150417"), ValueKind::Date, "2017-04-15"},
+        {"old time by its label (HHMMSS)", "UTC time", old("072609"), ValueKind::Time, "07:26:09"},
+        {"old six digits without such a label", "Distance", old("150417"), ValueKind::Number, "150417"},
+        {"old empty text", "", old(""), ValueKind::None, ""},
+        {"old text that is no number", "", old("1e5"), ValueKind::None, ""},
+    };
+    for (const Case& c : cases) {
+        ParameterTable table;
+        if (!c.label.empty()) table.describe({42001, 17, 1, c.label, ""});
+        DataMessage m{1000, 42001, 17, {&c.value, 1}};
+        FlightValue v = table.read(m, c.value);
+        EXPECT_EQ(v.kind, c.kind) << c.what;
+        EXPECT_EQ(v.text(), c.text) << c.what;
+    }
+}
+
+TEST(FlightValues, OldFormGpsWithoutLabelsAlternatesLatitudeAndLongitudeByOrder) {
+    ParameterTable table;
+    const SampleValue v[] = {{3, VALUE_TYPE_FROM_TEXT, 0, 0, "48.1000000"}, {4, VALUE_TYPE_FROM_TEXT, 0, 0, "11.5000000"}};
+    DataMessage m{1, 43010, 3, v};
+    EXPECT_EQ(table.read(m, v[0]).kind, ValueKind::Latitude);
+    EXPECT_EQ(table.read(m, v[1]).kind, ValueKind::Longitude);
+    // Kept per parameter afterwards, whatever order later messages use.
+    EXPECT_EQ(table.read(m, v[1]).kind, ValueKind::Longitude);
+    EXPECT_EQ(table.read(m, v[0]).kind, ValueKind::Latitude);
+}
+
+TEST(FlightValues, HeadersNameClashesAndUndescribedParameters) {
+    ParameterTable t;
+    t.describe({41217, 5, 1, "Temp", "C"});
+    t.describe({42001, 17, 1, "Temp", "C"});
+    t.describe({42001, 17, 2, "Voltage", "V"});
+    t.describe({42001, 17, 3, "Name", ""});
+    t.describe({42001, 17, 4, "Name", ""});
+    EXPECT_EQ(t.headers({{41217, 5, 1}, {42001, 17, 1}, {42001, 17, 2}, {42001, 17, 3}, {42001, 17, 4}, {42001, 17, 9}}),
+              (std::vector<std::string>{"Temp [C] (41217:5)", "Temp [C] (42001:17)", "Voltage [V]",
+                                        "Name (42001:17) #3", "Name (42001:17) #4", "par9 (42001:17)"}));
+}
+
+// ---- files ----
+
+class FlightFilesTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ConvertOutcome convert(const std::string& log, FlightFileRequest r) {
+        writeFile(dir / "in.log", log);
+        return convertLogFile(dir / "in.log", std::move(r));
+    }
+};
+
+TEST_F(FlightFilesTest, CsvOfSeveralDevicesInBothFormsReadByPython) {
+    // Battery (typed) and vario (old form) share a label; a parameter shows up
+    // late and has no descriptor; a label holds a comma and a quote; junk,
+    // CRLF, no newline at the end.
+    std::string log = descr(42001, 17, 0, "Battery", "") + "\r\n" + descr(42001, 17, 1, "Voltage", "V") + "\r\n" +
+                      descr(42001, 17, 5, "Temp", "C") + "\r\n" + descr(41217, 5, 0, "Vario", "") + "\r\n" +
+                      descr(41217, 5, 4, "Temp", "C") + "\r\n" + descr(41217, 5, 2, "Alt, \"baro\"", "m") + "\r\n" +
+                      head(1000, 42001, 17) + typedNumber(1, 1, 1255, 2) + typedNumber(5, 1, -4, 0) + "\r\n" +
+                      "garbage line\r\n" + head(1200, 41217, 5) + ";2;12.5;4;21" + "\r\n" + head(1500, 42001, 17) +
+                      typedNumber(1, 1, 1250, 2) + typedNumber(7, 8, 123456, 3) + "\r\n" + head(2000, 41217, 5) +
+                      ";4;-2" + "\r\n" + head(1000002500u, 42001, 17) + typedNumber(5, 1, 30, 0);
+    FlightFileRequest r;
+    r.csvPath = dir / "out.csv";
+    ConvertOutcome out = convert(log, r);
+    EXPECT_EQ(out.stats.notParsed, 1u);
+    EXPECT_EQ(out.files.result, FlightFilesResult::Written);
+    expectCsv(r.csvPath, {
+                             {"time_s", "time_ms", "Alt, \"baro\" [m]", "Temp [C] (41217:5)", "Voltage [V]",
+                              "Temp [C] (42001:17)", "par7 (42001:17)"},
+                             {"0.000", "1000", "", "", "12.55", "-4", ""},
+                             {"0.200", "1200", "12.5", "21", "", "", ""},
+                             {"0.500", "1500", "", "", "12.50", "", "123.456"},
+                             {"1.000", "2000", "", "-2", "", "", ""},
+                             {"1000001.500", "1000002500", "", "", "", "30", ""},
+                         });
+    EXPECT_FALSE(std::filesystem::exists(r.csvPath + ".part"));
+    EXPECT_FALSE(std::filesystem::exists(r.csvPath + ".part1"));
+}
+
+TEST_F(FlightFilesTest, CsvToStandardOutput) {
+    std::string got;
+    FlightFileRequest r;
+    r.csvPath = "-";
+    r.stdoutSpool = dir / "spool.csv";
+    r.toStdout = [&](const char* p, size_t n) {
+        got.append(p, n);
+        return true;
+    };
+    convert(descr(42001, 17, 1, "Voltage", "V") + "\n" + head(7, 42001, 17) + typedNumber(1, 1, 5, 1) + "\n", r);
+    EXPECT_EQ(got, "time_s,time_ms,Voltage [V]\r\n0.000,7,0.5\r\n");
+    EXPECT_FALSE(std::filesystem::exists(r.stdoutSpool + ".part"));
+}
+
+// A GPS device that flies through all four hemispheres and over 0/0.
+struct Fix {
+    uint32_t ts;
+    double lat, lon, alt;
+};
+const Fix FIXES[] = {
+    {1000, 48.1374300, 11.5754900, 519},    // N/E
+    {1500, 33.7213100, -118.3104600, 120},  // N/W
+    {2000, -33.8688200, 151.2093000, 40},   // S/E
+    {2500, -41.1335000, -71.3103000, 893},  // S/W
+    {3000, 0.0, 0.0, 0},                    // at 0/0
+    {3500, -0.5, -0.25, 12.5},
+};
+
+std::string gpsLog(bool typed, bool withTime) {
+    std::string log = descr(43010, 3, 0, "GPS", "") + "\n" + descr(43010, 3, 1, "Latitude", "") + "\n" +
+                      descr(43010, 3, 2, "Longitude", "") + "\n" + descr(43010, 3, 3, "Altitude", "m") + "\n" +
+                      descr(43010, 3, 5, "Date", "") + "\n" + descr(43010, 3, 6, "Time", "") + "\n" +
+                      descr(43010, 3, 7, "Satellites", "") + "\n" + descr(43010, 3, 4, "Speed", "km/h") + "\n";
+    if (withTime)  // 2019-02-09 16:25:26 UTC at time stamp 900
+        log += head(900, 43010, 3) + (typed ? typedDate(5, 19, 2, 9) + typedTime(6, 16, 25, 26) : ";5;090219;6;162526") +
+               (typed ? typedNumber(7, 1, 9, 0) : ";7;9") + "\n";
+    for (const Fix& f : FIXES) {
+        char alt[32];
+        snprintf(alt, sizeof alt, "%.1f", f.alt);
+        char lat[32], lon[32];
+        snprintf(lat, sizeof lat, "%.7f", f.lat);
+        snprintf(lon, sizeof lon, "%.7f", f.lon);
+        log += head(f.ts, 43010, 3) +
+               (typed ? typedGps(1, f.lat, false) + typedGps(2, f.lon, true) +
+                            typedNumber(3, 4, std::lround(f.alt * 10), 1) + typedNumber(4, 1, 360, 1)
+                      : std::string(";1;") + lat + ";2;" + lon + ";3;" + alt + ";4;36.0") +
+               "\n";
+    }
+    return log;
+}
+
+TEST_F(FlightFilesTest, GpxAndKmlReadByGpsbabelInBothForms) {
+    struct Case {
+        const char* what;
+        bool typed, withGpsTime, withFallback;
+        std::string firstTime;  // of the first point, as gpsbabel prints it ("" none)
+        std::string desc;
+    };
+    const Case cases[] = {
+        {"typed, GPS time", true, true, true, "16:25:26.100", "GPS receiver"},
+        {"old form, GPS time", false, true, false, "16:25:26.100", "GPS receiver"},
+        {"typed, the file's time at the end", true, false, true, "23:59:57.500", "this computer"},
+        {"no time at all", true, false, false, "", "No time source"},
+    };
+    for (const Case& c : cases) {
+        FlightFileRequest r;
+        r.gpxPath = dir / "t.gpx";
+        r.kmlPath = dir / "t.kml";
+        r.time.hasFallback = c.withFallback;
+        r.time.fallbackUtcMs = utcMs(2020, 1, 1, 0, 0, 0);  // the last message's time
+        r.time.fallbackIsEnd = true;
+        ConvertOutcome out = convert(gpsLog(c.typed, c.withGpsTime), r);
+        ASSERT_EQ(out.files.result, FlightFilesResult::Written) << c.what;
+        EXPECT_EQ(out.files.points, std::size(FIXES)) << c.what;
+        const std::string gpx = readFile(r.gpxPath);
+        EXPECT_NE(gpx.find("<desc>"), std::string::npos);
+        EXPECT_NE(gpx.find(c.desc), std::string::npos) << c.what << "\n" << gpx;
+        for (const char* format : {"gpx", "kml"}) {
+            std::vector<BabelPoint> pts = babel(format, std::string(format) == "gpx" ? r.gpxPath : r.kmlPath);
+            ASSERT_EQ(pts.size(), std::size(FIXES)) << c.what << " " << format;
+            // A typed coordinate is whole thousandths of a minute; the old form's text has seven decimals.
+            auto decoded = [&](double deg) {
+                if (!c.typed) return deg;
+                const double a = std::fabs(deg);
+                const double q = std::floor(a) + std::lround((a - std::floor(a)) * 60000.0) / 60000.0;
+                return deg < 0 ? -q : q;
+            };
+            for (size_t i = 0; i < std::size(FIXES); ++i) {
+                EXPECT_NEAR(pts[i].lat, decoded(FIXES[i].lat), 1e-6) << c.what << " " << format << " " << i;
+                EXPECT_NEAR(pts[i].lon, decoded(FIXES[i].lon), 1e-6) << c.what << " " << format << " " << i;
+                EXPECT_NEAR(pts[i].alt, FIXES[i].alt, 1e-6) << c.what << " " << format << " " << i;
+            }
+            if (std::string(format) == "kml") {
+                // Start and End are the first and the last point.
+                std::vector<BabelPoint> ends = babel(format, r.kmlPath, "-w");
+                ASSERT_EQ(ends.size(), 2u);
+                EXPECT_NEAR(ends[0].lat, decoded(FIXES[0].lat), 1e-6);
+                EXPECT_NEAR(ends[1].lon, decoded(FIXES[std::size(FIXES) - 1].lon), 1e-6);
+            } else {
+                EXPECT_EQ(pts[0].time, c.firstTime) << c.what;
+                if (c.withGpsTime) {
+                    EXPECT_EQ(pts[0].date, "2019/02/09") << c.what;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(FlightFilesTest, NoPositionsWritesTheCsvOnly) {
+    FlightFileRequest r;
+    r.csvPath = dir / "n.csv";
+    r.gpxPath = dir / "n.gpx";
+    r.kmlPath = dir / "n.kml";
+    ConvertOutcome out = convert(descr(42001, 17, 1, "Voltage", "V") + "\n" + head(5, 42001, 17) + ";1;12.5\n", r);
+    EXPECT_EQ(out.files.result, FlightFilesResult::NoPositions);
+    EXPECT_TRUE(std::filesystem::exists(r.csvPath));
+    for (const std::string& p : {r.gpxPath, r.kmlPath, r.gpxPath + ".track.part"})
+        EXPECT_FALSE(std::filesystem::exists(p)) << p;
+}
+
+TEST(FlightFilesSafety, AFullDiskLeavesNothingUnderTheFinalNamesAndNoPartFiles) {
+    for (long budget : {0L, 100L, 2000L, 20000L}) {
+        platform::MemoryFiles fs;
+        platform::setFiles(&fs);
+        std::string log;
+        for (int i = 0; i < 300; ++i) log += head(1000 + 500 * i, 43010, 3) + typedGps(1, 48 + i * 1e-4, false) + typedGps(2, 11, true) + "\n";
+        fs.put("/d/in.log", log);
+        fs.setWriteBudget(budget);
+        FlightFileRequest r;
+        r.csvPath = "/d/o.csv";
+        r.gpxPath = "/d/o.gpx";
+        r.kmlPath = "/d/o.kml";
+        ConvertOutcome out = convertLogFile("/d/in.log", r);
+        EXPECT_NE(out.files.result, FlightFilesResult::Written) << budget;
+        for (const std::string& p : {r.csvPath, r.gpxPath, r.kmlPath})
+            for (const char* suffix : {"", ".part", ".part1", ".track.part"})
+                if (fs.has(p + suffix)) {
+                    // Whatever stands under a final name is whole.
+                    EXPECT_STREQ(suffix, "") << budget << " " << p;
+                    const std::string body = fs.get(p);
+                    EXPECT_TRUE(body.find("</gpx>") != std::string::npos || body.find("</kml>") != std::string::npos ||
+                                p == r.csvPath)
+                        << budget << " " << p;
+                }
+        platform::setFiles(nullptr);
+    }
+}
+
+}  // namespace
