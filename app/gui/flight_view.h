@@ -82,6 +82,7 @@ public:
     QPushButton* wholeFlightButton() const { return whole_; }
     QCheckBox* followBox() const { return follow_; }
     QTimer* refreshTimer() const { return timer_; }
+    size_t historyBytes() const { return history_.size(); }
     // Ticks or unticks parameter p of the model (as a click on its box does).
     void setParameterChecked(size_t p, bool checked);
     std::vector<size_t> checkedParameters() const;
