@@ -16,6 +16,7 @@
 
 #include "app/gui/flight_view.h"
 #include "app/gui/flight_view_plot.h"
+#include "app/gui/flight_view_track.h"
 #include "platform/virtual_clock.h"
 #include "store/mx_par.h"
 #include "telemetry/item_stream.h"
@@ -62,11 +63,13 @@ long rssKiB() {
     return 0;
 }
 
+// Times are the window thread's CPU time: on a shared machine the wall
+// clock also counts other programs' turns.
 double renderMs(QWidget& w) {
     QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
-    const auto t = Clock::now();
+    const double t = threadCpuMs();
     w.render(&img);
-    return msSince(t);
+    return threadCpuMs() - t;
 }
 
 void tickAllNumbers(FlightView& v, size_t most) {
@@ -99,19 +102,19 @@ void demoRecording() {
     view.resize(1200, 750);
     view.show();
     QApplication::processEvents();
-    const auto t0 = Clock::now();
+    const double t0 = threadCpuMs();
     view.expectFeed(entries.back().name, false);
     clearMxParSent();
     walkItem(bytes.data(), static_cast<uint32_t>(bytes.size()), *view.feed(), [] { return true; });
-    const double decoded = msSince(t0);
+    const double decoded = threadCpuMs();
     view.feedEnded();
     tickAllNumbers(view, 4);
-    const double modelled = msSince(t0);
+    const double modelled = threadCpuMs();
     const double paint = renderMs(view);
-    printf("demo recording: %zu bytes, %llu samples: decoded %.1f ms, in the model %.1f ms, drawn %.1f ms; "
-           "bytes to picture %.1f ms\n",
-           bytes.size(), static_cast<unsigned long long>(view.model().summary().samples), decoded, modelled - decoded,
-           paint, msSince(t0));
+    printf("demo recording: %zu bytes, %llu samples: decoded into the feed %.1f ms; then in the model %.1f ms and "
+           "drawn %.1f ms (CPU)\n",
+           bytes.size(), static_cast<unsigned long long>(view.model().summary().samples), decoded - t0,
+           modelled - decoded, paint);
 }
 
 void bigLogFile() {
@@ -138,12 +141,14 @@ void bigLogFile() {
     view.show();
     QApplication::processEvents();
     const auto t0 = Clock::now();
+    const double c0 = threadCpuMs();
     view.openLogFile(path);
     tickAllNumbers(view, 4);
-    const double read = msSince(t0);
+    const double read = threadCpuMs() - c0;
     const double first = renderMs(view);
     const auto& m = view.model();
-    printf(".log file: %llu samples over %.0f s, RSS %ld MiB: read %.0f ms, first picture %.1f ms, total %.0f ms\n",
+    printf(".log file: %llu samples over %.0f s, RSS %ld MiB: read %.0f ms CPU, first picture %.1f ms CPU; "
+           "%.0f ms on the wall clock\n",
            static_cast<unsigned long long>(m.summary().samples), static_cast<double>(m.endMs()) / 1000,
            rssKiB() / 1024, read, first, msSince(t0));
     double worst = 0;
@@ -153,7 +158,10 @@ void bigLogFile() {
         double best = 1e9;
         for (int i = 0; i < 5; ++i) best = std::min(best, renderMs(view));
         worst = std::max(worst, best);
-        printf("  redraw, window %9.1f s: %.1f ms\n", static_cast<double>(span) / 1000, best);
+        double plot = 1e9, map = 1e9;
+        for (int i = 0; i < 3; ++i) plot = std::min(plot, renderMs(*view.plot())), map = std::min(map, renderMs(*view.trackMap()));
+        printf("  redraw, window %9.1f s: %.1f ms (plots %.1f ms, track %.1f ms)\n", static_cast<double>(span) / 1000,
+               best, plot, map);
     }
     printf(".log file: slowest redraw %.1f ms\n", worst);
     std::remove(path.c_str());
@@ -235,7 +243,9 @@ void liveHour(const LiveBytes& live) {
                    static_cast<unsigned long long>(view.model().summary().samples), view.model().track().size(),
                    static_cast<double>(view.historyBytes()) / (1 << 20));
     }
-    printf("live hour: one redraw %.1f ms\n", renderMs(view));
+    renderMs(view);  // the first picture also lays the window out
+    printf("live hour: one redraw %.1f ms (plots %.1f ms, track %.1f ms, %zu plots)\n", renderMs(view),
+           renderMs(*view.plot()), renderMs(*view.trackMap()), view.plot()->parameters().size());
     platform::setClock(nullptr);
 }
 
@@ -244,8 +254,8 @@ void liveHour(const LiveBytes& live) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    demoRecording();
-    bigLogFile();
+    if (argc < 2 || std::string(argv[1]) != "--live") demoRecording(), bigLogFile();
+
     const LiveBytes live;
     liveInRealTime(live);
     liveHour(live);

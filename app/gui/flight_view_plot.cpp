@@ -68,7 +68,7 @@ void FlightPlot::setModel(const flight::FlightModel* model) {
 }
 
 void FlightPlot::modelChanged() {
-    ranges_.assign(model_ ? model_->parameters().size() : 0, std::nullopt);
+    cache_.assign(model_ ? model_->parameters().size() : 0, Cache{});
     update();
 }
 
@@ -121,10 +121,51 @@ double FlightPlot::xAtTime(int64_t t) const {
     return a.left() + static_cast<double>(t - t0_) * a.width() / static_cast<double>(t1_ - t0_);
 }
 
+FlightPlot::Cache& FlightPlot::cacheOf(size_t p) const {
+    if (p >= cache_.size()) cache_.resize(p + 1);
+    return cache_[p];
+}
+
 const flight::AxisRange& FlightPlot::rangeOf(size_t p) const {
-    if (p >= ranges_.size()) ranges_.resize(p + 1);
-    if (!ranges_[p]) ranges_[p] = model_->axisRange(p);
-    return *ranges_[p];
+    Cache& c = cacheOf(p);
+    if (!c.range) c.range = model_->axisRange(p);
+    return *c.range;
+}
+
+const std::vector<flight::Column>& FlightPlot::columnsOf(size_t p, int width) const {
+    Cache& c = cacheOf(p);
+    if (c.t0 == t0_ && c.t1 == t1_ && c.columns.size() == static_cast<size_t>(width)) return c.columns;
+    c.t0 = t0_, c.t1 = t1_;
+    const int64_t end = model_->endMs() + 1;
+    const int64_t span = std::max<int64_t>(1, (end + OVERVIEW_COLUMNS - 1) / OVERVIEW_COLUMNS);
+    // A pixel of at least four overview columns: taken from the overview
+    // (each overview column goes whole to the pixel it starts in).
+    if (static_cast<double>(t1_ - t0_) / width < 4.0 * static_cast<double>(span)) {
+        c.columns = model_->decimate(p, t0_, t1_, width);
+        return c.columns;
+    }
+    if (c.overviewSpan != span) {
+        const int n = static_cast<int>((end + span - 1) / span);
+        c.overview = model_->decimate(p, 0, n * span, n);
+        c.overviewSpan = span;
+    }
+    c.columns.assign(static_cast<size_t>(width), flight::Column{});
+    const double perPixel = static_cast<double>(t1_ - t0_) / width;
+    const size_t first = static_cast<size_t>(std::max<int64_t>(0, t0_ / span));
+    for (size_t k = first; k < c.overview.size() && static_cast<int64_t>(k) * span < t1_; ++k) {
+        const flight::Column& o = c.overview[k];
+        const int64_t start = static_cast<int64_t>(k) * span;
+        if (start < t0_) continue;
+        flight::Column& col = c.columns[std::min<size_t>(width - 1, static_cast<size_t>((start - t0_) / perPixel))];
+        col.breakBefore |= o.breakBefore;
+        if (o.count == 0) continue;
+        if (col.count == 0) col.min = o.min, col.max = o.max;
+        col.min = std::min(col.min, o.min);
+        col.max = std::max(col.max, o.max);
+        col.last = o.last;
+        col.count += o.count;
+    }
+    return c.columns;
 }
 
 QString FlightPlot::headerOf(size_t p) const {
@@ -213,7 +254,7 @@ std::vector<QLineF> FlightPlot::curveLines(size_t p, const QRect& curve) const {
     std::vector<QLineF> lines;
     const flight::AxisRange& range = rangeOf(p);
     if (!range.valid) return lines;
-    const std::vector<flight::Column> cols = model_->decimate(p, t0_, t1_, curve.width());
+    const std::vector<flight::Column>& cols = columnsOf(p, curve.width());
     lines.reserve(cols.size() * 2);
     std::optional<QPointF> prev;
     for (size_t c = 0; c < cols.size(); ++c) {

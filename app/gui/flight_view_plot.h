@@ -20,6 +20,10 @@ class FlightPlot : public QWidget {
     Q_OBJECT
 public:
     static constexpr int64_t MIN_SPAN_MS = 100;
+    // A window coarser than this many columns over the whole flight is drawn
+    // from one overview of that many columns per parameter, made once per
+    // data change, so zooming out costs the same however long the flight.
+    static constexpr int OVERVIEW_COLUMNS = 1 << 16;
     static constexpr int64_t MIN_FLIGHT_MS = 1000;  // the axis of a flight shorter than this
 
     explicit FlightPlot(QWidget* parent = nullptr);
@@ -68,6 +72,8 @@ protected:
 private:
     int64_t flightEnd() const;
     const flight::AxisRange& rangeOf(size_t p) const;
+    // Parameter p's min/max per pixel column of the window, width columns.
+    const std::vector<flight::Column>& columnsOf(size_t p, int width) const;
     QString headerOf(size_t p) const;
     QString cursorText(size_t p) const;
     void paintStrip(QPainter& g, const QRect& r, size_t p, const QColor& colour) const;
@@ -75,7 +81,16 @@ private:
 
     const flight::FlightModel* model_ = nullptr;
     std::vector<size_t> params_;
-    mutable std::vector<std::optional<flight::AxisRange>> ranges_;
+    // What is measured of a parameter until its data change.
+    struct Cache {
+        std::optional<flight::AxisRange> range;
+        std::vector<flight::Column> overview;
+        int64_t overviewSpan = 0;  // ms per overview column; 0: not made yet
+        int64_t t0 = 0, t1 = 0;    // the window of `columns`
+        std::vector<flight::Column> columns;
+    };
+    Cache& cacheOf(size_t p) const;
+    mutable std::vector<Cache> cache_;
     int64_t t0_ = 0, t1_ = MIN_FLIGHT_MS;
     std::optional<int64_t> cursor_;
     std::optional<int> dragX_;

@@ -40,6 +40,7 @@ void TrackMap::modelChanged() {
         }
         extent_ = QRectF(QPointF(e0, n0), QPointF(e1, n1));
     }
+    picture_ = QImage();
     update();
 }
 
@@ -75,12 +76,32 @@ double TrackMap::scaleBarMetres() const {
 
 void TrackMap::paintEvent(QPaintEvent*) {
     QPainter g(this);
-    g.fillRect(rect(), palette().base());
     if (!model_ || model_->track().empty()) {
+        g.fillRect(rect(), palette().base());
         g.setPen(palette().color(QPalette::PlaceholderText));
         g.drawText(rect(), Qt::AlignCenter, tr("No GPS positions."));
         return;
     }
+    const qreal dpr = devicePixelRatioF();
+    if (picture_.isNull() || picture_.size() != size() * dpr) {
+        picture_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(dpr);
+        QPainter p(&picture_);
+        paintTrack(p);
+    }
+    g.drawImage(0, 0, picture_);
+    if (cursor_) {
+        if (const auto q = model_->trackPointAt(*cursor_)) {
+            g.setRenderHint(QPainter::Antialiasing, true);
+            g.setPen(QPen(Qt::black, 1));
+            g.setBrush(QColor(0xff, 0xd7, 0x00));
+            g.drawEllipse(toScreen(q->east, q->north), MARK_RADIUS, MARK_RADIUS);
+        }
+    }
+}
+
+void TrackMap::paintTrack(QPainter& g) const {
+    g.fillRect(rect(), palette().base());
     g.setRenderHint(QPainter::Antialiasing, true);
 
     // The path, one polyline per segment; points that land on the pixel of
@@ -110,7 +131,6 @@ void TrackMap::paintEvent(QPaintEvent*) {
     };
     mark(model_->trackStart(), QColor(0x2c, 0xa0, 0x2c), false);
     mark(model_->trackEnd(), QColor(0xd6, 0x27, 0x28), true);
-    if (cursor_) mark(model_->trackPointAt(*cursor_), QColor(0xff, 0xd7, 0x00), false);
 
     // Scale bar, bottom left.
     const double metres = scaleBarMetres();

@@ -4,6 +4,7 @@
 #pragma once
 #include "flight/flight_model.h"
 
+#include <QImage>
 #include <QRectF>
 #include <QWidget>
 
@@ -41,7 +42,11 @@ protected:
 
 private:
     QRectF drawArea() const;
+    // The track, its start and end and the scale bar; drawn again only when
+    // the track or the size changed (a cursor move only draws its mark).
+    void paintTrack(QPainter& g) const;
 
+    QImage picture_;
     const flight::FlightModel* model_ = nullptr;
     QRectF extent_;
     std::optional<int64_t> cursor_;
