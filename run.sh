@@ -19,7 +19,8 @@ With a display (DISPLAY or WAYLAND_DISPLAY set): the window opens. Press
 streams a live flight. Closing the window stops what run.sh started.
 
 Without a display, or with --headless: the same job through zor-read-cli
-(update, list telemetry, download sound 1, export 1), results in build/demo/.
+(update, list telemetry, download sound 1, export 1 to the viewer and to
+flight.csv, flight.gpx and flight.kml), results in build/demo/.
 
 The demo runs from its own folder build/demo/ (copies of the programs and
 their own ZOR_Read.ini), so a settings file you wrote beside build/ZOR_Read
@@ -95,7 +96,10 @@ echo "== download sound 1"
 cli download sound 1 -o "$demo/sound1.wav"
 echo "== export recording 1 to the viewer"
 cli export 1
+echo "== recording 1 as flight files"
+cli export 1 --csv "$demo/flight.csv" --gpx "$demo/flight.gpx" --kml "$demo/flight.kml"
 echo
 echo "results in $demo:"
 echo "  sound1.wav      the first sound of the card"
 echo "  received.log    the telemetry lines the viewer received (replay: zor-read-cli replay received.log)"
+echo "  flight.csv      recording 1 as a table (flight.gpx, flight.kml: its GPS track)"

@@ -141,7 +141,9 @@ void resetJobRunner() {
     jobBlock.jobId = 0;
     jobBlock.category = 0;
     jobBlock.entryIndex = 0;
+    jobBlock.flightSink = nullptr;
+    jobBlock.toViewer = true;
     jobBlock.result.store(0);
-    jobBlock.flightSink.reset();
+    jobBlock.viewSink.reset();
     jobStartTick = 0;
 }

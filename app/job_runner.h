@@ -28,11 +28,17 @@ struct JobBlock {
     int32_t jobId = 0;
     int32_t category = 0;
     int32_t entryIndex = 0;
+    // Set by the front end before the start, owned by it: the flight files
+    // that a Telemetry download or real-time mode also feeds (nullptr: none),
+    // and whether the viewer is fed too (a download with flight files never
+    // feeds it).
+    zor::TelemetrySink* flightSink = nullptr;
+    bool toViewer = true;
     std::atomic<int32_t> result{0};
-    // Where the recording and real-time jobs also report the telemetry they
-    // decode (the flight view's feed). Set by the front end while no job
-    // runs; a job takes its copy when it starts.
-    std::shared_ptr<zor::TelemetrySink> flightSink;
+    // The flight view's feed: where the flight view's recording job and
+    // real-time mode report what they decode (empty: no view). Set by the
+    // front end while no job runs; a job takes its copy when it starts.
+    std::shared_ptr<zor::TelemetrySink> viewSink;
 };
 
 extern JobBlock jobBlock;

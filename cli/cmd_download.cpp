@@ -2,6 +2,7 @@
 // update job, then the download job for entry N of the list (1 = first).
 #include "app/job_runner.h"
 #include "cli/cli.h"
+#include "cli/flight_args.h"
 #include "store/sdc_fat.h"
 #include "telemetry/viewer_link.h"
 
@@ -69,18 +70,44 @@ int downloadCommand(CliContext& ctx) {
 }
 
 int exportCommand(CliContext& ctx) {
-    uint32_t n = ctx.args.size() == 1 ? entryNumber(ctx.args[0]) : 0;
+    zor::flight::FlightFileRequest request;
+    std::vector<std::string> args = ctx.args;
+    if (!takeFlightFileArgs(args, request)) return 2;
+    uint32_t n = args.size() == 1 ? entryNumber(args[0]) : 0;
     if (n == 0) {
-        fprintf(stderr, "usage: zor-read-cli export N\n");
+        fprintf(stderr, "usage: zor-read-cli export N [--csv FILE] [--gpx FILE] [--kml FILE]\n");
         return 2;
     }
-    return download(ctx, CAT_TELEMETRY, n, "");
+    if (!request.any()) return download(ctx, CAT_TELEMETRY, n, "");
+    // To flight files only: the viewer is neither started nor fed.
+    zor::flight::FlightFiles files(request);
+    if (!files.open()) return reportFlightFiles(request, files.report(), ctx.opts.quiet);
+    int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    if (rc != 0) return rc;
+    uint32_t count;
+    {
+        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
+        count = getCntFAT(sdcFat.fatArea[CAT_TELEMETRY]);
+    }
+    if (n > count) {
+        fprintf(stderr, "zor-read-cli: the Telemetry list has %u entr%s; there is no entry %u\n", count,
+                count == 1 ? "y" : "ies", n);
+        return 1;
+    }
+    jobBlock.flightSink = &files;
+    jobBlock.toViewer = false;
+    rc = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, CAT_TELEMETRY, static_cast<int32_t>(n - 1));
+    jobBlock.flightSink = nullptr;
+    jobBlock.toViewer = true;
+    if (rc != 0) return rc;
+    return reportFlightFiles(request, files.finish(), ctx.opts.quiet);
 }
 
 CliRegistrar regDownload({"download", "download sound|telemetry N",
                           "read the records, then save sound N as .wav (-o FILE) or send recording N to the viewer",
                           downloadCommand});
-CliRegistrar regExport({"export", "export N", "read the records, then send telemetry recording N to the viewer",
+CliRegistrar regExport({"export", "export N [--csv|--gpx|--kml FILE]",
+                        "read the records, then send telemetry recording N to the viewer, or to flight files",
                         exportCommand});
 
 }  // namespace

@@ -1,7 +1,10 @@
-// `realtime [--seconds S]`: real-time mode until Ctrl-C, or for S seconds;
-// then the job is asked to stop and waited for.
+// `realtime [--seconds S] [--csv|--gpx|--kml FILE]`: real-time mode until
+// Ctrl-C, or for S seconds; then the job is asked to stop and waited for.
+// With flight files it records them too (without the viewer under --no-udp).
 #include "app/job_runner.h"
 #include "cli/cli.h"
+#include "cli/flight_args.h"
+#include "platform/host_time.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,24 +12,43 @@
 namespace {
 
 int run(CliContext& ctx) {
+    zor::flight::FlightFileRequest request;
+    std::vector<std::string> args = ctx.args;
+    if (!takeFlightFileArgs(args, request)) return 2;
     uint32_t limitMs = 0;
-    if (ctx.args.size() == 2 && ctx.args[0] == "--seconds") {
+    if (args.size() == 2 && args[0] == "--seconds") {
         char* end = nullptr;
-        double s = strtod(ctx.args[1].c_str(), &end);
-        if (end == ctx.args[1].c_str() || *end != '\0' || !(s > 0) || s > 4000000) {
+        double s = strtod(args[1].c_str(), &end);
+        if (end == args[1].c_str() || *end != '\0' || !(s > 0) || s > 4000000) {
             fprintf(stderr, "zor-read-cli: --seconds takes a number of seconds above 0\n");
             return 2;
         }
         limitMs = static_cast<uint32_t>(s * 1000 + 0.5);
         if (limitMs == 0) limitMs = 1;
-    } else if (!ctx.args.empty()) {
-        fprintf(stderr, "usage: zor-read-cli realtime [--seconds S]\n");
+    } else if (!args.empty()) {
+        fprintf(stderr, "usage: zor-read-cli realtime [--seconds S] [--csv FILE] [--gpx FILE] [--kml FILE]\n");
         return 2;
     }
-    return runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, limitMs);
+    if (!request.any()) return runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, limitMs);
+
+    // Recorded while streaming: rows reach the part file as they come; the
+    // files get their names when the stream stops (Ctrl-C, --seconds, a lost unit).
+    request.live = true;
+    request.time.hasFallback = true;  // without GPS times: the session's start
+    request.time.fallbackUtcMs = platform::wallClockUtcMs();
+    zor::flight::FlightFiles files(request);
+    if (!files.open()) return reportFlightFiles(request, files.report(), ctx.opts.quiet);
+    jobBlock.flightSink = &files;
+    jobBlock.toViewer = !ctx.opts.noUdp;
+    int rc = runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, limitMs);
+    jobBlock.flightSink = nullptr;
+    jobBlock.toViewer = true;
+    int filesRc = reportFlightFiles(request, files.finish(), ctx.opts.quiet);
+    return rc != 0 ? rc : filesRc;
 }
 
-CliRegistrar reg({"realtime", "realtime [--seconds S]",
-                  "forward the unit's live telemetry to the viewer until Ctrl-C (or for S seconds)", run});
+CliRegistrar reg({"realtime", "realtime [--seconds S] [--csv|--gpx|--kml FILE]",
+                  "forward the unit's live telemetry to the viewer (and flight files) until Ctrl-C (or for S seconds)",
+                  run});
 
 }  // namespace

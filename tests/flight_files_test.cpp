@@ -420,6 +420,9 @@ TEST_F(FlightFilesTest, GpxAndKmlReadByGpsbabelInBothForms) {
         ConvertOutcome out = convert(gpsLog(c.typed, c.withGpsTime), r);
         ASSERT_EQ(out.files.result, FlightFilesResult::Written) << c.what;
         EXPECT_EQ(out.files.points, std::size(FIXES)) << c.what;
+        int rc = 0;
+        std::string lint = shell("xmllint --noout --schema " + sourceDir() + "/flight/gpx11.xsd '" + r.gpxPath + "' 2>&1", rc);
+        EXPECT_EQ(rc, 0) << c.what << "\n" << lint;
         const std::string gpx = readFile(r.gpxPath);
         EXPECT_NE(gpx.find("<desc>"), std::string::npos);
         EXPECT_NE(gpx.find(c.desc), std::string::npos) << c.what << "\n" << gpx;

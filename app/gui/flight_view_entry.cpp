@@ -40,12 +40,12 @@ FlightViewEntry::FlightViewEntry(CZOR_ReadDlg* dlg) : QObject(dlg), dlg_(dlg) {
     // The view's feed is there from the start, so that real-time mode feeds
     // it whenever the view is open; it takes nothing while the view is closed.
     view_ = std::make_unique<FlightView>();
-    if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING) jobBlock.flightSink = view_->feed();
+    if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING) jobBlock.viewSink = view_->feed();
 }
 
 FlightViewEntry::~FlightViewEntry() {
-    if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING && jobBlock.flightSink == view_->feed())
-        jobBlock.flightSink.reset();
+    if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING && jobBlock.viewSink == view_->feed())
+        jobBlock.viewSink.reset();
 }
 
 FlightView& FlightViewEntry::showView() {

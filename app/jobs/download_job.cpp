@@ -18,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <string>
 
 int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     postDebugLineF("exportItemToOv, len=%d", static_cast<int32_t>(len));
@@ -36,20 +37,41 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     return 0;
 }
 
+int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::string& name, uint32_t dateTime,
+                                zor::TelemetrySink& files, JobBlock& job) {
+    postDebugLineF("exportItemToFlightFiles, len=%d", static_cast<int32_t>(len));
+    postStatusText("Export");
+    clearMxParSent();  // the device table's descriptors are reported again
+    FatDateTime t = decodeFatDateTime(dateTime);
+    zor::SourceInfo info;
+    info.name = name;
+    info.hasStartTime = t.month >= 1 && t.month <= 12 && t.day >= 1;
+    info.year = t.year, info.month = t.month, info.day = t.day;
+    info.hours = t.hours, info.minutes = t.minutes, info.seconds = t.seconds;
+    files.beginSource(info);
+    walkItem(bytes, len, files, [&job] { return job.cancelRequested.load(std::memory_order_relaxed) == 0; });
+    files.endSource();
+    return 0;
+}
+
 int32_t TaskDownload(JobBlock& job) {
     postDebugLine("TaskDownload1");
     postStatusText("Download");
     postPercent(0);
     if (openLink() != 0) return 1;
     std::unique_ptr<uint8_t[]> buf;
-    uint32_t len = 0;
-    if (int32_t r = readEntryItem(job, buf, len); r != 0) return r;
+    uint32_t len = 0, dateTime = 0;
+    std::string name;
+    if (int32_t r = readEntryItem(job, buf, len, name, dateTime); r != 0) return r;
     if (job.category == CAT_SOUND) return saveWav(static_cast<uint32_t>(job.entryIndex), CAT_SOUND, len, buf.get());
+    if (job.category == CAT_TELEMETRY && job.flightSink)
+        return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
     if (job.category == CAT_TELEMETRY) exportItemToOv(buf.get(), len);
     return 0;
 }
 
-int32_t readEntryItem(const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len) {
+int32_t readEntryItem(const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len, std::string& name,
+                      uint32_t& dateTime) {
     uint32_t c = static_cast<uint32_t>(job.category);
     uint32_t i = static_cast<uint32_t>(job.entryIndex);
     if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return 2;
@@ -57,6 +79,8 @@ int32_t readEntryItem(const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint
         std::shared_lock<std::shared_mutex> lk(sdcFatLock());
         if (i >= getCntFAT(sdcFat.fatArea[c])) return 3;
         len = getLenFAT(sdcFat.fatArea[c], i);
+        dateTime = getDateTimeFAT(sdcFat.fatArea[c], i);
+        name = getNameFAT(sdcFat.fatArea[c], i);
     }
     // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
     buf.reset(len <= itemBufferLimitBytes() ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);

@@ -2,6 +2,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
+
+namespace zor {
+class TelemetrySink;
+}
 
 struct JobBlock;
 
@@ -12,15 +17,22 @@ int32_t RealTime(JobBlock& job);
 // 0 done; readItem's results; 1 link not opened; 2 no such area; 3 no such
 // entry; DOWNLOAD_FILE_NOT_WRITTEN, DOWNLOAD_NO_MEMORY.
 int32_t TaskDownload(JobBlock& job);
-// Reads entry entryIndex of area category into buf (len bytes): 0, 2 no such
-// area, 3 no such entry, DOWNLOAD_NO_MEMORY, readItem's results.
-int32_t readEntryItem(const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len);
-
-// The flight view's recording (job 106): reads the Telemetry entry entryIndex
-// and walks it into job.flightSink, no viewer involved. 0 done or cancelled,
-// 1 link not opened, readEntryItem's results.
-int32_t ViewRecording(JobBlock& job);
+// Reads entry entryIndex of area category into buf (len bytes), with its
+// catalogue name and date and time: 0, 2 no such area, 3 no such entry,
+// DOWNLOAD_NO_MEMORY, readItem's results.
+int32_t readEntryItem(const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len, std::string& name,
+                      uint32_t& dateTime);
 // Starts the viewer and waits for it, then walks the item to it. 0 walked to
 // its end (or empty), 1 the viewer was not ready ("Orvane not ready") or was
 // lost on the way ("OvStatus Error").
 int32_t exportItemToOv(const uint8_t* bytes, uint32_t len);
+// Walks the item to the flight files alone (no viewer), from beginSource (the
+// catalogue's name and date and time) to endSource; stops early when the job
+// is asked to. 0.
+int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::string& name, uint32_t dateTime,
+                                zor::TelemetrySink& files, JobBlock& job);
+
+// The flight view's recording (job 106): reads the Telemetry entry entryIndex
+// and walks it into job.viewSink, no viewer involved. 0 done or cancelled (or
+// no view), 1 link not opened, readEntryItem's results.
+int32_t ViewRecording(JobBlock& job);

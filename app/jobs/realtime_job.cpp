@@ -7,6 +7,7 @@
 #include "link/adapter.h"
 #include "link/realtime.h"
 #include "platform/clock.h"
+#include "store/mx_par.h"
 #include "telemetry/fan_out_sink.h"
 #include "telemetry/realtime_stream.h"
 #include "telemetry/viewer_launch.h"
@@ -21,14 +22,20 @@ int32_t RealTime(JobBlock& job) {
     postStatusText("RealTime");
     postProgressText("...");
     if (openLink() != 0) return 1;
-    if (startViewerForJob("RealTime", "-") != 0) return 1;
+    if (job.toViewer && startViewerForJob("RealTime", "-") != 0) return 1;
 
-    zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
+    // The viewer, the flight files, or both.
+    zor::ViewerLineWriter lines(sendLogLine, oldParameters);
+    zor::FanOutSink viewer;
+    if (job.toViewer) viewer.add(lines);
+    if (job.flightSink) viewer.add(*job.flightSink);
     // The flight view follows the stream too, when the front end has one.
-    std::shared_ptr<zor::TelemetrySink> flightView = job.flightSink;
-    zor::FanOutSink sink;
-    sink.add(viewer);
-    if (flightView) sink.add(*flightView);
+    const std::shared_ptr<zor::TelemetrySink> flightView = job.viewSink;
+    if (flightView) viewer.add(*flightView);
+    if (job.flightSink || flightView) clearMxParSent();  // they learn the device table's descriptors too
+    zor::SourceInfo info;
+    info.name = "RealTime";
+    viewer.beginSource(info);
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;  // the first pass sends it
     while (job.cancelRequested.load(std::memory_order_relaxed) == 0) {
@@ -40,7 +47,7 @@ int32_t RealTime(JobBlock& job) {
         // moment it arrives.
         int b = nextLinkByte(RT_IDLE_WAIT_MS);
         if (b < 0) continue;
-        int32_t rv = proc_data1(static_cast<uint8_t>(b), sink);
+        int32_t rv = proc_data1(static_cast<uint8_t>(b), viewer);
         if (rv > STREAM_FRAME_OK) postDebugLineF("proc_data1, rv=%d", rv);
         if (rv == STREAM_FRAME_OK) {
             if (++realTime.rtFrameCount > RT_FRAME_COUNT_MAX) realTime.rtFrameCount = 1;
@@ -50,5 +57,7 @@ int32_t RealTime(JobBlock& job) {
             tEnable = clk.tickMs();
         }
     }
+    // A frame cut off by the stop is dropped; what was decoded is complete.
+    viewer.endSource();
     return 0;
 }

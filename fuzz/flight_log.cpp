@@ -1,0 +1,57 @@
+// A telemetry .log file of any bytes, read for the flight files and the
+// flight view: the line parser (both value forms, descriptors, junk) feeding
+// the flight model and the CSV, GPX and KML writers on in-memory files.
+#include "fuzz_support.h"
+
+#include "flight/flight_files.h"
+#include "flight/flight_model.h"
+#include "telemetry/fan_out_sink.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzing::Process& proc = fuzzing::process();
+    proc.begin();
+    const std::string path = "/home/pilot/flight.log";
+    proc.files->put(path, std::string(reinterpret_cast<const char*>(data), size));
+
+    zor::flight::ModelOptions small;
+    small.recentSamples = 64;  // so that the min/max history is filled too
+    small.historyBuckets = 8;
+    small.trackPoints = 16;
+    zor::flight::FlightModel model(small);
+    zor::flight::FlightFileRequest req;
+    req.csvPath = "/home/pilot/flight.csv";
+    req.gpxPath = "/home/pilot/flight.gpx";
+    req.kmlPath = "/home/pilot/flight.kml";
+    zor::flight::FlightFiles files(req);
+    HOLDS(files.open());
+    zor::FanOutSink both;
+    both.add(model);
+    both.add(files);
+    zor::flight::LogStats stats;
+    HOLDS(zor::flight::readLogFile(path, both, stats) == zor::flight::LogReadResult::Read);
+    const zor::flight::FlightFilesReport& r = files.finish();
+
+    HOLDS(stats.notParsed <= stats.lines);
+    HOLDS(stats.dataLines + stats.descriptors + stats.notParsed == stats.lines);
+    HOLDS(r.dataMessages == stats.dataLines);
+    HOLDS(r.result == zor::flight::FlightFilesResult::Written || r.result == zor::flight::FlightFilesResult::NoPositions);
+    // The CSV has its header and one row per data line, each ending in CRLF.
+    const std::string csv = proc.files->get(req.csvPath);
+    size_t rows = 0;
+    for (size_t at = csv.find("\r\n"); at != std::string::npos; at = csv.find("\r\n", at + 2)) ++rows;
+    HOLDS(rows >= stats.dataLines + 1);
+    HOLDS(proc.files->has(req.gpxPath) == (r.points > 0));
+    HOLDS(!proc.files->has(req.csvPath + ".part") && !proc.files->has(req.gpxPath + ".track.part"));
+
+    const zor::flight::Summary s = model.summary();
+    HOLDS(s.dataMessages == stats.dataLines);
+    HOLDS(model.track().size() <= small.trackPoints + 1);
+    for (size_t p = 0; p < model.parameters().size(); ++p) {
+        std::vector<zor::flight::Column> cols = model.decimate(p, 0, model.endMs() + 1, 7);
+        HOLDS(cols.size() == 7);
+        model.valueAt(p, model.endMs() / 2);
+        model.axisRange(p);
+    }
+    proc.settle();
+    return 0;
+}

@@ -1,0 +1,323 @@
+// Flight files from the unit: a recording of the demo card exported to CSV,
+// GPX and KML without the viewer, and real-time mode recording them while it
+// streams, stopped in the middle of a frame. The files are read back by
+// Python's csv module and gpsbabel and compared with what the decoder gave,
+// value by value (the expected cells are made here from the decoder's own
+// value texts, not by the writers' code).
+#include "flight/flight_files.h"
+#include "link_viewer_support.h"
+#include "telemetry/fan_out_sink.h"
+#include "vantrel/demo_flights.h"
+#include "vantrel/live_stream.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace zor;
+
+// Everything a sink is told, kept.
+struct Recorded : TelemetrySink {
+    struct Value {
+        uint32_t index;
+        int32_t type, decimals;
+        std::string text;
+    };
+    struct Message {
+        uint32_t ts;
+        uint16_t id1, id2;
+        std::vector<Value> values;
+    };
+    std::map<std::tuple<uint16_t, uint16_t, uint32_t>, std::pair<std::string, std::string>> labels;
+    std::vector<Message> messages;
+    void parameter(const ParameterInfo& p) override {
+        labels[{p.id1, p.id2, p.index}] = {std::string(p.label), std::string(p.unit)};
+    }
+    void data(const DataMessage& m) override {
+        Message msg{m.timestampMs, m.id1, m.id2, {}};
+        for (const SampleValue& v : m.values) msg.values.push_back({v.index, v.dataType, v.decimals, std::string(v.text)});
+        messages.push_back(msg);
+    }
+};
+
+// The cell the CSV should hold for a value, from the decoder's text.
+std::string expectedCell(const Recorded::Value& v) {
+    if (v.text.empty()) return "";
+    const std::string& t = v.text;
+    if (v.type == 5 && (v.decimals & 1)) return "20" + t.substr(4, 2) + "-" + t.substr(2, 2) + "-" + t.substr(0, 2);
+    if (v.type == 5) return t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2);
+    if (v.type == 9) return t;
+    // A number: the typed decimals stand (a device that reports one more decimal than its field shows).
+    const size_t dot = t.find('.');
+    const int shown = dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
+    if (shown == v.decimals) return t;
+    std::string digits;
+    for (char c : t)
+        if (c >= '0' && c <= '9') digits += c;
+    while (static_cast<int>(digits.size()) <= v.decimals) digits.insert(digits.begin(), '0');
+    digits.insert(digits.end() - v.decimals, '.');
+    return (t[0] == '-' ? "-" : "") + digits;
+}
+
+std::vector<std::vector<std::string>> expectedCsv(const Recorded& r) {
+    using Key = std::tuple<uint16_t, uint16_t, uint32_t>;
+    std::set<Key> keys;
+    for (const auto& [k, l] : r.labels)
+        if (std::get<2>(k) != 0) keys.insert(k);
+    for (const auto& m : r.messages)
+        for (const auto& v : m.values)
+            if (!v.text.empty() && v.index != 0) keys.insert({m.id1, m.id2, v.index});
+    std::vector<Key> cols(keys.begin(), keys.end());
+    std::vector<std::string> head = {"time_s", "time_ms"};
+    std::map<std::string, int> seen;
+    for (const Key& k : cols) {
+        auto it = r.labels.find(k);
+        std::string h = it == r.labels.end() ? "par" + std::to_string(std::get<2>(k)) + " (" + std::to_string(std::get<0>(k)) +
+                                                   ":" + std::to_string(std::get<1>(k)) + ")"
+                        : it->second.second.empty() ? it->second.first
+                                                    : it->second.first + " [" + it->second.second + "]";
+        head.push_back(h);
+        ++seen[h];
+    }
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (seen[head[i + 2]] > 1)
+            head[i + 2] += " (" + std::to_string(std::get<0>(cols[i])) + ":" + std::to_string(std::get<1>(cols[i])) + ")";
+    std::vector<std::vector<std::string>> rows = {head};
+    const uint32_t first = r.messages.empty() ? 0 : r.messages[0].ts;
+    for (const auto& m : r.messages) {
+        std::vector<std::string> row(cols.size() + 2);
+        char t[32];
+        snprintf(t, sizeof t, "%u.%03u", (m.ts - first) / 1000, (m.ts - first) % 1000);
+        row[0] = t;
+        row[1] = std::to_string(m.ts);
+        for (const auto& v : m.values) {
+            auto at = std::lower_bound(cols.begin(), cols.end(), Key{m.id1, m.id2, v.index});
+            if (at != cols.end() && *at == Key{m.id1, m.id2, v.index} && !v.text.empty())
+                row[static_cast<size_t>(at - cols.begin()) + 2] = expectedCell(v);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string shell(const std::string& cmd, int& rc) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    rc = pclose(p);
+    return out;
+}
+
+class Folder {
+public:
+    Folder() {
+        char t[] = "/tmp/zor-flight-jobs-XXXXXX";
+        path = mkdtemp(t);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string put(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+        return path + "/" + name;
+    }
+    std::string path;
+};
+
+std::string json(const std::vector<std::vector<std::string>>& rows) {
+    std::string j = "[";
+    for (size_t r = 0; r < rows.size(); ++r) {
+        j += r ? ",[" : "[";
+        for (size_t i = 0; i < rows[r].size(); ++i) {
+            j += i ? ",\"" : "\"";
+            for (char c : rows[r][i]) {
+                if (c == '"' || c == '\\') j += '\\';
+                j += c;
+            }
+            j += "\"";
+        }
+        j += "]";
+    }
+    return j + "]";
+}
+
+// The CSV bytes, read by Python's csv module, equal the expected rows.
+void checkCsv(const std::string& csv, const Recorded& r) {
+    Folder f;
+    const std::string path = f.put("f.csv", csv), want = f.put("want.json", json(expectedCsv(r)));
+    int rc = 0;
+    std::string out = shell("python3 " + std::filesystem::path(__FILE__).parent_path().string() +
+                                "/flight/check_csv.py '" + path + "' '" + want + "' 2>&1",
+                            rc);
+    EXPECT_EQ(rc, 0) << out;
+}
+
+// The track points gpsbabel reads from the GPX (checked against the GPX 1.1
+// schema first): "lat,lon,alt" as gpsbabel prints them, and "date time".
+struct BabelTrack {
+    std::vector<std::string> positions, times;
+};
+BabelTrack gpxPoints(const std::string& gpx) {
+    Folder f;
+    const std::string path = f.put("f.gpx", gpx), here = std::filesystem::path(__FILE__).parent_path().string();
+    int rc = 0;
+    std::string lint = shell("xmllint --noout --schema " + here + "/flight/gpx11.xsd '" + path + "' 2>&1", rc);
+    EXPECT_EQ(rc, 0) << lint;
+    std::string out = shell("gpsbabel -t -i gpx -f '" + path + "' -o unicsv -F - 2>&1", rc);
+    EXPECT_EQ(rc, 0) << out;
+    BabelTrack t;
+    std::istringstream in(out);
+    std::string line;
+    std::vector<std::string> head;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> cells;
+        std::stringstream ls(line);
+        std::string c;
+        while (std::getline(ls, c, ',')) cells.push_back(c);
+        cells.resize(std::max(cells.size(), head.size()));
+        if (head.empty()) {
+            head = cells;
+            continue;
+        }
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < head.size(); ++i) row[head[i]] = cells[i];
+        t.positions.push_back(row["Latitude"] + "," + row["Longitude"] + "," + row["Altitude"]);
+        t.times.push_back(row["Date"] + " " + row["Time"]);
+    }
+    return t;
+}
+
+// The decoded positions of device 43010:3 (the demo's GPS), one per message
+// that carries both, as gpsbabel prints them (six decimals; altitude one).
+std::vector<std::string> decodedPositions(const Recorded& r) {
+    std::vector<std::string> pts;
+    for (const auto& m : r.messages) {
+        if (m.id1 != vantrel::GPS_ID1) continue;
+        std::string lat, lon, alt;
+        for (const auto& v : m.values) {
+            if (v.type == 9) ((v.decimals & 1) ? lon : lat) = v.text;
+            if (v.index == 3) alt = v.text;
+        }
+        if (lat.empty() || lon.empty()) continue;
+        char b[96];
+        snprintf(b, sizeof b, "%.6f,%.6f,%.1f", std::atof(lat.c_str()), std::atof(lon.c_str()), std::atof(alt.c_str()));
+        pts.push_back(b);
+    }
+    return pts;
+}
+
+class FlightJobs : public LinkViewerFixture {};
+
+TEST_F(FlightJobs, ARecordingToFlightFilesWithoutTheViewer) {
+    update();
+    flight::FlightFileRequest req;
+    req.csvPath = "/home/pilot/flight.csv";
+    req.gpxPath = "/home/pilot/flight.gpx";
+    req.kmlPath = "/home/pilot/flight.kml";
+    flight::FlightFiles files(req);
+    ASSERT_TRUE(files.open());
+    Recorded seen;
+    FanOutSink both;
+    both.add(files);
+    both.add(seen);
+    jobBlock.flightSink = &both;
+    jobBlock.toViewer = false;
+    EXPECT_EQ(runBody(TaskDownload, CAT_TELEMETRY, 0), 0);  // F3J_MORNING
+    jobBlock.flightSink = nullptr;
+    jobBlock.toViewer = true;
+    EXPECT_EQ(files.finish().result, flight::FlightFilesResult::Written);
+    EXPECT_TRUE(launcher.started.empty());  // no viewer started
+    EXPECT_TRUE(sentLines().empty());
+    ASSERT_GT(seen.messages.size(), 3000u);
+
+    checkCsv(fs.get(req.csvPath), seen);
+    BabelTrack pts = gpxPoints(fs.get(req.gpxPath));
+    std::vector<std::string> want = decodedPositions(seen);
+    ASSERT_EQ(pts.positions.size(), 360u);  // two a second for three minutes
+    EXPECT_EQ(pts.positions, want);
+    // GPS time (UTC): the flight starts at 07:42:10 local time, two hours ahead of UTC.
+    EXPECT_EQ(pts.times.front(), "2018/05/12 05:42:10");
+    EXPECT_EQ(pts.times.back(), "2018/05/12 05:45:09.500");
+    EXPECT_NE(fs.get(req.kmlPath).find("<name>F3J_MORNING 2018-05-12</name>"), std::string::npos);
+}
+
+// The unit's live side: the first frames of a demo flight, then half of the
+// next one, then silence.
+class CutLive : public vantrel::Unit::LiveSource {
+public:
+    explicit CutLive(const vantrel::Unit& unit, size_t whole) : unit_(unit) {
+        std::vector<vantrel::LiveFrame> script = vantrel::liveScript(vantrel::demoFlights()[0]);
+        for (size_t i = 0; i <= whole && i < script.size(); ++i) {
+            std::vector<uint8_t> b = vantrel::liveFrameBytes(script[i], 7, static_cast<uint8_t>(i));
+            if (i == whole) b.resize(b.size() / 2);
+            frames_.push_back({script[i].atMs, b});
+        }
+    }
+    uint64_t produce(uint64_t nowUs, uint8_t, std::vector<vantrel::Transmission>& out) override {
+        if (unit_.stats().streamEnables == 0) return UINT64_MAX;
+        if (!started_) started_ = true, startUs_ = nowUs;
+        while (next_ < frames_.size() && startUs_ + frames_[next_].first * 1000ull <= nowUs)
+            out.push_back({vantrel::Segment{frames_[next_++].second}});
+        return next_ < frames_.size() ? startUs_ + frames_[next_].first * 1000ull : UINT64_MAX;
+    }
+
+private:
+    const vantrel::Unit& unit_;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> frames_;
+    bool started_ = false;
+    uint64_t startUs_ = 0;
+    size_t next_ = 0;
+};
+
+TEST_F(FlightJobs, RealTimeRecordsFilesThatAreWholeWhenStoppedMidFrame) {
+    viewerUp();
+    CutLive live(unit(), 120);
+    unit().setLiveSource(&live);
+    flight::FlightFileRequest req;
+    req.csvPath = "/home/pilot/live.csv";
+    req.gpxPath = "/home/pilot/live.gpx";
+    req.kmlPath = "/home/pilot/live.kml";
+    req.live = true;
+    req.time.hasFallback = true;
+    req.time.fallbackUtcMs = 1500000000000;
+    flight::FlightFiles files(req);
+    ASSERT_TRUE(files.open());
+    Recorded seen;
+    FanOutSink both;
+    both.add(files);
+    both.add(seen);
+    jobBlock.flightSink = &both;
+    jobBlock.cancelRequested = 0;
+    uint64_t stop = clock.schedule(20000, [] { jobBlock.cancelRequested = 1; });
+    EXPECT_EQ(RealTime(jobBlock), 0);
+    clock.cancel(stop);
+    jobBlock.flightSink = nullptr;
+    unit().setLiveSource(nullptr);
+    // While it ran, the rows were in the part file only.
+    EXPECT_FALSE(fs.has(req.csvPath));
+    EXPECT_TRUE(fs.has(req.csvPath + ".part"));
+    EXPECT_EQ(files.finish().result, flight::FlightFilesResult::Written);
+    EXPECT_FALSE(fs.has(req.csvPath + ".part"));
+    ASSERT_GT(seen.messages.size(), 20u);
+    // The viewer got the same data lines.
+    size_t dataLines = 0;
+    for (const std::string& l : sentLines()) dataLines += std::count(l.begin(), l.end(), ';') != 4;
+    EXPECT_EQ(dataLines, seen.messages.size());
+
+    checkCsv(fs.get(req.csvPath), seen);
+    BabelTrack pts = gpxPoints(fs.get(req.gpxPath));
+    ASSERT_FALSE(pts.positions.empty());
+    EXPECT_EQ(pts.positions, decodedPositions(seen));
+    const std::string kml = fs.get(req.kmlPath);
+    EXPECT_NE(kml.find("</kml>"), std::string::npos);
+}
+
+}  // namespace
