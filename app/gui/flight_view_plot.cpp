@@ -74,6 +74,8 @@ void FlightPlot::modelChanged() {
 
 void FlightPlot::setParameters(std::vector<size_t> parameters) {
     params_ = std::move(parameters);
+    const size_t known = model_ ? model_->parameters().size() : 0;
+    params_.erase(std::remove_if(params_.begin(), params_.end(), [known](size_t p) { return p >= known; }), params_.end());
     update();
 }
 
@@ -252,6 +254,7 @@ void FlightPlot::paintStrip(QPainter& g, const QRect& r, size_t p, const QColor&
 // axis (outliers) are drawn at its edge.
 std::vector<QLineF> FlightPlot::curveLines(size_t p, const QRect& curve) const {
     std::vector<QLineF> lines;
+    if (!model_ || p >= model_->parameters().size() || curve.width() < 1) return lines;
     const flight::AxisRange& range = rangeOf(p);
     if (!range.valid) return lines;
     const std::vector<flight::Column>& cols = columnsOf(p, curve.width());

@@ -51,7 +51,9 @@ std::string fixed(double v, int decimals) {
     return b;
 }
 
-std::string descriptors(uint32_t t) {
+// Descriptor lines carry the time stamp 0.
+std::string descriptors() {
+    const uint32_t t = 0;
     return descriptor(t, GPS1, GPS2, 0, "GPS", "") + descriptor(t, GPS1, GPS2, 1, "Lat", "") +
            descriptor(t, GPS1, GPS2, 2, "Lon", "") + descriptor(t, GPS1, GPS2, 3, "Alt", "m") +
            descriptor(t, BAT1, BAT2, 0, "Battery", "") + descriptor(t, BAT1, BAT2, 1, "Voltage", "V") +
@@ -63,7 +65,7 @@ std::string descriptors(uint32_t t) {
 constexpr double LAT0 = 47.5, LON0 = 8.25;
 double voltageAt(int k) { return 12.0 - 0.001 * k; }
 std::string flight(uint32_t t0, int seconds) {
-    std::string log = descriptors(t0);
+    std::string log = descriptors();
     for (int k = 0; k < seconds * 10; ++k) {
         const uint32_t t = t0 + 100 * static_cast<uint32_t>(k);
         const double a = k * 0.01;
@@ -251,9 +253,9 @@ private slots:
     void badFlightsGiveAPicture_data() {
         QTest::addColumn<QString>("log");
         QTest::addColumn<QString>("expect");
-        const std::string d = descriptors(0);
+        const std::string d = descriptors();
         std::string jumpBack = flight(50000, 10) + flight(1000, 10);
-        std::string absurd = descriptors(0);
+        std::string absurd = descriptors();
         for (int k = 0; k < 200; ++k)
             absurd += dataLine(100 * k, BAT1, BAT2, {{1, k == 100 ? "999999999.9" : fixed(10 + k % 10, 1)}});
         std::string gpsJump = flight(0, 20);
@@ -264,6 +266,8 @@ private slots:
         QTest::newRow("no descriptor")
             << QString::fromStdString(dataLine(0, 1, 2, {{5, "1.5"}}) + dataLine(100, 1, 2, {{5, "2.5"}})) << "par5";
         QTest::newRow("time jumps back") << QString::fromStdString(jumpBack) << "segments";
+        QTest::newRow("time jumps back, no descriptors")
+            << QString::fromStdString(flight(50000, 10).substr(d.size()) + flight(1000, 10).substr(d.size())) << "";
         QTest::newRow("absurd value") << QString::fromStdString(absurd) << "clipped";
         QTest::newRow("NaN text") << QString::fromStdString(d + dataLine(0, BAT1, BAT2, {{1, "nan"}}) +
                                                             dataLine(0, BAT1, BAT2, {{2, "1.0"}}) +
