@@ -19,7 +19,9 @@ uint32_t entryNumber(const std::string& s) {
     return static_cast<uint32_t>(strtoul(s.c_str(), nullptr, 10));
 }
 
-int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& file) {
+// The update job, then a check that entry n of the category's list exists: 0
+// when it does, else the update's result or 1 (with a message).
+int updateFor(CliContext& ctx, int32_t category, uint32_t n) {
     const char* list = category == CAT_SOUND ? "Sound" : "Telemetry";
     int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
     if (rc != 0) return rc;
@@ -33,6 +35,12 @@ int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& f
                 count == 1 ? "y" : "ies", n);
         return 1;
     }
+    return 0;
+}
+
+int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& file) {
+    int rc = updateFor(ctx, category, n);
+    if (rc != 0) return rc;
     // The save dialog's answer: FILE, or the offered name in the current folder.
     ctx.prompter->saveAnswer = file;
     rc = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, category, static_cast<int32_t>(n - 1));
@@ -82,18 +90,8 @@ int exportCommand(CliContext& ctx) {
     // To flight files only: the viewer is neither started nor fed.
     zor::flight::FlightFiles files(request);
     if (!files.open()) return reportFlightFiles(request, files.report(), ctx.opts.quiet);
-    int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    int rc = updateFor(ctx, CAT_TELEMETRY, n);
     if (rc != 0) return rc;
-    uint32_t count;
-    {
-        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-        count = getCntFAT(sdcFat.fatArea[CAT_TELEMETRY]);
-    }
-    if (n > count) {
-        fprintf(stderr, "zor-read-cli: the Telemetry list has %u entr%s; there is no entry %u\n", count,
-                count == 1 ? "y" : "ies", n);
-        return 1;
-    }
     jobBlock.flightSink = &files;
     jobBlock.toViewer = false;
     rc = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, CAT_TELEMETRY, static_cast<int32_t>(n - 1));
