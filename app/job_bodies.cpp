@@ -2,7 +2,7 @@
 #include "app/job_runner.h"
 #include "app/jobs/jobs.h"
 #include "store/download.h"
-#include "store/sdc_fat.h"
+#include "app/jobs/update_job.h"
 #include "telemetry/log_replay.h"
 
 void installJobBodies() {

@@ -2,6 +2,7 @@
 
 #include "app/status_channel.h"
 #include "store/mx_par.h"
+#include "app/app_context.h"
 #include "store/sdc_fat.h"
 
 #include <cstdio>
@@ -15,8 +16,8 @@ const char* const NOT_AVAILABLE = "---------------- not available --------------
 void listCatalogue(RecordList& list, int32_t category) {
     list.clear();
     if (category < 0 || category >= FAT_AREA_COUNT) return;
-    std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-    const sFatArea& area = sdcFat.fatArea[category];
+    auto card = zor::appContext().store->view();
+    const sFatArea& area = card->fatArea[category];
     uint32_t n = getCntFAT(area);
     appendCountLine(static_cast<int32_t>(n));
     for (uint32_t i = 0; i < n; ++i) {
@@ -32,9 +33,9 @@ void listCatalogue(RecordList& list, int32_t category) {
 
 void listMxTable(RecordList& list) {
     list.clear();
-    std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-    for (uint32_t r = 0; r < sdcFat.mxParCnt; ++r) {
-        const sMxPar& dev = sdcFat.pMxPar[r];
+    auto card = zor::appContext().store->view();
+    for (uint32_t r = 0; r < card->mxParCnt; ++r) {
+        const sMxPar& dev = card->pMxPar[r];
         char line[160];
         list.append("--------------------------------------------");
         if (dev.par[0].flags & PAR_PRESENT)

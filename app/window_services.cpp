@@ -1,8 +1,8 @@
 #include "app/window_services.h"
 
-#include "link/adapter.h"
+#include "app/app_context.h"
 #include "platform/udp.h"
-#include "store/upload.h"
+#include "app/sound_upload.h"
 #include "telemetry/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
@@ -14,7 +14,7 @@ void startViewer() { launchViewer(); }  // its failures show their own boxes
 void saveSound() { saveSoundFile(); }  // its failures show their own boxes
 
 void closeLinks() {
-    closeAdapter();
+    zor::appContext().link->closeAdapter();
     closeViewerLink();
 }
 

@@ -33,10 +33,11 @@ void BM_ReceiveFiveSectorReply(benchmark::State& state) {
     auto frame = fiveSectorReply();
     auto ctx = std::make_unique<sLinkCtx>();
     initLinkCtx(*ctx);
+    zor::LinkSequence seq;
     for (auto _ : state) {
-        linkSeq = 1;
+        seq.setNumber(1);
         int32_t s = RX_COLLECTING;
-        for (uint8_t b : frame) s = rxAddByte(*ctx, b);
+        for (uint8_t b : frame) s = rxAddByte(seq, *ctx, b);
         if (s != RX_FRAME_OK) state.SkipWithError("frame not accepted");
         benchmark::DoNotOptimize(rxPayload(*ctx));
     }
@@ -50,8 +51,9 @@ void BM_ReceiveGarbage(benchmark::State& state) {
     for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(0x40 + (i % 50));
     auto ctx = std::make_unique<sLinkCtx>();
     initLinkCtx(*ctx);
+    zor::LinkSequence seq;
     for (auto _ : state) {
-        for (uint8_t b : junk) rxAddByte(*ctx, b);
+        for (uint8_t b : junk) rxAddByte(seq, *ctx, b);
         benchmark::DoNotOptimize(ctx->rxCount);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(junk.size()));

@@ -24,13 +24,14 @@ void BM_UpdateOverPty(benchmark::State& state) {
         state.SkipWithError("vantrel-sim did not start");
         return;
     }
-    setAdapterPortOverride(linkPath);
+    FreshContext fresh;
+    fresh.ctx.adapterPortOverride = linkPath;
     double measured = 0;
     int runs = 0;
     for (auto _ : state) {
-        resetSdcFat();
+        fresh.ctx.store = std::make_unique<zor::CardStore>();  // each update reads the whole card
         auto t0 = std::chrono::steady_clock::now();
-        if (TaskUpdate(jobBlock) != 0 || sdcFat.secTabValid != 1) state.SkipWithError("update failed");
+        if (TaskUpdate(jobBlock) != 0 || testCard().secTabValid != 1) state.SkipWithError("update failed");
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(s);
         measured += s;
@@ -39,8 +40,7 @@ void BM_UpdateOverPty(benchmark::State& state) {
     state.counters["ideal_s"] = ideal;
     state.counters["measured_s"] = runs ? measured / runs : 0;
     state.counters["ratio"] = runs ? ideal / (measured / runs) : 0;
-    setAdapterPortOverride("");
-    resetAdapter();
+    fresh.ctx.link->closeAdapter();
     sim.stop();
 }
 BENCHMARK(BM_UpdateOverPty)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -18,7 +18,7 @@
 #include "app/gui/flight_view_plot.h"
 #include "app/gui/flight_view_track.h"
 #include "platform/virtual_clock.h"
-#include "store/mx_par.h"
+#include "../tests/context_access.h"
 #include "telemetry/item_stream.h"
 #include "telemetry/realtime_stream.h"
 #include "telemetry/viewer_line_writer.h"
@@ -104,7 +104,7 @@ void demoRecording() {
     QApplication::processEvents();
     const double t0 = threadCpuMs();
     view.expectFeed(entries.back().name, false);
-    clearMxParSent();
+    testStore().clearMxParSent();
     walkItem(bytes.data(), static_cast<uint32_t>(bytes.size()), *view.feed(), [] { return true; });
     const double decoded = threadCpuMs();
     view.feedEnded();
@@ -126,7 +126,7 @@ void bigLogFile() {
         const auto& entries = vantrel::demoCard().content.areas[vantrel::AREA_TELEMETRY].current;
         while (written < LOG_BYTES) {
             for (const auto& e : entries) {
-                clearMxParSent();
+                testStore().clearMxParSent();
                 lines.text.clear();
                 walkItem(e.bytes.data(), static_cast<uint32_t>(e.bytes.size()), lines, [] { return true; });
                 lines.offset = lines.last + 1000;

@@ -24,13 +24,13 @@ struct Run {
 // (latencyMs 0: no chip).
 struct Link {
     explicit Link(uint32_t latencyMs) {
-        resetSdcFat();
         link.peer().setFtdi(latencyMs != 0);
         link.serial().adapterLatencyMs = latencyMs;
         link.serial().latencyLocked = true;
     }
     double elapsedSeconds(uint64_t sinceMs) const { return static_cast<double>(link.clock().elapsed() - sinceMs) / 1e3; }
     mutable vantrel::SimulatedLink link;
+    FreshContext fresh;  // a fresh link session and card store on this unit
 };
 
 Run readRecording(uint32_t latencyMs, const linkbench::Item& item) {
@@ -40,14 +40,14 @@ Run readRecording(uint32_t latencyMs, const linkbench::Item& item) {
     sLinkCtx ctx;
     initLinkCtx(ctx);
     uint64_t t0 = l.link.clock().elapsed();
-    if (readSectorsTest(ctx, item.firstSector, item.sectors, dest.data()) != LINK_OK) return {0, 0};
+    if (zor::toInt(testLink().readSectorsTest(ctx, item.firstSector, item.sectors, dest.data())) != LINK_OK) return {0, 0};
     return {l.elapsedSeconds(t0), l.link.peer().chip().packets()};
 }
 
 Run update(uint32_t latencyMs) {
     Link l(latencyMs);
     uint64_t t0 = l.link.clock().elapsed();
-    if (TaskUpdate(jobBlock) != 0 || sdcFat.secTabValid != 1) return {0, 0};
+    if (TaskUpdate(jobBlock) != 0 || testCard().secTabValid != 1) return {0, 0};
     return {l.elapsedSeconds(t0), l.link.peer().chip().packets()};
 }
 
@@ -73,6 +73,5 @@ int main() {
         printf("| %s | %.3f | %.3f | %llu | %.3f | %.3f |\n", name, r.seconds, r.seconds / idealRead,
                ms ? static_cast<unsigned long long>(r.packets) : 0ull, u.seconds, u.seconds / idealUpdate);
     }
-    resetAdapter();
     return 0;
 }

@@ -2,9 +2,11 @@
 // and the ideal times on the wire, every request and reply byte at 25,000
 // bytes per second plus the unit's answer delay per reply.
 #pragma once
+#include "../tests/context_access.h"
 #include "app/job_runner.h"
-#include "link/adapter.h"
-#include "link/transactions.h"
+#include "app/jobs/open_link.h"
+#include "app/jobs/update_job.h"
+#include "link/link_session.h"
 #include "store/sdc_fat.h"
 #include "vantrel/card.h"
 #include "vantrel/in_process.h"
@@ -41,9 +43,8 @@ inline double idealReadSeconds(uint32_t sectors, double answerDelayMs) {
 // in-process unit; a fresh unit answers each of them again to count the
 // reply bytes.
 inline double idealUpdateSeconds() {
-    resetSdcFat();
-    resetAdapter();
     vantrel::SimulatedLink link;
+    FreshContext fresh;
     TaskUpdate(jobBlock);
     vantrel::Unit unit(vantrel::demoCard().image);
     uint64_t bytes = 0, replies = 0;
@@ -56,7 +57,6 @@ inline double idealUpdateSeconds() {
             for (const auto& seg : t) bytes += seg.bytes.size();
         }
     }
-    resetAdapter();
     return static_cast<double>(bytes) * vantrel::BYTE_TIME_US / 1e6 +
            static_cast<double>(replies) * vantrel::DEFAULT_ANSWER_DELAY_US / 1e6;
 }

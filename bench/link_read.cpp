@@ -33,7 +33,8 @@ void BM_ReadRecordingOverPty(benchmark::State& state) {
         state.SkipWithError("vantrel-sim did not serve");
         return;
     }
-    setAdapterPortOverride(line.substr(mark.size()));
+    FreshContext fresh;
+    fresh.ctx.adapterPortOverride = line.substr(mark.size());
     if (openLink() != 0) {
         state.SkipWithError("the link did not open");
         return;
@@ -46,7 +47,7 @@ void BM_ReadRecordingOverPty(benchmark::State& state) {
         sLinkCtx ctx;
         initLinkCtx(ctx);
         auto t0 = std::chrono::steady_clock::now();
-        int32_t rv = readSectorsTest(ctx, item.firstSector, item.sectors, dest.data());
+        int32_t rv = zor::toInt(testLink().readSectorsTest(ctx, item.firstSector, item.sectors, dest.data()));
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (rv != LINK_OK) {
             state.SkipWithError("the read failed");
@@ -60,7 +61,7 @@ void BM_ReadRecordingOverPty(benchmark::State& state) {
     state.counters["ratio"] = ideal / perRun;
     state.counters["KiB_per_s"] = item.bytes / 1024.0 / perRun;
     state.counters["bytes"] = item.bytes;
-    closeAdapter();
+    testLink().closeAdapter();
     sim.stop();
 }
 

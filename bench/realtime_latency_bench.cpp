@@ -21,7 +21,8 @@
 #include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
-#include "link/adapter.h"
+#include "../tests/context_access.h"
+#include "app/jobs/open_link.h"
 #include "link/realtime.h"
 #include "telemetry/realtime_stream.h"
 #include "telemetry/viewer_line_writer.h"
@@ -109,10 +110,10 @@ int32_t plainSleepRealTime(JobBlock& job) {
     zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
     while (job.cancelRequested.load() == 0) {
         if (clk.tickMs() - tEnable >= ENABLE_PERIOD_MS) {
-            zorTxExtRxEnable();
+            zorTxExtRxEnable(testLink());
             tEnable = clk.tickMs();
         }
-        int b = readLinkByte();
+        int b = testLink().readLinkByte();
         if (b < 0) {
             clk.sleepMs(RT_IDLE_WAIT_MS);
             continue;
@@ -139,7 +140,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
     resetStatusChannel();
     resetJobRunner();
     resetViewerLink();
-    resetAdapter();
+    testLink().closeAdapter();
     resetRealTime();
     installJobBodies();
     if (plain) registerJobBody(JOB_REAL_TIME, plainSleepRealTime);
@@ -174,7 +175,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
     std::vector<std::pair<uint64_t, uint64_t>> writes;  // (bytes so far, when)
     writes.reserve(frames * 4);
     server.setWriteObserver([&writes](uint64_t total, uint64_t at) { writes.push_back({total, at}); });
-    setAdapterPortOverride(server.path());
+    zor::appContext().adapterPortOverride = server.path();
 
     std::atomic<bool> stop{false};
     std::thread unitThread([&] {
@@ -238,9 +239,9 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
 
     unit.setLiveSource(nullptr);
     installJobBodies();
-    resetAdapter();
+    testLink().closeAdapter();
     closeViewerLink();
-    setAdapterPortOverride("");
+    zor::appContext().adapterPortOverride = "";
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);
     return fig;

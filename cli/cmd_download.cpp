@@ -2,6 +2,7 @@
 // update job, then the download job for entry N of the list (1 = first).
 #include "app/job_runner.h"
 #include "cli/cli.h"
+#include "app/app_context.h"
 #include "cli/flight_args.h"
 #include "store/sdc_fat.h"
 #include "telemetry/viewer_link.h"
@@ -27,8 +28,8 @@ int updateFor(CliContext& ctx, int32_t category, uint32_t n) {
     if (rc != 0) return rc;
     uint32_t count;
     {
-        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-        count = getCntFAT(sdcFat.fatArea[category]);
+        auto card = zor::appContext().store->view();
+        count = getCntFAT(card->fatArea[category]);
     }
     if (n > count) {
         fprintf(stderr, "zor-read-cli: the %s list has %u entr%s; there is no entry %u\n", list, count,

@@ -1,9 +1,8 @@
 // zor-read-cli info: open the link, fetch the unit's information block and
 // show it as the window's debug list would.
 #include "app/status_channel.h"
+#include "app/jobs/open_link.h"
 #include "cli/cli.h"
-#include "link/adapter.h"
-#include "link/transactions.h"
 #include "platform/threads.h"
 
 #include <atomic>
@@ -20,9 +19,10 @@ int run(CliContext& ctx) {
     // synchronous debug lines reach the main thread's loop.
     bool started = platform::threads().start([&result, &done, loop] {
         int32_t rv = 1;
-        if (openLink() == 0) {
-            rv = readInfoBlock();
-            showInfoBlock();
+        zor::AppContext& app = zor::appContext();
+        if (openLink(app) == 0) {
+            rv = zor::toInt(app.store->readInfoBlock(*app.link));
+            app.store->showInfoBlock();
         }
         result.store(rv);
         done.store(true);
@@ -44,12 +44,14 @@ int run(CliContext& ctx) {
     case 5:
         fprintf(stderr, "zor-read-cli: no complete reply from the unit within 2000 ms (result 5)\n");
         break;
-    case 6:
+    case 6: {
+        const std::string port = adapterPortChoice(zor::appContext());
         fprintf(stderr,
                 "zor-read-cli: the unit did not answer: nothing received for 100 ms (result 6). Is the unit on\n"
                 "  and connected to %s?\n",
-                adapterPortChoice().empty() ? "the FT232R adapter" : adapterPortChoice().c_str());
+                port.empty() ? "the FT232R adapter" : port.c_str());
         break;
+    }
     default:
         fprintf(stderr, "zor-read-cli: result %d\n", rv);
         break;

@@ -3,7 +3,7 @@
 #include "app/settings.h"
 #include "cli/cli.h"
 #include "platform/files.h"
-#include "store/upload.h"
+#include "app/sound_upload.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "platform/clock.h"
-#include "link/adapter.h"
+#include "app/app_context.h"
 #include "platform/status_window.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/viewer_link.h"
@@ -219,8 +219,10 @@ int main(int argc, char** argv) {
     // What the window does when it opens: the log paths, then the viewer socket.
     buildLogPaths();
     openViewerLink();
-    if (!ctx.opts.port.empty()) setAdapterPortOverride(ctx.opts.port);
-    prompter.helpFrom.push_back({"USB adapter Error!", adapterOpenHelp});
+    zor::AppContext app;
+    zor::setAppContext(&app);
+    app.adapterPortOverride = ctx.opts.port;
+    prompter.helpFrom.push_back({"USB adapter Error!", [&app] { return app.link->openHelp(); }});
 
     int rc = it->second.run(ctx);
     loop.processPending();

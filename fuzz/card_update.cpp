@@ -17,7 +17,9 @@
 // of sectors: first sector (u16), count (u8), the sectors' bytes.
 #include "fuzz_support.h"
 
+#include "app/jobs/update_job.h"
 #include "app/list_views.h"
+#include "app/jobs/save_wav.h"
 #include "store/download.h"
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"
@@ -66,15 +68,15 @@ bool cardHolds(const vantrel::CardImage& card, uint64_t first, const uint8_t* by
 }
 
 void checkStore(const vantrel::CardImage& card) {
-    if (sdcFat.secTabValid != 1) return;
+    if (testCard().secTabValid != 1) return;
     // The tables as the unit sent them, zero behind.
     HOLDS(card.secTab1.size() <= REPLY_BUF_SIZE && card.secTab2.size() <= REPLY_BUF_SIZE);
-    HOLDS(memcmp(sdcFat.secTab1, card.secTab1.data(), card.secTab1.size()) == 0);
-    HOLDS(memcmp(sdcFat.secTab2, card.secTab2.data(), card.secTab2.size()) == 0);
+    HOLDS(memcmp(testCard().secTab1, card.secTab1.data(), card.secTab1.size()) == 0);
+    HOLDS(memcmp(testCard().secTab2, card.secTab2.data(), card.secTab2.size()) == 0);
     for (int a = 0; a < FAT_AREA_COUNT; ++a) {
-        const sFatArea& area = sdcFat.fatArea[a];
+        const sFatArea& area = testCard().fatArea[a];
         if (!area.pData || area.dataLen == 0) continue;
-        HOLDS(area.firstSect == getActiveFatSect(a) && area.firstSect != 0);
+        HOLDS(area.firstSect == testStore().getActiveFatSect(a) && area.firstSect != 0);
         HOLDS(area.dataLen <= area.bufSize);
         HOLDS(cardHolds(card, area.firstSect, area.pData.get(), area.dataLen));
     }
@@ -83,19 +85,19 @@ void checkStore(const vantrel::CardImage& card) {
 void readItems(const Fed& fed) {
     fuzzing::Process& proc = fuzzing::process();
     for (int32_t c = 0; c < FAT_AREA_COUNT; ++c) {
-        uint32_t n = std::min(getCntFAT(sdcFat.fatArea[c]), ITEMS_PER_AREA);
+        uint32_t n = std::min(getCntFAT(testCard().fatArea[c]), ITEMS_PER_AREA);
         for (uint32_t i = 0; i < n; ++i) {
-            uint32_t len = getLenFAT(sdcFat.fatArea[c], i);
+            uint32_t len = getLenFAT(testCard().fatArea[c], i);
             if (len > ITEM_READ_MAX) {
                 uint8_t small[16];
-                HOLDS(readItem(c, i, small, sizeof small) == 3);
+                HOLDS(zor::toInt(testStore().readItem(testLink(), c, i, small, sizeof small)) == 3);
                 continue;
             }
             std::unique_ptr<uint8_t[]> buf(new uint8_t[len ? len : 1]);
-            int32_t r = readItem(c, i, buf.get(), len);
+            int32_t r = zor::toInt(testStore().readItem(testLink(), c, i, buf.get(), len));
             HOLDS(r == 0 || r == 4);
             if (r != 0) continue;
-            uint64_t first = static_cast<uint64_t>(secTabField(c, DESC_DATA_SECT)) + getSectFAT(sdcFat.fatArea[c], i);
+            uint64_t first = static_cast<uint64_t>(testStore().secTabField(c, DESC_DATA_SECT)) + getSectFAT(testCard().fatArea[c], i);
             HOLDS(cardHolds(fed.card, first, buf.get(), len));
             if (c != CAT_SOUND || !(fed.flags & 2)) continue;
 
@@ -103,7 +105,7 @@ void readItems(const Fed& fed) {
             const std::string path = "/home/pilot/item.wav";
             proc.files->setWriteBudget((fed.flags & 4) ? static_cast<long>(fed.writeBudget) : -1);
             proc.prompter->saveAnswer(path);
-            int32_t w = saveWav(i, CAT_SOUND, len, buf.get());
+            int32_t w = saveWav(testStore(), i, CAT_SOUND, len, buf.get());
             HOLDS(!proc.files->has(path + ".part"));
             if (w == 0) {
                 uint8_t header[WAV_HEADER_SIZE];
@@ -129,7 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fed fed = decode(in);
     {
         vantrel::SimulatedLink link(proc.clock, fed.card);
-        resetSdcFat();
         HOLDS(TaskUpdate(jobBlock) == 0);
         if (fed.flags & 1) HOLDS(TaskUpdate(jobBlock) == 0);
         proc.settle();
@@ -139,12 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             showCategoryView(list, c);
         }
         readItems(fed);
-        for (uint32_t d = 0; d < std::min<uint32_t>(sdcFat.mxParCnt, 8); ++d) {
-            std::vector<MxDescriptor> unsent;
-            takeUnsentMxParDescr(sdcFat.pMxPar[d].id1, sdcFat.pMxPar[d].id2, unsent);
+        for (uint32_t d = 0; d < std::min<uint32_t>(testCard().mxParCnt, 8); ++d) {
+            std::vector<zor::MxDescriptor> unsent;
+            testStore().takeUnsentMxParDescr(testCard().pMxPar[d].id1, testCard().pMxPar[d].id2, unsent);
+            HOLDS(unsent.size() <= MX_SLOTS);
+            for (const auto& u : unsent) HOLDS(strnlen(u.label, sizeof u.label) < sizeof u.label && strnlen(u.unit, sizeof u.unit) < sizeof u.unit);
         }
         proc.settle();
     }
-    resetSdcFat();
     return 0;
 }

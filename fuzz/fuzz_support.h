@@ -9,6 +9,7 @@
 #include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
+#include "../tests/context_access.h"
 #include "link/link_frame.h"
 #include "orvane/orvane.h"
 #include "platform/event_loop.h"
@@ -73,7 +74,9 @@ public:
         resetJobRunner();
         resetSettings();
         resetRuntimeFlags();
-        resetLinkSeq();
+        // A fresh link session and card store for each input.
+        app = std::make_unique<zor::AppContext>();
+        zor::setAppContext(app.get());
     }
     // Runs what waits for the window thread.
     void settle() { loop.processPending(); }
@@ -85,6 +88,7 @@ public:
     platform::RecordingLauncher launcher;
     std::unique_ptr<platform::MemoryFiles> files;
     std::unique_ptr<platform::ScriptedPrompter> prompter;
+    std::unique_ptr<zor::AppContext> app;
 };
 
 inline Process& process() {

@@ -52,12 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t flags = data[0];
     saveDebugFile.store((flags & 1) ? 1 : 0);
     oldParameters.store((flags & 2) ? 1 : 0);
-    resetSdcFat();
     if ((flags & 4) && size >= 14) {
         // The device named by the ids where a first telemetry frame would hold them.
         uint32_t id1 = data[6] | data[7] << 8, id2 = data[8] | data[9] << 8;
-        allocMxPar(1);
-        for (uint32_t p = 0; p < 3; ++p) setMxPar(id1, p, id2, "Altitude", "m");
+        testStore().allocMxPar(1);
+        for (uint32_t p = 0; p < 3; ++p) testStore().setMxPar(id1, p, id2, "Altitude", "m");
     }
     assembleAndHandle(data + 1, size - 1);
 
@@ -70,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     udpEnabled.store(0);
     viewer.stop();
     resetViewerLink();
-    resetSdcFat();
     proc.settle();
     return 0;
 }

@@ -14,8 +14,7 @@
 // bit 2 the frame is cut short, bit 3 the command bytes are set right.
 #include "fuzz_support.h"
 
-#include "link/adapter.h"
-#include "link/transactions.h"
+#include "link/link_session.h"
 #include "platform/inprocess_serial.h"
 #include "store/sdc_fat.h"
 #include "vantrel/unit.h"
@@ -28,9 +27,9 @@ namespace {
 void feedStream(const uint8_t* data, size_t size) {
     static sLinkCtx ctx;
     initLinkCtx(ctx);
-    resetLinkSeq();
+    zor::LinkSequence seq;
     for (size_t i = 0; i < size; ++i) {
-        int32_t st = rxAddByte(ctx, data[i]);
+        int32_t st = rxAddByte(seq, ctx, data[i]);
         HOLDS(ctx.rxCount <= LINK_FRAME_MAX);
         if (st == RX_FRAME_OK) {
             const uint8_t* p = rxPayload(ctx);
@@ -111,8 +110,8 @@ void runTransaction(fuzzing::Input& in) {
     ScriptedUnit unit(serial, std::move(replies));
     serial.setPeer(&unit);
     platform::setSerial(&serial);
-    resetAdapter();
-    HOLDS(openAdapter() == 0);
+    zor::LinkSession& link = testLink();
+    HOLDS(link.openAdapter("") == zor::AdapterResult::Ok);
 
     auto ctx = std::make_unique<sLinkCtx>();
     initLinkCtx(*ctx);
@@ -121,7 +120,7 @@ void runTransaction(fuzzing::Input& in) {
     case 0: {
         std::unique_ptr<uint8_t[]> buf(new uint8_t[REPLY_BUF_SIZE]);
         int32_t len = -1;
-        rv = getInfoBlock(*ctx, buf.get(), len);
+        rv = zor::toInt(testLink().getInfoBlock(*ctx, buf.get(), len));
         HOLDS(len >= 0 && len <= static_cast<int32_t>(REPLY_BUF_SIZE));
         HOLDS((rv == LINK_OK) == (len > 0));
         break;
@@ -129,24 +128,23 @@ void runTransaction(fuzzing::Input& in) {
     case 1:
     case 2: {
         std::unique_ptr<uint8_t[]> buf(new uint8_t[REPLY_BUF_SIZE]);
-        rv = getSecTab(*ctx, static_cast<int32_t>(op), buf.get());
+        rv = zor::toInt(testLink().getSecTab(*ctx, static_cast<int32_t>(op), buf.get()));
         break;
     }
     case 3: {
         std::unique_ptr<uint8_t[]> dest(new uint8_t[count * SECTOR_SIZE]);
-        rv = readSectorsTest(*ctx, first, count, dest.get());
+        rv = zor::toInt(testLink().readSectorsTest(*ctx, first, count, dest.get()));
         HOLDS(rv == LINK_OK || rv == LINK_READ_GAVE_UP);
         break;
     }
     case 4:
-        resetSdcFat();
-        rv = readInfoBlock();
-        showInfoBlock();
-        HOLDS(sdcFat.InfoBlockLen >= 0 && sdcFat.InfoBlockLen <= static_cast<int32_t>(REPLY_BUF_SIZE));
+        rv = zor::toInt(testStore().readInfoBlock(testLink()));
+        testStore().showInfoBlock();
+        HOLDS(testCard().InfoBlockLen >= 0 && testCard().InfoBlockLen <= static_cast<int32_t>(REPLY_BUF_SIZE));
         break;
     }
     HOLDS(rv == LINK_OK || rv == LINK_READ_GAVE_UP || rv == LINK_REPLY_LATE || rv == LINK_REPLY_IDLE);
-    resetAdapter();
+    testLink().closeAdapter();
     platform::setSerial(nullptr);
 }
 

@@ -5,7 +5,7 @@
 // Input: one line naming a section and a key ("section=key"), then the file.
 #include "fuzz_support.h"
 
-#include "link/adapter.h"
+#include "app/jobs/open_link.h"
 #include "platform/udp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HOLDS(platform::parseIpv4(platform::formatIpv4(addr), again) && again == addr);
     }
     HOLDS(readProgramPath().size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
-    HOLDS(adapterPortChoice().size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
+    HOLDS(adapterPortChoice(zor::appContext()).size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
 
     for (int sizeLimit : {1, 2, 16, 260}) {
         std::string v = profileStringFromText(text, section.c_str(), key.c_str(), "default", sizeLimit);

@@ -22,15 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool lineByte = (flags & 1) != 0;
     oldParameters = (flags & 2) ? 1 : 0;
     saveDebugFile = (flags & 8) ? 1 : 0;
-    resetSdcFat();
     if (flags & 16) {
         // The device named by the message's id bytes, with a label and unit in slots 0 to 2.
         const uint8_t* m = data + 1 + (lineByte ? 1 : 0);
         size_t n = size - 1 - (lineByte ? 1 : 0);
         if (size > 1 + (lineByte ? 1u : 0u) && n >= 5) {
             uint32_t id1 = m[1] | m[2] << 8, id2 = m[3] | m[4] << 8;
-            allocMxPar(2);
-            for (uint32_t p = 0; p < 3; ++p) setMxPar(id1, p, id2, "Voltage", "V");
+            testStore().allocMxPar(2);
+            for (uint32_t p = 0; p < 3; ++p) testStore().setMxPar(id1, p, id2, "Voltage", "V");
         }
     }
     sMxMsg s;
@@ -40,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t field[8] = {};
     memcpy(field, data + 1, size - 1 < sizeof field ? size - 1 : sizeof field);
     procParam(field, s, (flags & 4) != 0);
-    resetSdcFat();
     proc.settle();
     return 0;
 }

@@ -4,22 +4,22 @@
 
 #include <cstring>
 
-uint32_t linkSeq = 1;
+namespace zor {
 
-namespace {
-// The last request built (its command and data, as a CRC and a length) and
-// whether a frame was accepted since. A different request after one that got
-// no acceptable answer takes the next sequence number: a late answer to the
-// abandoned request then carries the wrong number and cannot pass for the
-// answer to the new one. A request repeated keeps its number.
-struct LastRequest {
-    uint16_t crc = 0;
-    uint32_t len = 0;
-    bool any = false;
-    bool answered = true;
-};
-LastRequest lastRequest;
-}  // namespace
+void LinkSequence::requestBuilt(uint16_t id, uint32_t dataLen) {
+    if (anyRequest_ && !answered_ && (id != lastId_ || dataLen != lastLen_)) advance();
+    lastId_ = id;
+    lastLen_ = dataLen;
+    anyRequest_ = true;
+    answered_ = false;
+}
+
+void LinkSequence::frameAccepted() {
+    answered_ = true;
+    advance();
+}
+
+}  // namespace zor
 
 uint16_t crc16Update(uint16_t crc, uint8_t byte) {
     uint8_t x = static_cast<uint8_t>(byte ^ (crc & 0xFF));
@@ -33,12 +33,6 @@ uint16_t crc16(const uint8_t* bytes, size_t count) {
     return crc;
 }
 
-void advanceLinkSeq() { linkSeq = (linkSeq >= 1 && linkSeq <= 14) ? linkSeq + 1 : 1; }
-void resetLinkSeq() {
-    linkSeq = 1;
-    lastRequest = LastRequest{};
-}
-
 void initLinkCtx(sLinkCtx& ctx) {
     ctx.txLen = 0;
     ctx.rxCount = 0;
@@ -46,18 +40,15 @@ void initLinkCtx(sLinkCtx& ctx) {
     ctx.rxExpected = 0;
 }
 
-void buildRequest(sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen) {
+void buildRequest(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen) {
     if (dataLen > LINK_TX_MAX - 8) dataLen = LINK_TX_MAX - 8;
-    uint16_t id = crc16Update(crc16(data, dataLen), command);
-    if (lastRequest.any && !lastRequest.answered && (id != lastRequest.crc || dataLen != lastRequest.len))
-        advanceLinkSeq();
-    lastRequest = LastRequest{id, dataLen, true, false};
+    seq.requestBuilt(crc16Update(crc16(data, dataLen), command), dataLen);
     uint32_t n = dataLen + 8;
     uint8_t* f = ctx.txFrame;
     f[0] = FRAME_START_TX;
     f[1] = 2;
     put16(f + 2, n);
-    f[4] = static_cast<uint8_t>(linkSeq & 0x0F);
+    f[4] = static_cast<uint8_t>(seq.number() & 0x0F);
     f[5] = command;
     if (dataLen) std::memcpy(f + 6, data, dataLen);
     uint16_t crc = crc16(f, n - 2);
@@ -102,21 +93,20 @@ void rxDropFirst(sLinkCtx& ctx) {
     --ctx.rxCount;
 }
 
-void rxFinish(sLinkCtx& ctx) {
+void rxFinish(zor::LinkSequence& seq, sLinkCtx& ctx) {
     if (crc16(ctx.rxFrame, ctx.rxCount) != 0) {
         ctx.rxState = RX_CRC_ERROR;
         return;
     }
-    if (ctx.rxFrame[1] == 2 && ctx.rxFrame[4] != static_cast<uint8_t>(linkSeq)) {
+    if (ctx.rxFrame[1] == 2 && ctx.rxFrame[4] != static_cast<uint8_t>(seq.number())) {
         ctx.rxState = RX_SEQ_ERROR;
         return;
     }
     ctx.rxState = RX_FRAME_OK;
-    lastRequest.answered = true;
-    advanceLinkSeq();
+    seq.frameAccepted();
 }
 
-int32_t rxAddByte(sLinkCtx& ctx, uint8_t byte) {
+int32_t rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte) {
     if (ctx.rxState != RX_COLLECTING) startOver(ctx);
     if (ctx.rxCount >= LINK_FRAME_MAX) {
         startOver(ctx);
@@ -125,7 +115,7 @@ int32_t rxAddByte(sLinkCtx& ctx, uint8_t byte) {
     ctx.rxFrame[ctx.rxCount++] = byte;
     switch (rxCheckLength(ctx)) {
     case 1:
-        rxFinish(ctx);
+        rxFinish(seq, ctx);
         return ctx.rxState;
     case 2:
         rxDropFirst(ctx);

@@ -1,5 +1,6 @@
-// Link frames between the tool and the unit, their CRC-16/KERMIT, the
-// process-wide sequence number and the byte-at-a-time frame receiver.
+// Link frames between the tool and the unit: their CRC-16/KERMIT, the
+// sequence number a link session keeps, building a request and the
+// byte-at-a-time frame receiver.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -27,25 +28,47 @@ struct sLinkCtx {
 uint16_t crc16(const uint8_t* bytes, size_t count);
 uint16_t crc16Update(uint16_t crc, uint8_t byte);
 
-// The sequence number of the next request (1..15). Advances with each frame
-// accepted, and when a request different from the last one is built while
-// the last one got no frame accepted (so that a late reply to an abandoned
-// request cannot be taken for the reply to the next).
-extern uint32_t linkSeq;
-void advanceLinkSeq();
-void resetLinkSeq();  // back to 1, no request built yet (tests)
+namespace zor {
+
+// The sequence number of the next request (1..15) and what it remembers of
+// the last request built. The number advances with each frame accepted, and
+// when a request different from the last one is built while the last one got
+// no frame accepted: a late reply to the abandoned request then carries the
+// wrong number and cannot pass for the reply to the new one. A request built
+// again unchanged keeps its number. One per link session.
+class LinkSequence {
+public:
+    uint32_t number() const { return number_; }
+    // Sets the number as it is (tests walk it round; 0 and 15 go to 1 next).
+    void setNumber(uint32_t n) { number_ = n; }
+    void advance() { number_ = (number_ >= 1 && number_ <= 14) ? number_ + 1 : 1; }
+    // A request (its command and data as a CRC, and its data length) is built.
+    void requestBuilt(uint16_t id, uint32_t dataLen);
+    // A frame with this number was accepted: the request is answered.
+    void frameAccepted();
+
+private:
+    uint32_t number_ = 1;
+    uint16_t lastId_ = 0;
+    uint32_t lastLen_ = 0;
+    bool anyRequest_ = false;
+    bool answered_ = true;
+};
+
+}  // namespace zor
 
 // Sets the counters and the state of a fresh exchange record to zero.
 void initLinkCtx(sLinkCtx& ctx);
 
-// Builds a type-2 request in ctx.txFrame: start, type, length, linkSeq,
-// command, data, CRC. Sets ctx.txLen. dataLen must leave the frame within LINK_TX_MAX.
-void buildRequest(sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen);
+// Builds a type-2 request in ctx.txFrame: start, type, length, the sequence
+// number, command, data, CRC. Sets ctx.txLen. dataLen must leave the frame
+// within LINK_TX_MAX.
+void buildRequest(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen);
 
-// The receiver.
-int32_t rxAddByte(sLinkCtx& ctx, uint8_t byte);
+// The receiver. A type-2 frame is accepted only with seq's number.
+int32_t rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte);
 int32_t rxCheckLength(sLinkCtx& ctx);  // 0 incomplete, 1 complete, 2 reject
 void rxDropFirst(sLinkCtx& ctx);
-void rxFinish(sLinkCtx& ctx);
+void rxFinish(zor::LinkSequence& seq, sLinkCtx& ctx);
 const uint8_t* rxPayload(const sLinkCtx& ctx);  // nullptr unless RX_FRAME_OK
 int32_t rxPayloadLen(const sLinkCtx& ctx);       // 0 unless RX_FRAME_OK

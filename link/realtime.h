@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 
+namespace zor {
+class LinkSession;
+}
+
 constexpr uint32_t ENABLE_PERIOD_MS = 5000;  // the enable frame again after this long without a good frame
 constexpr uint32_t RT_IDLE_WAIT_MS = 5;      // the longest wait for a byte on an idle line
 constexpr uint32_t ENABLE_FRAME_SIZE = 20;
@@ -13,4 +17,4 @@ constexpr uint32_t ENABLE_FRAME_SIZE = 20;
 extern const uint8_t ENABLE_FRAME[ENABLE_FRAME_SIZE];
 
 // Posts "zorTxExtRxEnable" and writes the enable frame.
-void zorTxExtRxEnable();
+void zorTxExtRxEnable(zor::LinkSession& link);

@@ -1,10 +1,9 @@
 #include "link/transactions.h"
 
-#include "app/status_channel.h"
-#include "link/adapter.h"
 #include "link/bytes.h"
+#include "link/link_session.h"
 #include "platform/clock.h"
-#include "store/sdc_fat.h"
+#include "platform/status_channel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -74,30 +73,42 @@ uint32_t min3(uint32_t a, uint32_t b, uint32_t c) {
     return m < c ? m : c;
 }
 
+}  // namespace
+
+namespace zor {
+
+const char* toString(LinkResult r) {
+    switch (r) {
+    case LinkResult::Ok: return "ok";
+    case LinkResult::ReadGaveUp: return "read given up";
+    case LinkResult::ReplyLate: return "no reply in time";
+    case LinkResult::ReplyIdle: return "reply stalled";
+    }
+    return "unknown";
+}
+
 // A sector reply (payload p) that names another first sector or count than
 // asked, from a unit known to name them: it answers another request (one
 // given up earlier, whose reply came late). A reply that names the ones asked
-// teaches that the unit does (adapter.unitEchoesSectors).
-bool echoesAnother(const uint8_t* p, uint32_t first, uint32_t count) {
+// teaches that the unit does.
+bool LinkSession::echoesAnother(const uint8_t* p, uint32_t first, uint32_t count) {
     const uint32_t echoFirst = le32(p + 2);
     const uint32_t echoCount = le16(p + 6);
     if (echoFirst == first && echoCount == count) {
-        adapter.unitEchoesSectors = true;
+        unitEchoesSectors_ = true;
         return false;
     }
-    if (!adapter.unitEchoesSectors) return false;
+    if (!unitEchoesSectors_) return false;
     sendDebugValue("readSectorsTest reply for sector=", static_cast<int32_t>(echoFirst));
     return true;
 }
 
-}  // namespace
-
-void sendRequest(sLinkCtx& ctx) {
+void LinkSession::sendRequest(sLinkCtx& ctx) {
     drainInput();
     writeLink(ctx.txFrame, ctx.txLen);
 }
 
-int32_t awaitReply(sLinkCtx& ctx, ReplyTest test, void* arg) {
+LinkResult LinkSession::awaitReply(sLinkCtx& ctx, ReplyTest test, void* arg) {
     platform::Clock& clk = platform::clock();
     const uint32_t t0 = clk.tickMs();
     uint32_t tLast = t0;
@@ -105,55 +116,30 @@ int32_t awaitReply(sLinkCtx& ctx, ReplyTest test, void* arg) {
         uint32_t now = clk.tickMs();
         uint32_t sinceStart = now - t0;
         uint32_t sinceByte = now - tLast;
-        if (sinceStart > REPLY_TOTAL_MS) return LINK_REPLY_LATE;
-        if (sinceByte > REPLY_IDLE_MS) return LINK_REPLY_IDLE;
+        if (sinceStart > REPLY_TOTAL_MS) return LinkResult::ReplyLate;
+        if (sinceByte > REPLY_IDLE_MS) return LinkResult::ReplyIdle;
         // Wake at the first byte, after 2 ms at the latest, and never later
         // than the moment one of the limits is passed. A failing read counts
         // as silence.
         int b = nextLinkByte(min3(REPLY_POLL_MS, REPLY_IDLE_MS + 1 - sinceByte, REPLY_TOTAL_MS + 1 - sinceStart));
         if (b < 0) continue;
         tLast = clk.tickMs();
-        rxAddByte(ctx, static_cast<uint8_t>(b));
-        if (ctx.rxState == RX_FRAME_OK && test(ctx, arg)) return LINK_OK;
+        rxAddByte(seq_, ctx, static_cast<uint8_t>(b));
+        if (ctx.rxState == RX_FRAME_OK && test(ctx, arg)) return LinkResult::Ok;
     }
 }
 
-int32_t getInfoBlock(sLinkCtx& ctx, uint8_t* buf, int32_t& lenOut) {
+LinkResult LinkSession::getInfoBlock(sLinkCtx& ctx, uint8_t* buf, int32_t& lenOut) {
     lenOut = 0;
     buildRequest(ctx, CMD_INFO_BLOCK, nullptr, 0);
     sendRequest(ctx);
     InfoTarget target{buf, &lenOut};
-    int32_t rv = awaitReply(ctx, copyInfoBlock, &target);
-    if (rv != LINK_OK) lenOut = 0;
+    LinkResult rv = awaitReply(ctx, copyInfoBlock, &target);
+    if (rv != LinkResult::Ok) lenOut = 0;
     return rv;
 }
 
-int32_t readInfoBlock() {
-    sLinkCtx ctx;
-    initLinkCtx(ctx);
-    return getInfoBlock(ctx, sdcFat.InfoBlock, sdcFat.InfoBlockLen);
-}
-
-void showInfoBlock() {
-    int32_t len = sdcFat.InfoBlockLen;
-    uint32_t m = len < 1 ? 0 : len > 520 ? 520 : static_cast<uint32_t>(len);
-    uint8_t block[520];
-    std::memcpy(block, sdcFat.InfoBlock, m);
-    postDebugLineF("InfoBlockLen=%u", m);
-    if (m <= 16) return;
-    char text[17];
-    size_t n = 0;
-    while (n < 16 && block[n] != 0) {
-        text[n] = static_cast<char>(block[n]);
-        ++n;
-    }
-    text[n] = '\0';
-    postDebugLine(text);
-    for (uint32_t i = 16; i + 3 <= m; i += 3)
-        postDebugLineF("%c=0x%04X", static_cast<char>(block[i]), static_cast<unsigned>(le16(block + i + 1)));
-}
-
-int32_t getSecTab(sLinkCtx& ctx, int32_t t, uint8_t* buf) {
+LinkResult LinkSession::getSecTab(sLinkCtx& ctx, int32_t t, uint8_t* buf) {
     const uint8_t data[3] = {static_cast<uint8_t>(t), 0, 0};
     buildRequest(ctx, CMD_BLOCKS, data, sizeof data);
     sendRequest(ctx);
@@ -161,7 +147,7 @@ int32_t getSecTab(sLinkCtx& ctx, int32_t t, uint8_t* buf) {
     return awaitReply(ctx, copySecTab, &target);
 }
 
-int32_t readSectorChunk(sLinkCtx& ctx, uint32_t firstSector, uint32_t count) {
+LinkResult LinkSession::readSectorChunk(sLinkCtx& ctx, uint32_t firstSector, uint32_t count) {
     uint8_t data[9] = {BLK_READ_SECTORS, 6, 0};
     put32(data + 3, firstSector);
     put16(data + 7, count);
@@ -170,7 +156,7 @@ int32_t readSectorChunk(sLinkCtx& ctx, uint32_t firstSector, uint32_t count) {
     return awaitReply(ctx, anyFrame, nullptr);
 }
 
-int32_t readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest) {
+LinkResult LinkSession::readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest) {
     uint32_t remaining = count;
     uint32_t chunk = SECTORS_PER_REQUEST;
     uint32_t s = firstSector;
@@ -178,7 +164,7 @@ int32_t readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uin
     while (remaining != 0) {
         if (remaining < chunk) chunk = remaining;
         bool ok = false;
-        if (readSectorChunk(ctx, s, chunk) == LINK_OK) {
+        if (readSectorChunk(ctx, s, chunk) == LinkResult::Ok) {
             const uint8_t* p = rxPayload(ctx);
             int32_t len = rxPayloadLen(ctx);
             // Fields of a short payload are read from behind it, inside the
@@ -196,7 +182,7 @@ int32_t readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uin
             }
         }
         if (!ok) {
-            if (++failures >= READ_ATTEMPTS) return LINK_READ_GAVE_UP;
+            if (++failures >= READ_ATTEMPTS) return LinkResult::ReadGaveUp;
             continue;
         }
         remaining -= chunk;
@@ -205,5 +191,7 @@ int32_t readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uin
         // 64-bit so that a long run cannot overflow the product.
         postPercent(static_cast<int32_t>(100 - static_cast<uint64_t>(remaining) * 100 / count));
     }
-    return LINK_OK;
+    return LinkResult::Ok;
 }
+
+}  // namespace zor

@@ -1,7 +1,9 @@
-// Requests to the unit and the wait for their replies: the information block,
-// the two sector tables, and runs of sectors read five at a time with retries
-// and percent progress. Each works on an exchange record supplied by its
-// caller and runs on the worker thread after openLink.
+// What the tool asks of the unit and how long it waits for an answer. A
+// request goes out as a link frame; the reply is read byte by byte from the
+// session's receive chunk into an exchange record (sLinkCtx) until a frame
+// passes the transaction's own test. Sectors are read five to a request, and
+// a request that fails is sent again up to six times before the read gives up.
+// The operations themselves belong to the link session (link/link_session.h).
 #pragma once
 #include "link/link_frame.h"
 
@@ -21,35 +23,20 @@ constexpr uint32_t SECTOR_SIZE = 512;
 constexpr uint32_t SECTORS_PER_REQUEST = 5;
 constexpr int32_t READ_ATTEMPTS = 6;
 
-// Results.
-constexpr int32_t LINK_OK = 0;
-constexpr int32_t LINK_READ_GAVE_UP = 4;  // six failed attempts on one sector request
-constexpr int32_t LINK_REPLY_LATE = 5;    // no acceptable reply within 2000 ms
-constexpr int32_t LINK_REPLY_IDLE = 6;    // 100 ms without a received byte
+namespace zor {
+
+// The results of a transaction. The numbers are those the store and the jobs
+// pass on in their own results and texts.
+enum class LinkResult : int32_t {
+    Ok = 0,
+    ReadGaveUp = 4,  // six failed attempts on one sector request
+    ReplyLate = 5,   // no acceptable reply within 2000 ms
+    ReplyIdle = 6,   // 100 ms without a received byte
+};
+const char* toString(LinkResult r);
+constexpr int32_t toInt(LinkResult r) { return static_cast<int32_t>(r); }
+
+}  // namespace zor
 
 // A transaction's test of a complete frame held in the record: true accepts it.
 using ReplyTest = bool (*)(sLinkCtx& ctx, void* arg);
-
-// Drains stale input and writes the request held in ctx.txFrame.
-void sendRequest(sLinkCtx& ctx);
-// Feeds received bytes to the record's receiver until test accepts a frame
-// (0), 100 ms pass without a byte (6) or 2000 ms pass in all (5), counted
-// from the moment of the call (right after the request was written).
-int32_t awaitReply(sLinkCtx& ctx, ReplyTest test, void* arg);
-
-// buf: REPLY_BUF_SIZE bytes. On 0 it holds the block, zero behind it, and
-// lenOut its length; otherwise lenOut is 0.
-int32_t getInfoBlock(sLinkCtx& ctx, uint8_t* buf, int32_t& lenOut);
-// Fetches the information block into sdcFat.InfoBlock / InfoBlockLen.
-int32_t readInfoBlock();
-// Posts the information block held in sdcFat as debug lines.
-void showInfoBlock();
-// Sector table t (1 or 2) into buf (REPLY_BUF_SIZE bytes, zero behind the table).
-int32_t getSecTab(sLinkCtx& ctx, int32_t t, uint8_t* buf);
-// One read-sectors request; on 0 the reply is held in ctx.
-int32_t readSectorChunk(sLinkCtx& ctx, uint32_t firstSector, uint32_t count);
-// Reads count sectors from firstSector into dest (count * SECTOR_SIZE bytes):
-// 0, or 4 after six failed attempts on one request. Once the unit has been
-// seen to echo the first sector and count asked (reply bytes 2 to 7), a reply
-// echoing others is a failed attempt: it answers an earlier request.
-int32_t readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest);

@@ -1,11 +1,8 @@
 #include "store/download.h"
 
-#include "app/status_channel.h"
-#include "link/adapter.h"
 #include "link/bytes.h"
 #include "platform/files.h"
-#include "platform/prompts.h"
-#include "store/sdc_fat.h"
+#include "store/card_store.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,25 +26,17 @@ void buildWavHeader(uint8_t h[WAV_HEADER_SIZE], uint32_t len) {
     put32(h + 40, len);
 }
 
-std::string wavDefaultName(uint32_t entryIndex, int32_t area) {
+std::string wavDefaultName(const zor::CardStore& store, uint32_t entryIndex, int32_t area) {
     std::string name;
     {
-        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-        if (area >= 0 && area < FAT_AREA_COUNT) name = getNameFAT(sdcFat.fatArea[area], entryIndex);
+        auto card = store.view();
+        if (area >= 0 && area < FAT_AREA_COUNT) name = getNameFAT(card->fatArea[area], entryIndex);
     }
     // The name comes from the card: it may name a file, never a folder.
     for (char& ch : name)
         if (ch == '/' || ch == '\\' || ch == ':' || static_cast<unsigned char>(ch) < 0x20) ch = '_';
     return name + ".wav";
 }
-
-namespace {
-uint64_t itemBufferLimit = UINT64_MAX;
-}  // namespace
-
-void setItemBufferLimit(uint64_t bytes) { itemBufferLimit = bytes; }
-uint64_t itemBufferLimitBytes() { return itemBufferLimit; }
-void resetDownload() { itemBufferLimit = UINT64_MAX; }
 
 bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes,
                     uint64_t len) {
@@ -74,27 +63,4 @@ bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t hea
     if (ok && fs.rename(temp, path)) return true;
     fs.remove(temp);
     return false;
-}
-
-int32_t saveItemToFile(const uint8_t* bytes, const std::string& defaultName, const uint8_t* header, uint32_t len) {
-    platform::FileDialog dlg;
-    dlg.filter = WAV_FILTER;
-    dlg.defaultExtension = "wav";
-    dlg.initialName = defaultName.substr(0, 259);
-    dlg.promptOverwrite = true;
-    std::string path;
-    if (!platform::prompter().saveFile(dlg, path)) return 1;
-    if (!writeFileWhole(path, header, header ? WAV_HEADER_SIZE : 0, len ? bytes : nullptr, len)) {
-        platform::prompter().messageBox("Unable to write file " + path, "Error", platform::Icon::Error,
-                                        platform::Buttons::Ok);
-        return 2;
-    }
-    postDebugLineF("Downloaded item stored to file: %s", path.c_str());
-    return 0;
-}
-
-int32_t saveWav(uint32_t entryIndex, int32_t area, uint32_t len, const uint8_t* bytes) {
-    uint8_t header[WAV_HEADER_SIZE];
-    buildWavHeader(header, len);
-    return saveItemToFile(bytes, wavDefaultName(entryIndex, area), header, len) == 2 ? DOWNLOAD_FILE_NOT_WRITTEN : 0;
 }

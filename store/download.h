@@ -1,8 +1,14 @@
-// Downloading one record: a Sound item is saved as a .wav file, a Telemetry
-// item is exported to the viewer.
+// What a downloaded Sound item becomes on disk: the 44-byte header of 8-bit
+// mono PCM at 16 kHz in front of the item's bytes, under a name taken from the
+// card, written so that a failure never leaves a torn file behind. The dialog
+// and the download job itself live above the store (app/jobs/).
 #pragma once
 #include <cstdint>
 #include <string>
+
+namespace zor {
+class CardStore;
+}
 
 constexpr uint32_t WAV_HEADER_SIZE = 44;
 constexpr const char* WAV_FILTER = "Wav Files (*.wav)|*.wav|All Files (*.*)|*.*||";
@@ -12,23 +18,10 @@ constexpr const char* WAV_FILTER = "Wav Files (*.wav)|*.wav|All Files (*.*)|*.*|
 constexpr int32_t DOWNLOAD_FILE_NOT_WRITTEN = 5;
 constexpr int32_t DOWNLOAD_NO_MEMORY = 6;
 
-// 0 written (or cancelled), DOWNLOAD_FILE_NOT_WRITTEN when the chosen file
-// could not be written whole.
-int32_t saveWav(uint32_t entryIndex, int32_t area, uint32_t len, const uint8_t* bytes);
-// 0 written, 1 cancelled, 2 the file could not be written whole (reported in a
-// box; nothing is left under the chosen name).
-int32_t saveItemToFile(const uint8_t* bytes, const std::string& defaultName, const uint8_t* header, uint32_t len);
 void buildWavHeader(uint8_t header[WAV_HEADER_SIZE], uint32_t len);
 // The entry's name and ".wav"; characters that would name a folder or a
 // device (separators, ':', control characters) become '_'.
-std::string wavDefaultName(uint32_t entryIndex, int32_t area);
-
-// The largest item buffer TaskDownload allocates; a longer item ends the job
-// with DOWNLOAD_NO_MEMORY as a failed allocation does. No limit unless a test
-// sets one; resetDownload() lifts it again.
-void setItemBufferLimit(uint64_t bytes);
-uint64_t itemBufferLimitBytes();
-void resetDownload();
+std::string wavDefaultName(const zor::CardStore& store, uint32_t entryIndex, int32_t area);
 
 // Writes header and bytes to path through a new file beside it (path.part,
 // or path.part1 ... when that name is taken) that is renamed over path once

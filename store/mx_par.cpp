@@ -1,8 +1,8 @@
 #include "store/mx_par.h"
 
-#include "app/status_channel.h"
 #include "link/bytes.h"
 #include "link/transactions.h"
+#include "platform/status_channel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -72,36 +72,38 @@ MxRecord decodeMxRecord(const uint8_t* rec) {
     return r;
 }
 
-void allocMxPar(uint32_t count) {
+namespace zor {
+
+void CardStore::allocMxPar(uint32_t count) {
     MxTable t;
     allocTable(t, count);
-    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
-    sdcFat.pMxPar = std::move(t.pMxPar);
-    sdcFat.mxParCnt = t.mxParCnt;
+    std::unique_lock<std::shared_mutex> lk(mu_);
+    data_.pMxPar = std::move(t.pMxPar);
+    data_.mxParCnt = t.mxParCnt;
 }
 
-int32_t setMxPar(uint32_t id1, uint32_t parNo, uint32_t id2, const char* label, const char* unit) {
-    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
-    MxTable t{std::move(sdcFat.pMxPar), sdcFat.mxParCnt};
+int32_t CardStore::setMxPar(uint32_t id1, uint32_t parNo, uint32_t id2, const char* label, const char* unit) {
+    std::unique_lock<std::shared_mutex> lk(mu_);
+    MxTable t{std::move(data_.pMxPar), data_.mxParCnt};
     int32_t r = setInTable(t, id1, parNo, id2, label, unit);
-    sdcFat.pMxPar = std::move(t.pMxPar);
+    data_.pMxPar = std::move(t.pMxPar);
     return r;
 }
 
-void clearMxParSent() {
-    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
-    for (uint32_t r = 0; r < sdcFat.mxParCnt; ++r)
-        for (int n = 1; n < MX_SLOTS; ++n) sdcFat.pMxPar[r].par[n].flags &= ~PAR_SENT;
+void CardStore::clearMxParSent() {
+    std::unique_lock<std::shared_mutex> lk(mu_);
+    for (uint32_t r = 0; r < data_.mxParCnt; ++r)
+        for (int n = 1; n < MX_SLOTS; ++n) data_.pMxPar[r].par[n].flags &= ~PAR_SENT;
 }
 
-int32_t takeUnsentMxParDescr(uint32_t id1, uint32_t id2, std::vector<MxDescriptor>& out) {
+int32_t CardStore::takeUnsentMxParDescr(uint32_t id1, uint32_t id2, std::vector<MxDescriptor>& out) {
     // The marks are set under the lock; the caller reports after it, so a
     // view never waits for the viewer.
-    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
-    if (sdcFat.mxParCnt == 0) return -1;
+    std::unique_lock<std::shared_mutex> lk(mu_);
+    if (data_.mxParCnt == 0) return -1;
     sMxPar* dev = nullptr;
-    for (uint32_t r = 0; r < sdcFat.mxParCnt && !dev; ++r)
-        if (sdcFat.pMxPar[r].id2 == id2 && sdcFat.pMxPar[r].id1 == id1) dev = &sdcFat.pMxPar[r];
+    for (uint32_t r = 0; r < data_.mxParCnt && !dev; ++r)
+        if (data_.pMxPar[r].id2 == id2 && data_.pMxPar[r].id1 == id1) dev = &data_.pMxPar[r];
     if (!dev) return -1;
     for (int n = 0; n < MX_SLOTS; ++n) {
         sParSlot& s = dev->par[n];
@@ -116,12 +118,12 @@ int32_t takeUnsentMxParDescr(uint32_t id1, uint32_t id2, std::vector<MxDescripto
     return 0;
 }
 
-int32_t readMxBlock() {
+StoreResult CardStore::readMxBlock(LinkSession& link) {
     uint32_t len;
     std::vector<uint8_t> entries;
     {
-        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-        const sFatArea& area = sdcFat.fatArea[CAT_MX];
+        std::shared_lock<std::shared_mutex> lk(mu_);
+        const sFatArea& area = data_.fatArea[CAT_MX];
         len = area.pData ? (area.dataLen < area.bufSize ? area.dataLen : area.bufSize) : 0;
         while (len >= 4) {
             uint32_t v = le32(area.pData.get() + len - 4);
@@ -132,7 +134,7 @@ int32_t readMxBlock() {
     }
     if (len % 4 != 0) {
         postDebugLineF("Error: MxBlock bLen=%u", len);
-        return 1;
+        return StoreResult::Unavailable;
     }
     uint32_t n = len / 4;
     postDebugLineF("MxBlock len=%u", len / 16);
@@ -141,9 +143,9 @@ int32_t readMxBlock() {
     for (uint32_t k = 0; k < n; ++k) postDebugLineF("ID=%05u:%05u", id1Of(k), id2Of(k));
 
     {
-        std::unique_lock<std::shared_mutex> lk(sdcFatLock());
-        sdcFat.mxBlockData.reset();
-        sdcFat.mxBlockCnt = 0;
+        std::unique_lock<std::shared_mutex> lk(mu_);
+        data_.mxBlockData.reset();
+        data_.mxBlockCnt = 0;
     }
     std::unique_ptr<uint8_t[]> block;
     if (n) {
@@ -152,17 +154,17 @@ int32_t readMxBlock() {
         block.reset(new (std::nothrow) uint8_t[static_cast<uint64_t>(n) * SECTOR_SIZE]);
         if (!block) {
             postDebugLineF("Error readMxBlock rv=%d", 3);
-            return 1;
+            return StoreResult::Unavailable;
         }
         auto ctx = std::make_unique<sLinkCtx>();
         initLinkCtx(*ctx);
-        uint32_t first = sdcFat.secTabValid == 1 ? secTabField(CAT_MX, DESC_DATA_SECT) : 0;
-        int32_t r = readSectorsTest(*ctx, first, n, block.get());
-        if (r != 0) {
-            std::unique_lock<std::shared_mutex> lk(sdcFatLock());
-            sdcFat.mxBlockData = std::move(block);
-            postDebugLineF("Error readMxBlock rv=%d", r);
-            return 1;
+        uint32_t first = data_.secTabValid == 1 ? secTabField(CAT_MX, DESC_DATA_SECT) : 0;
+        LinkResult r = link.readSectorsTest(*ctx, first, n, block.get());
+        if (r != LinkResult::Ok) {
+            std::unique_lock<std::shared_mutex> lk(mu_);
+            data_.mxBlockData = std::move(block);
+            postDebugLineF("Error readMxBlock rv=%d", toInt(r));
+            return StoreResult::Unavailable;
         }
     }
     postDebugLineF("mxBlockCnt=%d", static_cast<int>(n));
@@ -178,10 +180,12 @@ int32_t readMxBlock() {
             postDebugLineF("%05u:%05u %2u \"%s\" \"%s\"", id1Of(k), id2Of(k), rec.parNo, rec.label, rec.unit);
         }
     }
-    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
-    sdcFat.mxBlockData = std::move(block);
-    sdcFat.mxBlockCnt = n;
-    sdcFat.pMxPar = std::move(t.pMxPar);
-    sdcFat.mxParCnt = t.mxParCnt;
-    return 0;
+    std::unique_lock<std::shared_mutex> lk(mu_);
+    data_.mxBlockData = std::move(block);
+    data_.mxBlockCnt = n;
+    data_.pMxPar = std::move(t.pMxPar);
+    data_.mxParCnt = t.mxParCnt;
+    return StoreResult::Ok;
 }
+
+}  // namespace zor

@@ -1,15 +1,13 @@
 #include "store/sdc_fat.h"
 
-#include "app/status_channel.h"
 #include "link/bytes.h"
-#include "link/transactions.h"
+#include "platform/status_channel.h"
+#include "store/card_store.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
-
-sSdcFat sdcFat;
 
 namespace {
 
@@ -32,61 +30,88 @@ const uint8_t* entryAt(const sFatArea& area, uint32_t i) {
 
 }  // namespace
 
-std::shared_mutex& sdcFatLock() {
-    static std::shared_mutex mu;
-    return mu;
+namespace zor {
+
+const char* toString(StoreResult r) {
+    switch (r) {
+    case StoreResult::Ok: return "ok";
+    case StoreResult::Unavailable: return "not available";
+    case StoreResult::NoSuchArea: return "no such area";
+    case StoreResult::Refused: return "refused";
+    case StoreResult::ReadFailed: return "read failed";
+    case StoreResult::ReplyLate: return "no reply in time";
+    case StoreResult::ReplyIdle: return "reply stalled";
+    }
+    return "unknown";
 }
 
-void resetSdcFat() {
-    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
-    sdcFat.secTabValid = 0;
-    std::memset(sdcFat.secTab1, 0, sizeof sdcFat.secTab1);
-    std::memset(sdcFat.secTab2, 0, sizeof sdcFat.secTab2);
-    for (auto& a : sdcFat.fatArea) {
-        freeFatArea(a);
-        a.firstSect = 0;
-        a.sectCnt = 0;
-    }
-    std::memset(sdcFat.InfoBlock, 0, sizeof sdcFat.InfoBlock);
-    sdcFat.InfoBlockLen = 0;
-    sdcFat.mxBlockData.reset();
-    sdcFat.mxBlockCnt = 0;
-    sdcFat.pMxPar.reset();
-    sdcFat.mxParCnt = 0;
+namespace {
+StoreResult fromLink(LinkResult r) { return static_cast<StoreResult>(toInt(r)); }
+}  // namespace
+
+LinkResult CardStore::readInfoBlock(LinkSession& link) {
+    sLinkCtx ctx;
+    initLinkCtx(ctx);
+    return link.getInfoBlock(ctx, data_.InfoBlock, data_.InfoBlockLen);
 }
+
+void CardStore::showInfoBlock() const {
+    int32_t len = data_.InfoBlockLen;
+    uint32_t m = len < 1 ? 0 : len > 520 ? 520 : static_cast<uint32_t>(len);
+    uint8_t block[520];
+    std::memcpy(block, data_.InfoBlock, m);
+    postDebugLineF("InfoBlockLen=%u", m);
+    if (m <= 16) return;
+    char text[17];
+    size_t n = 0;
+    while (n < 16 && block[n] != 0) {
+        text[n] = static_cast<char>(block[n]);
+        ++n;
+    }
+    text[n] = '\0';
+    postDebugLine(text);
+    for (uint32_t i = 16; i + 3 <= m; i += 3)
+        postDebugLineF("%c=0x%04X", static_cast<char>(block[i]), static_cast<unsigned>(le16(block + i + 1)));
+}
+
+}  // namespace zor
 
 // ---- sector tables and FAT areas ----
 
-int32_t readSecTab() {
-    sdcFat.secTabValid = 0;
+namespace zor {
+
+StoreResult CardStore::readSecTab(LinkSession& link) {
+    data_.secTabValid = 0;
     auto ctx = std::make_unique<sLinkCtx>();
     initLinkCtx(*ctx);
     uint32_t attempt = 0;
-    while (getSecTab(*ctx, 1, sdcFat.secTab1) != 0)
-        if (++attempt >= SECTAB_ATTEMPTS) return 4;
+    while (link.getSecTab(*ctx, 1, data_.secTab1) != LinkResult::Ok)
+        if (++attempt >= SECTAB_ATTEMPTS) return StoreResult::ReadFailed;
     attempt = 0;
-    while (getSecTab(*ctx, 2, sdcFat.secTab2) != 0) {
+    while (link.getSecTab(*ctx, 2, data_.secTab2) != LinkResult::Ok) {
         if (++attempt >= SECTAB_ATTEMPTS) {
             postDebugLineF("SecTabVersion=0x%04X", 0u);
-            return 4;
+            return StoreResult::ReadFailed;
         }
     }
-    sdcFat.secTabValid = 1;
-    postDebugLineF("SecTabVersion=0x%04X", le32(sdcFat.secTab1));
-    return 0;
+    data_.secTabValid = 1;
+    postDebugLineF("SecTabVersion=0x%04X", le32(data_.secTab1));
+    return StoreResult::Ok;
 }
 
-uint32_t secTabField(int32_t area, uint32_t offsetInDescriptor) {
-    if (sdcFat.secTabValid != 1 || area < 0 || area >= FAT_AREA_COUNT) return 0;
-    return le32(sdcFat.secTab1 + 4 + 20 * area + offsetInDescriptor);
+uint32_t CardStore::secTabField(int32_t area, uint32_t offsetInDescriptor) const {
+    if (data_.secTabValid != 1 || area < 0 || area >= FAT_AREA_COUNT) return 0;
+    return le32(data_.secTab1 + 4 + 20 * area + offsetInDescriptor);
 }
 
-uint32_t getActiveFatSect(int32_t area) {
-    uint8_t selector = (sdcFat.secTabValid == 1 && area >= 0 && area < FAT_AREA_COUNT) ? sdcFat.secTab2[area] : 0;
+uint32_t CardStore::getActiveFatSect(int32_t area) const {
+    uint8_t selector = (data_.secTabValid == 1 && area >= 0 && area < FAT_AREA_COUNT) ? data_.secTab2[area] : 0;
     if (selector == 1) return secTabField(area, DESC_FAT_SECT1);
     if (selector == 2) return secTabField(area, DESC_FAT_SECT2);
     return 0;
 }
+
+}  // namespace zor
 
 bool allocFatArea(sFatArea& area, uint32_t sectCount, uint32_t firstSect) {
     int32_t cnt = static_cast<int32_t>(sectCount) < 1 ? 1 : static_cast<int32_t>(sectCount);
@@ -106,28 +131,32 @@ void freeFatArea(sFatArea& area) {
     area.bufSize = 0;
 }
 
-int32_t readFatArea(int32_t a) {
-    if (sdcFat.secTabValid != 1) return 1;
-    if (a < 0 || a >= FAT_AREA_COUNT) return 2;
+namespace zor {
+
+StoreResult CardStore::readFatArea(LinkSession& link, int32_t a) {
+    if (data_.secTabValid != 1) return StoreResult::Unavailable;
+    if (a < 0 || a >= FAT_AREA_COUNT) return StoreResult::NoSuchArea;
     uint32_t first = getActiveFatSect(a);
     uint32_t count = secTabField(a, DESC_FAT_SECT_CNT);
-    if (first == 0 || count == 0) return 3;
+    if (first == 0 || count == 0) return StoreResult::Refused;
     // The new copy is read beside the old one and swapped in whole, so a view
     // never sees it half read. A size that cannot be held is refused with 3 and
     // the area keeps what it held.
     sFatArea fresh;
-    if (!allocFatArea(fresh, count, first)) return 3;
+    if (!allocFatArea(fresh, count, first)) return StoreResult::Refused;
     // A count that reads as negative gets a buffer of one sector: it is
     // refused too, since count sectors would then be read into one.
-    if (static_cast<uint32_t>(fresh.sectCnt) != count) return 3;
+    if (static_cast<uint32_t>(fresh.sectCnt) != count) return StoreResult::Refused;
     auto ctx = std::make_unique<sLinkCtx>();
     initLinkCtx(*ctx);
-    int32_t r = readSectorsTest(*ctx, first, count, fresh.pData.get());
-    if (r == 0) fresh.dataLen = count * SECTOR_SIZE;
-    std::unique_lock<std::shared_mutex> lk(sdcFatLock());
-    sdcFat.fatArea[a] = std::move(fresh);
-    return r;
+    LinkResult r = link.readSectorsTest(*ctx, first, count, fresh.pData.get());
+    if (r == LinkResult::Ok) fresh.dataLen = count * SECTOR_SIZE;
+    std::unique_lock<std::shared_mutex> lk(mu_);
+    data_.fatArea[a] = std::move(fresh);
+    return fromLink(r);
 }
+
+}  // namespace zor
 
 // ---- catalogues ----
 
@@ -170,26 +199,30 @@ FatDateTime decodeFatDateTime(uint32_t v) {
                        static_cast<int>((v >> 21) & 0x0F),      static_cast<int>((v >> 25) + 1980)};
 }
 
-int32_t readItem(int32_t c, uint32_t i, uint8_t* dest, uint64_t capacity) {
-    if (sdcFat.secTabValid != 1) return 1;
-    if (c < 0 || c >= FAT_AREA_COUNT) return 2;
+namespace zor {
+
+StoreResult CardStore::readItem(LinkSession& link, int32_t c, uint32_t i, uint8_t* dest, uint64_t capacity) {
+    if (data_.secTabValid != 1) return StoreResult::Unavailable;
+    if (c < 0 || c >= FAT_AREA_COUNT) return StoreResult::NoSuchArea;
     uint32_t len, start;
     {
-        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-        len = getLenFAT(sdcFat.fatArea[c], i);
-        start = getSectFAT(sdcFat.fatArea[c], i);
+        std::shared_lock<std::shared_mutex> lk(mu_);
+        len = getLenFAT(data_.fatArea[c], i);
+        start = getSectFAT(data_.fatArea[c], i);
     }
     uint64_t n = (static_cast<uint64_t>(len) + SECTOR_SIZE - 1) / SECTOR_SIZE;
-    if (capacity < len) return 3;
-    if (static_cast<uint64_t>(start) + n > secTabField(c, DESC_DATA_SECT_CNT)) return 4;
-    if (n == 0) return 0;
+    if (capacity < len) return StoreResult::Refused;
+    if (static_cast<uint64_t>(start) + n > secTabField(c, DESC_DATA_SECT_CNT)) return StoreResult::ReadFailed;
+    if (n == 0) return StoreResult::Ok;
     uint64_t first = static_cast<uint64_t>(secTabField(c, DESC_DATA_SECT)) + start;
-    if (first > 0xFFFFFFFFull) return 4;  // beyond what a sector number can name
+    if (first > 0xFFFFFFFFull) return StoreResult::ReadFailed;  // beyond what a sector number can name
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[n * SECTOR_SIZE]);
-    if (!scratch) return 4;
+    if (!scratch) return StoreResult::ReadFailed;
     auto ctx = std::make_unique<sLinkCtx>();
     initLinkCtx(*ctx);
-    int32_t r = readSectorsTest(*ctx, static_cast<uint32_t>(first), static_cast<uint32_t>(n), scratch.get());
-    if (r == 0) std::memcpy(dest, scratch.get(), len);
-    return r;
+    LinkResult r = link.readSectorsTest(*ctx, static_cast<uint32_t>(first), static_cast<uint32_t>(n), scratch.get());
+    if (r == LinkResult::Ok) std::memcpy(dest, scratch.get(), len);
+    return fromLink(r);
 }
+
+}  // namespace zor

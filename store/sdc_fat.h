@@ -1,22 +1,13 @@
-// The store object sdcFat: what the tool knows of the unit's SD card. The two
-// sector tables, the current FAT copy of each of the five areas (one per
-// record category), the unit's information block, the MxBlock and the device
-// table. The update job fills it on the worker thread; the list views read it
-// on the window thread.
-//
-// Exclusion: sdcFatLock() is a reader-writer lock. The update job builds each
-// new buffer without it and takes it (exclusive) only to swap the buffer in;
-// a view takes it (shared) for the whole time it renders. A view therefore
-// never waits for the card and always sees an area or the device table either
-// before or after its replacement, never half of it.
+// The SD card's structures as the store keeps them: the FAT areas (one per
+// record category) with their catalogue entries, the device table's records,
+// and the fields the card store holds (store/card_store.h). The catalogue
+// accessors read inside an area's buffer whatever index they are given.
 #pragma once
-#include "link/link_frame.h"
 #include "link/transactions.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <shared_mutex>
 #include <string>
 
 constexpr int32_t FAT_AREA_COUNT = 5;
@@ -57,7 +48,9 @@ struct sMxPar {
     sParSlot par[MX_SLOTS];
 };
 
-struct sSdcFat {
+namespace zor {
+
+struct CardData {
     int32_t secTabValid = 0;
     uint8_t secTab1[REPLY_BUF_SIZE] = {};
     uint8_t secTab2[REPLY_BUF_SIZE] = {};
@@ -70,21 +63,13 @@ struct sSdcFat {
     uint32_t mxParCnt = 0;
 };
 
-extern sSdcFat sdcFat;
-std::shared_mutex& sdcFatLock();
-// Frees every buffer and puts the object back to its start (tests, exit).
-void resetSdcFat();
+}  // namespace zor
 
-// Sector tables and FAT areas.
-int32_t readSecTab();
-uint32_t getActiveFatSect(int32_t area);
-int32_t readFatArea(int32_t area);
 // Allocation of an area's buffer (count * 512 zero bytes). False when the
 // size does not fit 32 bits or cannot be allocated; the area is then untouched.
 bool allocFatArea(sFatArea& area, uint32_t sectCount, uint32_t firstSect);
 void freeFatArea(sFatArea& area);
-// The fields of area a's descriptor in sector table 1 (0 when the tables are not valid or a >= 5).
-uint32_t secTabField(int32_t area, uint32_t offsetInDescriptor);
+// Where the fields of an area's 20-byte descriptor in sector table 1 lie.
 constexpr uint32_t DESC_FAT_SECT1 = 0, DESC_FAT_SECT2 = 4, DESC_FAT_SECT_CNT = 8, DESC_DATA_SECT = 12,
                    DESC_DATA_SECT_CNT = 16;
 
@@ -94,13 +79,8 @@ uint32_t getSectFAT(const sFatArea& area, uint32_t i);
 uint32_t getLenFAT(const sFatArea& area, uint32_t i);
 uint32_t getDateTimeFAT(const sFatArea& area, uint32_t i);
 std::string getNameFAT(const sFatArea& area, uint32_t i);  // up to the first NUL, at most 12 characters
-int32_t readItem(int32_t category, uint32_t i, uint8_t* dest, uint64_t capacity);
 
 struct FatDateTime {
     int seconds, minutes, hours, day, month, year;
 };
 FatDateTime decodeFatDateTime(uint32_t v);
-
-// The update job (job 101) and its sequence.
-int32_t TaskUpdate(struct JobBlock& job);
-int32_t ReadFAT();

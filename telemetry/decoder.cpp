@@ -1,7 +1,7 @@
 #include "telemetry/decoder.h"
 
 #include "app/runtime_flags.h"
-#include "store/mx_par.h"
+#include "app/app_context.h"
 #include "telemetry/telemetry_sink.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/text_append.h"
@@ -75,9 +75,9 @@ static_assert(MX_MSG_SIZE >= 64 + 7, "a field read at the end of a message stays
 // The device table's descriptors of a device that have not been reported yet
 // go out before its data.
 void reportUnsentDescriptors(uint32_t id1, uint32_t id2, zor::TelemetrySink& sink) {
-    std::vector<MxDescriptor> unsent;
-    if (takeUnsentMxParDescr(id1, id2, unsent) != 0) return;
-    for (const MxDescriptor& u : unsent)
+    std::vector<zor::MxDescriptor> unsent;
+    if (zor::appContext().store->takeUnsentMxParDescr(id1, id2, unsent) != 0) return;
+    for (const zor::MxDescriptor& u : unsent)
         sink.parameter({static_cast<uint16_t>(id1), static_cast<uint16_t>(id2), u.parNo, u.label, u.unit});
 }
 

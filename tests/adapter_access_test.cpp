@@ -3,7 +3,7 @@
 // user may not open the port.
 #include "test_support.h"
 
-#include "link/adapter.h"
+#include "app/jobs/open_link.h"
 #include "platform/posix/serial_os.h"
 #include "platform/pseudo_terminal.h"
 
@@ -32,17 +32,16 @@ class AdapterAccess : public ProcessFixture {
 protected:
     void SetUp() override {
         ProcessFixture::SetUp();
-        resetAdapter();
         std::string why;
         pty = platform::openPseudoTerminal(why);
         ASSERT_TRUE(pty) << why;
         // The tty has a device folder in this sysfs tree, so it has a latency_timer.
         sys = fs::temp_directory_path() / ("zor-access-" + std::to_string(::getpid()));
         fs::create_directories(sys / "class/tty" / fs::path(pty->slavePath()).filename() / "device");
-        setAdapterPortOverride(pty->slavePath());
+        zor::appContext().adapterPortOverride = pty->slavePath();
     }
     void TearDown() override {
-        resetAdapter();
+        testLink().closeAdapter();
         platform::setSerial(nullptr);
         fs::remove_all(sys);
         ProcessFixture::TearDown();
@@ -83,7 +82,7 @@ TEST_F(AdapterAccess, DebugLineSaysWhichLatencyTookEffect) {
         os.flagsResult = c.flagsResult;
         ASSERT_EQ(openWith(os), 0);
         EXPECT_EQ(latencyLines(), c.lines);
-        closeAdapter();
+        testLink().closeAdapter();
     }
 }
 
@@ -91,7 +90,7 @@ TEST_F(AdapterAccess, RefusedPortNamesTheDeviceTheRuleAndTheGroup) {
     ScriptedOs os;
     os.openResult = -EACCES;
     EXPECT_EQ(openWith(os), 1);  // the box was cancelled
-    std::string help = adapterOpenHelp();
+    std::string help = testLink().openHelp();
     for (const std::string& part : {pty->slavePath() + ": Permission denied", std::string(ADAPTER_UDEV_RULE),
                                     std::string("dialout")})
         EXPECT_NE(help.find(part), std::string::npos) << part << " in: " << help;

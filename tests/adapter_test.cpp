@@ -37,9 +37,9 @@ TEST_F(Adapter, OpenSetsTheLineAndEachJobReopens) {
     EXPECT_EQ(serial().line.baud, 250000u);
     EXPECT_TRUE(prompter.boxesSeen().empty());
 
-    closeAdapter();
+    testLink().closeAdapter();
     EXPECT_FALSE(serial().isOpen());
-    closeAdapter();  // twice is harmless
+    testLink().closeAdapter();  // twice is harmless
     EXPECT_EQ(serial().closes, 2);
 }
 
@@ -66,10 +66,10 @@ TEST_F(Adapter, ErrorBoxRetryAndCancel) {
         EXPECT_EQ(boxes[0].caption, "Error");
         EXPECT_EQ(boxes[0].icon, platform::Icon::Error);
         EXPECT_EQ(boxes[0].buttons, platform::Buttons::RetryCancel);
-        EXPECT_EQ(adapterOpenHelp().rfind(c.help, 0), 0u) << adapterOpenHelp();
-        EXPECT_NE(adapterOpenHelp().find("dialout"), std::string::npos);
-        EXPECT_EQ(readLinkByte(), -1);
-        EXPECT_EQ(linkInputCount(), 0u);
+        EXPECT_EQ(testLink().openHelp().rfind(c.help, 0), 0u) << testLink().openHelp();
+        EXPECT_NE(testLink().openHelp().find("dialout"), std::string::npos);
+        EXPECT_EQ(testLink().readLinkByte(), -1);
+        EXPECT_EQ(testLink().linkInputCount(), 0u);
     }
 
     // Retry after plugging the adapter in continues the job.
@@ -86,21 +86,21 @@ TEST_F(Adapter, ErrorBoxRetryAndCancel) {
 TEST_F(Adapter, PortByOverrideOrSetting) {
     // A named port is opened by its path; the description does not matter.
     serial().description = "some other adapter";
-    setAdapterPortOverride("inprocess:unit");
+    zor::appContext().adapterPortOverride = "inprocess:unit";
     open();
-    EXPECT_EQ(adapter.hAdapter->path(), "inprocess:unit");
+    EXPECT_EQ(testLink().port()->path(), "inprocess:unit");
 
-    setAdapterPortOverride("/dev/ttyUSB7");
+    zor::appContext().adapterPortOverride = "/dev/ttyUSB7";
     EXPECT_EQ(openLink(), 1);
-    EXPECT_NE(adapterOpenHelp().find("/dev/ttyUSB7"), std::string::npos) << adapterOpenHelp();
-    EXPECT_NE(adapterOpenHelp().find("--port"), std::string::npos);
+    EXPECT_NE(testLink().openHelp().find("/dev/ttyUSB7"), std::string::npos) << testLink().openHelp();
+    EXPECT_NE(testLink().openHelp().find("--port"), std::string::npos);
 
     // Without the override the [Adapter] Port setting names it.
-    setAdapterPortOverride("");
+    zor::appContext().adapterPortOverride = "";
     fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=8080\n[Adapter]\nPort = inprocess:unit\n");
-    EXPECT_EQ(adapterPortChoice(), "inprocess:unit");
+    EXPECT_EQ(adapterPortChoice(zor::appContext()), "inprocess:unit");
     open();
-    EXPECT_EQ(adapter.hAdapter->path(), "inprocess:unit");
+    EXPECT_EQ(testLink().port()->path(), "inprocess:unit");
 }
 
 TEST_F(Adapter, ReaderTakesChunksOf260) {
@@ -108,28 +108,28 @@ TEST_F(Adapter, ReaderTakesChunksOf260) {
     std::vector<uint8_t> bytes(300);
     std::iota(bytes.begin(), bytes.end(), 0);
     serial().deliver(bytes.data(), bytes.size());
-    EXPECT_EQ(linkInputCount(), 300u);
-    EXPECT_EQ(readLinkByte(), 0);
-    EXPECT_EQ(adapter.rxChunkLeft, 259u);
+    EXPECT_EQ(testLink().linkInputCount(), 300u);
+    EXPECT_EQ(testLink().readLinkByte(), 0);
+    EXPECT_EQ(testLink().rxChunkLeft(), 259u);
     EXPECT_EQ(serial().pendingBytes(), 40u);
-    EXPECT_EQ(linkInputCount(), 259u);  // the chunk first, the driver's queue after
-    for (int i = 1; i < 260; ++i) ASSERT_EQ(readLinkByte(), i % 256);
-    EXPECT_EQ(linkInputCount(), 40u);
-    EXPECT_EQ(readLinkByte(), 260 % 256);  // the 261st call takes the last 40
+    EXPECT_EQ(testLink().linkInputCount(), 259u);  // the chunk first, the driver's queue after
+    for (int i = 1; i < 260; ++i) ASSERT_EQ(testLink().readLinkByte(), i % 256);
+    EXPECT_EQ(testLink().linkInputCount(), 40u);
+    EXPECT_EQ(testLink().readLinkByte(), 260 % 256);  // the 261st call takes the last 40
     EXPECT_EQ(serial().pendingBytes(), 0u);
-    for (int i = 261; i < 300; ++i) ASSERT_EQ(readLinkByte(), i % 256);
-    EXPECT_EQ(readLinkByte(), -1);
+    for (int i = 261; i < 300; ++i) ASSERT_EQ(testLink().readLinkByte(), i % 256);
+    EXPECT_EQ(testLink().readLinkByte(), -1);
 }
 
 TEST_F(Adapter, DrainEmptiesChunkAndQueue) {
     open();
     std::vector<uint8_t> bytes(700, 0x55);
     serial().deliver(bytes.data(), bytes.size());
-    readLinkByte();
-    drainInput();
-    EXPECT_EQ(adapter.rxChunkLeft, 0u);
+    testLink().readLinkByte();
+    testLink().drainInput();
+    EXPECT_EQ(testLink().rxChunkLeft(), 0u);
     EXPECT_EQ(serial().pendingBytes(), 0u);
-    EXPECT_EQ(readLinkByte(), -1);
+    EXPECT_EQ(testLink().readLinkByte(), -1);
 }
 
 TEST_F(Adapter, FailingDriverCallsReadAsNoBytes) {
@@ -137,36 +137,36 @@ TEST_F(Adapter, FailingDriverCallsReadAsNoBytes) {
     std::vector<uint8_t> bytes(10, 0x55);
     serial().deliver(bytes.data(), bytes.size());
     serial().statusFails = true;
-    EXPECT_EQ(linkInputCount(), 0u);
-    EXPECT_EQ(readLinkByte(), -1);
-    drainInput();
+    EXPECT_EQ(testLink().linkInputCount(), 0u);
+    EXPECT_EQ(testLink().readLinkByte(), -1);
+    testLink().drainInput();
     serial().statusFails = false;
     serial().readFails = true;  // bytes reported, none read: the drain must still end
-    EXPECT_EQ(readLinkByte(), -1);
-    drainInput();
+    EXPECT_EQ(testLink().readLinkByte(), -1);
+    testLink().drainInput();
     EXPECT_EQ(serial().pendingBytes(), 10u);
     // The reply wait neither spins nor hangs on such a driver: it is silence.
     uint8_t buf[REPLY_BUF_SIZE];
     int32_t len;
     uint32_t t0 = clock.tickMs();
-    EXPECT_EQ(getInfoBlock(ctx, buf, len), LINK_REPLY_IDLE);
+    EXPECT_EQ(zor::toInt(testLink().getInfoBlock(ctx, buf, len)), LINK_REPLY_IDLE);
     EXPECT_EQ(clock.tickMs() - t0, 101u);
     serial().readFails = false;
-    drainInput();
+    testLink().drainInput();
     serial().deliver(bytes.data(), bytes.size());
-    EXPECT_EQ(readLinkByte(), 0x55);  // a later call asks the driver again
+    EXPECT_EQ(testLink().readLinkByte(), 0x55);  // a later call asks the driver again
 }
 
 TEST_F(Adapter, ClosedAdapterDoesNothing) {
     const uint8_t frame[] = {1, 2, 3};
-    writeLink(frame, sizeof frame);
-    drainInput();
-    EXPECT_EQ(readLinkByte(), -1);
-    EXPECT_EQ(linkInputCount(), 0u);
-    EXPECT_EQ(fillRxChunk(), -1);
+    testLink().writeLink(frame, sizeof frame);
+    testLink().drainInput();
+    EXPECT_EQ(testLink().readLinkByte(), -1);
+    EXPECT_EQ(testLink().linkInputCount(), 0u);
+    EXPECT_EQ(testLink().fillRxChunk(), -1);
     EXPECT_TRUE(serial().writes.empty());
     uint32_t t0 = clock.tickMs();
-    EXPECT_FALSE(waitLinkInput(2));  // lets the time pass, like the sleep it stands for
+    EXPECT_FALSE(testLink().waitLinkInput(2));  // lets the time pass, like the sleep it stands for
     EXPECT_EQ(clock.tickMs() - t0, 2u);
 }
 
@@ -175,11 +175,11 @@ TEST_F(Adapter, WaitWakesAtTheFirstByte) {
     unit().dropNextReplies(1);
     link->peer().deliverAfter(7, {0x3C});
     uint32_t t0 = clock.tickMs();
-    EXPECT_FALSE(waitLinkInput(5));
+    EXPECT_FALSE(testLink().waitLinkInput(5));
     EXPECT_EQ(clock.tickMs() - t0, 5u);
-    EXPECT_TRUE(waitLinkInput(100));
+    EXPECT_TRUE(testLink().waitLinkInput(100));
     EXPECT_EQ(clock.tickMs() - t0, 7u);
-    EXPECT_EQ(readLinkByte(), 0x3C);
+    EXPECT_EQ(testLink().readLinkByte(), 0x3C);
 }
 
 // The unit forwards live frames unasked once the tool has switched them on;
@@ -197,7 +197,7 @@ TEST_F(Adapter, LiveOutputOfTheUnitArrivesOnTheClock) {
     open();
     const uint8_t enable[] = {0x3E, 0x02, 0x14, 0x00, 0x0F, 0x16, 0x41, 0x01, 0x00, 0x01,
                               0x42, 0x01, 0x00, 0x01, 0x47, 0x01, 0x00, 0x01, 0x04, 0xA5};
-    writeLink(enable, sizeof enable);
+    testLink().writeLink(enable, sizeof enable);
     EXPECT_EQ(live.lastKinds, 7);
     clock.advance(50);  // frames at 0, 20 and 40 ms
     EXPECT_EQ(serial().pendingBytes(), 27u);

@@ -3,7 +3,7 @@
 // user's XDG folders (an installed program).
 #include "test_support.h"
 
-#include "store/upload.h"
+#include "app/sound_upload.h"
 #include "telemetry/diag_log.h"
 
 namespace {

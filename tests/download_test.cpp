@@ -2,7 +2,7 @@
 // the sound upload to FileCopy.bin, on the simulated unit and in-memory files.
 #include "link_viewer_support.h"
 
-#include "store/upload.h"
+#include "app/sound_upload.h"
 
 #include <cstring>
 
@@ -103,11 +103,11 @@ TEST_F(Download, SoundsAreSavedAsWavFiles) {
 TEST_F(Download, DefaultNames) {
     soundCard({{"LOW_BATTERY1", {1, 2, 3}}, {"ALERT.WAV", {}}, {"../A/B:C\\D", {4}}, {"X", Bytes(1000, 0x80)}});
     update();
-    EXPECT_EQ(wavDefaultName(0, CAT_SOUND), "LOW_BATTERY1.wav");  // 12 characters, 16 with ".wav"
-    EXPECT_EQ(wavDefaultName(1, CAT_SOUND), "ALERT.WAV.wav");
-    EXPECT_EQ(wavDefaultName(2, CAT_SOUND), ".._A_B_C_D.wav");   // names a file, never a folder
-    resetSdcFat();
-    EXPECT_EQ(wavDefaultName(0, CAT_SOUND), ".wav");  // the Sound area has no buffer
+    EXPECT_EQ(wavDefaultName(*app.store, 0, CAT_SOUND), "LOW_BATTERY1.wav");  // 12 characters, 16 with ".wav"
+    EXPECT_EQ(wavDefaultName(*app.store, 1, CAT_SOUND), "ALERT.WAV.wav");
+    EXPECT_EQ(wavDefaultName(*app.store, 2, CAT_SOUND), ".._A_B_C_D.wav");   // names a file, never a folder
+    app.store = std::make_unique<zor::CardStore>();
+    EXPECT_EQ(wavDefaultName(*app.store, 0, CAT_SOUND), ".wav");  // the Sound area has no buffer
     update();
     // The empty item and the one of 1000 bytes, through the job.
     prompter.saveAnswer("/data/empty.wav");
@@ -202,11 +202,11 @@ TEST_F(Download, ResultsOfTheJob) {
 TEST_F(Download, AnItemThatCannotBeHeldEndsTheJob) {
     update();
     // More than the job may allocate: no dialog, no file, a non-zero result.
-    setItemBufferLimit(demoSound(0).length() - 1);
+    app.itemBufferLimit = demoSound(0).length() - 1;
     EXPECT_EQ(download(CAT_SOUND, 0), DOWNLOAD_NO_MEMORY);
     EXPECT_TRUE(prompter.dialogs.empty());
     EXPECT_EQ(countPrefix("TaskDownload: no memory for"), 1);
-    resetDownload();
+    app.itemBufferLimit = UINT64_MAX;
 
     // A damaged length of 4 GiB - 1: the item cannot lie on the card.
     vantrel::CardContent content = vantrel::demoCard().content;
@@ -216,10 +216,10 @@ TEST_F(Download, AnItemThatCannotBeHeldEndsTheJob) {
     std::memset(&image.sectors[fatSect * vantrel::CARD_SECTOR_SIZE + 8], 0xFF, 4);  // entry 0's length
     useCard(image);
     update();
-    EXPECT_EQ(getLenFAT(sdcFat.fatArea[CAT_SOUND], 0), 0xFFFFFFFFu);
-    setItemBufferLimit(1u << 20);
+    EXPECT_EQ(getLenFAT(testCard().fatArea[CAT_SOUND], 0), 0xFFFFFFFFu);
+    app.itemBufferLimit = 1u << 20;
     EXPECT_EQ(download(CAT_SOUND, 0), DOWNLOAD_NO_MEMORY);
-    resetDownload();
+    app.itemBufferLimit = UINT64_MAX;
     EXPECT_EQ(download(CAT_SOUND, 0), 4);
     EXPECT_TRUE(prompter.dialogs.empty());
 }

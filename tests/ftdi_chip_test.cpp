@@ -4,6 +4,7 @@
 #include "link_test_support.h"
 
 #include "app/job_runner.h"
+#include "app/jobs/update_job.h"
 #include "vantrel/ftdi_chip.h"
 
 namespace {
@@ -73,12 +74,12 @@ TEST_F(FtdiLink, TheUpdateRunsOnTheTimerTheToolSet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "ftdi " << c.ftdi << " locked " << c.locked);
         useCard(vantrel::demoCard().image);
-        resetSdcFat();
+        app.store = std::make_unique<zor::CardStore>();  // the whole update each time
         link->peer().setFtdi(c.ftdi);
         serial().latencyLocked = c.locked;
         uint64_t t0 = clock.elapsed();
         EXPECT_EQ(TaskUpdate(jobBlock), 0);
-        EXPECT_EQ(sdcFat.secTabValid, 1);
+        EXPECT_EQ(testCard().secTabValid, 1);
         EXPECT_EQ(serial().latencyTimerMs(), c.expectTimerMs);
         uint64_t took = clock.elapsed() - t0;
         EXPECT_GT(took, lastMs);

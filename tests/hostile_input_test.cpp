@@ -5,7 +5,7 @@
 #include "resident_memory.h"
 
 #include "store/sdc_fat.h"
-#include "store/upload.h"
+#include "app/sound_upload.h"
 #include "telemetry/diag_log.h"
 
 #include <algorithm>
@@ -19,17 +19,7 @@ void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-class HostileCard : public LinkFixture {
-protected:
-    void SetUp() override {
-        LinkFixture::SetUp();
-        resetSdcFat();
-    }
-    void TearDown() override {
-        resetSdcFat();
-        LinkFixture::TearDown();
-    }
-};
+using HostileCard = LinkFixture;
 
 // A sector table that gives an area's FAT copy 0x7FFFFF sectors (4 GiB less
 // one sector) on a card of 8 sectors: the read fails at the card's end, and
@@ -43,11 +33,11 @@ TEST_F(HostileCard, HugeFatCopyCostsOnlyTheSectorsThatArrive) {
     card.secTab2 = {1, 0, 0, 0, 0, 0, 0, 0};
     useCard(card);
     open();
-    ASSERT_EQ(readSecTab(), 0);
+    ASSERT_EQ(zor::toInt(testStore().readSecTab(testLink())), 0);
     const long before = residentKiB();
-    EXPECT_EQ(readFatArea(CAT_MX), LINK_READ_GAVE_UP);
+    EXPECT_EQ(zor::toInt(testStore().readFatArea(testLink(), CAT_MX)), LINK_READ_GAVE_UP);
     const long grown = residentKiB() - before;
-    const sFatArea& a = sdcFat.fatArea[CAT_MX];
+    const sFatArea& a = testCard().fatArea[CAT_MX];
     EXPECT_EQ(a.bufSize, 0x7FFFFFu * 512u);
     EXPECT_EQ(a.dataLen, 0u);
     ASSERT_NE(a.pData, nullptr);
@@ -65,18 +55,17 @@ TEST_F(HostileCard, HugeFatCopyCostsOnlyTheSectorsThatArrive) {
 TEST_F(HostileCard, FatCopyCountThatReadsAsNegativeIsRefused) {
     open();
     for (uint32_t count : {0x80000000u, 0xFFFFFFFDu}) {
-        resetSdcFat();
-        sdcFat.secTabValid = 1;
-        sdcFat.secTab2[CAT_SOUND] = 1;
-        put32(sdcFat.secTab1 + 4 + 20 * CAT_SOUND + DESC_FAT_SECT1, 70);
-        put32(sdcFat.secTab1 + 4 + 20 * CAT_SOUND + DESC_FAT_SECT_CNT, count);
-        ASSERT_TRUE(allocFatArea(sdcFat.fatArea[CAT_SOUND], 1, 9));
-        sdcFat.fatArea[CAT_SOUND].dataLen = SECTOR_SIZE;
+        testCard().secTabValid = 1;
+        testCard().secTab2[CAT_SOUND] = 1;
+        put32(testCard().secTab1 + 4 + 20 * CAT_SOUND + DESC_FAT_SECT1, 70);
+        put32(testCard().secTab1 + 4 + 20 * CAT_SOUND + DESC_FAT_SECT_CNT, count);
+        ASSERT_TRUE(allocFatArea(testCard().fatArea[CAT_SOUND], 1, 9));
+        testCard().fatArea[CAT_SOUND].dataLen = SECTOR_SIZE;
         const size_t requests = writes().size();
-        EXPECT_EQ(readFatArea(CAT_SOUND), 3) << count;
+        EXPECT_EQ(zor::toInt(testStore().readFatArea(testLink(), CAT_SOUND)), 3) << count;
         EXPECT_EQ(writes().size(), requests);
-        EXPECT_EQ(sdcFat.fatArea[CAT_SOUND].firstSect, 9u);
-        EXPECT_EQ(sdcFat.fatArea[CAT_SOUND].dataLen, SECTOR_SIZE);
+        EXPECT_EQ(testCard().fatArea[CAT_SOUND].firstSect, 9u);
+        EXPECT_EQ(testCard().fatArea[CAT_SOUND].dataLen, SECTOR_SIZE);
     }
 }
 
@@ -107,18 +96,18 @@ protected:
 TEST_F(LateReply, ANewRequestAfterAnUnansweredOneTakesTheNextNumber) {
     open();
     unit().dropNextReplies(1);
-    EXPECT_EQ(readSectorChunk(ctx, 10, 1), LINK_REPLY_IDLE);
+    EXPECT_EQ(zor::toInt(testLink().readSectorChunk(ctx, 10, 1)), LINK_REPLY_IDLE);
     const uint8_t oldSeq = writes().back()[4];
     link->peer().deliverAfter(1, sectorReply(oldSeq, 10, 0, 0));  // a unit that names nothing
     std::vector<uint8_t> dest(SECTOR_SIZE);
-    EXPECT_EQ(readSectorsTest(ctx, 20, 1, dest.data()), LINK_OK);
+    EXPECT_EQ(zor::toInt(testLink().readSectorsTest(ctx, 20, 1, dest.data())), LINK_OK);
     EXPECT_EQ(dest, sectorOfCard(20));
     EXPECT_NE(writes().back()[4], oldSeq);
     // The same request repeated keeps its number (the unit may answer either).
     unit().dropNextReplies(1);
-    EXPECT_EQ(readSectorChunk(ctx, 30, 1), LINK_REPLY_IDLE);
+    EXPECT_EQ(zor::toInt(testLink().readSectorChunk(ctx, 30, 1)), LINK_REPLY_IDLE);
     const uint8_t seq = writes().back()[4];
-    EXPECT_EQ(readSectorChunk(ctx, 30, 1), LINK_OK);
+    EXPECT_EQ(zor::toInt(testLink().readSectorChunk(ctx, 30, 1)), LINK_OK);
     EXPECT_EQ(writes().back()[4], seq);
 }
 
@@ -127,10 +116,10 @@ TEST_F(LateReply, ANewRequestAfterAnUnansweredOneTakesTheNextNumber) {
 TEST_F(LateReply, AReplyNamingAnotherSectorIsRefused) {
     open();
     std::vector<uint8_t> dest(SECTOR_SIZE);
-    ASSERT_EQ(readSectorsTest(ctx, 10, 1, dest.data()), LINK_OK);  // the unit names what was asked
+    ASSERT_EQ(zor::toInt(testLink().readSectorsTest(ctx, 10, 1, dest.data())), LINK_OK);  // the unit names what was asked
     unit().dropNextReplies(1);
-    link->peer().deliverAfter(1, sectorReply(static_cast<uint8_t>(linkSeq), 10, 10, 1));
-    EXPECT_EQ(readSectorsTest(ctx, 20, 1, dest.data()), LINK_OK);
+    link->peer().deliverAfter(1, sectorReply(static_cast<uint8_t>(testLink().sequence().number()), 10, 10, 1));
+    EXPECT_EQ(zor::toInt(testLink().readSectorsTest(ctx, 20, 1, dest.data())), LINK_OK);
     EXPECT_EQ(dest, sectorOfCard(20));
     const auto& lines = debugLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "readSectorsTest reply for sector=10"), lines.end());

@@ -225,9 +225,9 @@ TEST_F(Export, WithoutSaveDebugFileStillDecodes) {
 }
 
 TEST_F(Export, ASecondExportSendsTheClearedDescriptorsAgain) {
-    allocMxPar(1);
-    setMxPar(ID1, 0, ID2, "Battery", "");
-    setMxPar(ID1, 1, ID2, "Voltage", "V");
+    testStore().allocMxPar(1);
+    testStore().setMxPar(ID1, 0, ID2, "Battery", "");
+    testStore().setMxPar(ID1, 1, ID2, "Voltage", "V");
     const Bytes item = itemFrame(0xA0, dataMessage(1250), 100);
     EXPECT_EQ(exportBytes(item), 0);
     EXPECT_EQ(exportBytes(item), 0);

@@ -29,7 +29,6 @@ Bytes reply(uint8_t seq, const Bytes& payload) {
 class LinkFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetLinkSeq();
         ctx = std::make_unique<sLinkCtx>();
         initLinkCtx(*ctx);
     }
@@ -37,13 +36,14 @@ protected:
     std::vector<int32_t> feed(const Bytes& bytes) {
         std::vector<int32_t> ends;
         for (uint8_t b : bytes) {
-            int32_t s = rxAddByte(*ctx, b);
+            int32_t s = rxAddByte(seq, *ctx, b);
             EXPECT_LE(ctx->rxCount, LINK_FRAME_MAX);
             if (s != RX_COLLECTING) ends.push_back(s);
         }
         return ends;
     }
     std::unique_ptr<sLinkCtx> ctx;
+    zor::LinkSequence seq;  // fresh for each test: number 1, no request built
 };
 
 TEST(Crc16, CheckValues) {
@@ -57,7 +57,7 @@ TEST(Crc16, CheckValues) {
 }
 
 TEST_F(LinkFrame, InformationBlockRequest) {
-    buildRequest(*ctx, 2, nullptr, 0);
+    buildRequest(seq, *ctx, 2, nullptr, 0);
     EXPECT_EQ(Bytes(ctx->txFrame, ctx->txFrame + ctx->txLen), (Bytes{0x3E, 0x02, 0x08, 0x00, 0x01, 0x02, 0xE8, 0x37}));
     EXPECT_EQ(crc16(ctx->txFrame, ctx->txLen), 0);
 }
@@ -69,7 +69,7 @@ TEST_F(LinkFrame, FrameAfterGarbageIsFound) {
     EXPECT_EQ(feed(stream), std::vector<int32_t>{RX_FRAME_OK});
     ASSERT_EQ(rxPayloadLen(*ctx), 3);
     EXPECT_EQ(Bytes(rxPayload(*ctx), rxPayload(*ctx) + 3), (Bytes{2, 0xAA, 0xBB}));
-    EXPECT_EQ(linkSeq, 2u);
+    EXPECT_EQ(seq.number(), 2u);
 }
 
 TEST_F(LinkFrame, AnnouncedLengths) {
@@ -101,27 +101,27 @@ TEST_F(LinkFrame, LongestFrameIsCollectedWhole) {
 }
 
 TEST_F(LinkFrame, SequenceAndCrcErrorsLeaveTheSequenceAlone) {
-    linkSeq = 2;
+    seq.setNumber(2);
     EXPECT_EQ(feed(reply(3, {2})), std::vector<int32_t>{RX_SEQ_ERROR});
-    EXPECT_EQ(linkSeq, 2u);
+    EXPECT_EQ(seq.number(), 2u);
     EXPECT_EQ(rxPayload(*ctx), nullptr);
     Bytes bad = reply(2, {2, 1});
     bad[6] ^= 0x40;
     EXPECT_EQ(feed(bad), std::vector<int32_t>{RX_CRC_ERROR});
-    EXPECT_EQ(linkSeq, 2u);
+    EXPECT_EQ(seq.number(), 2u);
     EXPECT_EQ(feed(reply(2, {2})), std::vector<int32_t>{RX_FRAME_OK});
-    EXPECT_EQ(linkSeq, 3u);
+    EXPECT_EQ(seq.number(), 3u);
 }
 
 TEST_F(LinkFrame, SequenceWrapsFrom15To1) {
-    linkSeq = 15;
+    seq.setNumber(15);
     feed(reply(15, {2}));
-    EXPECT_EQ(linkSeq, 1u);
-    buildRequest(*ctx, 2, nullptr, 0);
+    EXPECT_EQ(seq.number(), 1u);
+    buildRequest(seq, *ctx, 2, nullptr, 0);
     EXPECT_EQ(ctx->txFrame[4], 1);
-    linkSeq = 0;  // outside 1..14: the next is 1 as well
-    advanceLinkSeq();
-    EXPECT_EQ(linkSeq, 1u);
+    seq.setNumber(0);  // outside 1..14: the next is 1 as well
+    seq.advance();
+    EXPECT_EQ(seq.number(), 1u);
 }
 
 TEST_F(LinkFrame, TypeOneFramesAreAcceptedWhateverTheirFourthByte) {
@@ -134,11 +134,11 @@ TEST_F(LinkFrame, TypeOneFramesAreAcceptedWhateverTheirFourthByte) {
         {{FRAME_START_RX, 1, 9, 0xEE, 1, 2, 3}, 4},
     };
     for (const auto& c : cases) {
-        uint32_t before = linkSeq;
+        uint32_t before = seq.number();
         EXPECT_EQ(feed(withCrc(c.body)), std::vector<int32_t>{RX_FRAME_OK});
         EXPECT_EQ(rxPayloadLen(*ctx), c.payloadLen);
         EXPECT_EQ(rxPayload(*ctx)[0], c.body[3]);
-        EXPECT_EQ(linkSeq, before + 1);
+        EXPECT_EQ(seq.number(), before + 1);
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(LinkFrame, PayloadIsValidUntilTheNextByte) {
     feed(reply(1, {2}));  // the smallest type-2 frame: payload is the command alone
     EXPECT_EQ(rxPayloadLen(*ctx), 1);
     ASSERT_NE(rxPayload(*ctx), nullptr);
-    rxAddByte(*ctx, 0x3C);
+    rxAddByte(seq, *ctx, 0x3C);
     EXPECT_EQ(rxPayload(*ctx), nullptr);
     EXPECT_EQ(rxPayloadLen(*ctx), 0);
     EXPECT_EQ(ctx->rxCount, 1u);

@@ -5,9 +5,10 @@
 #include "test_support.h"
 
 #include "vantrel/in_process.h"
-#include "link/adapter.h"
-#include "link/transactions.h"
-#include "store/sdc_fat.h"
+#include "app/jobs/open_link.h"
+#include "app/jobs/update_job.h"
+#include "link/link_session.h"
+#include "store/card_store.h"
 
 #include <memory>
 #include <string>
@@ -17,24 +18,28 @@ class LinkFixture : public ProcessFixture {
 protected:
     void SetUp() override {
         ProcessFixture::SetUp();
-        resetSdcFat();
         useCard(vantrel::demoCard().image);
         initLinkCtx(ctx);
         window.onProgress = [this](const std::string& p) { progress.push_back(p); };
     }
     void TearDown() override {
+        app.link->closeAdapter();
         link.reset();
-        resetSdcFat();
         ProcessFixture::TearDown();
     }
 
-    // Serves another card from now on (the adapter is reset with it).
+    // Serves another card from now on, to a fresh link session (the card
+    // store keeps what it holds).
     void useCard(const vantrel::CardImage& card, vantrel::UnitOptions options = {}) {
+        app.link = std::make_unique<zor::LinkSession>();
         link.reset();
         link = std::make_unique<vantrel::SimulatedLink>(clock, card, options);
     }
     // Opens the link as a job does; the test fails if that does not work.
-    void open() { ASSERT_EQ(openLink(), 0); }
+    void open() { ASSERT_EQ(openLink(app), 0); }
+    zor::LinkSession& session() { return *app.link; }
+    zor::CardStore& store() { return *app.store; }
+    zor::CardData& card() { return app.store->data(); }
     vantrel::Unit& unit() { return link->unit(); }
     platform::InProcessSerial& serial() { return link->serial(); }
 

@@ -7,6 +7,7 @@
 #include "link/realtime.h"
 #include "telemetry/realtime_stream.h"
 #include "store/download.h"
+#include "app/jobs/update_job.h"
 #include "store/sdc_fat.h"
 #include "telemetry/diag_log.h"
 #include "vantrel/in_process.h"
@@ -18,8 +19,6 @@ class LinkViewerFixture : public ViewerFixture {
 protected:
     void SetUp() override {
         ViewerFixture::SetUp();
-        resetSdcFat();
-        resetDownload();
         resetRealTime();
         buildLogPaths();
         useCard(vantrel::demoCard().image);
@@ -28,16 +27,17 @@ protected:
     }
     void TearDown() override {
         stopTimers();
+        testLink().closeAdapter();
         link.reset();
-        resetSdcFat();
-        resetDownload();
         resetRealTime();
         jobBlock.cancelRequested = 0;
         ViewerFixture::TearDown();
     }
 
-    // Serves another card from now on (the adapter is reset with it).
+    // Serves another card from now on, to a fresh link session (the card
+    // store keeps what it holds).
     void useCard(const vantrel::CardImage& card, vantrel::UnitOptions options = {}) {
+        app.link = std::make_unique<zor::LinkSession>();
         link.reset();
         link = std::make_unique<vantrel::SimulatedLink>(clock, card, options);
     }

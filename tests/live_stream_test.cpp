@@ -24,7 +24,7 @@ Bytes enableFor(const std::string& kinds) {
     for (char k : kinds) data.insert(data.end(), {static_cast<uint8_t>(k), 1, 0, 1});
     sLinkCtx ctx;
     initLinkCtx(ctx);
-    buildRequest(ctx, 22, data.data(), static_cast<uint32_t>(data.size()));
+    buildRequest(testLink().sequence(), ctx, 22, data.data(), static_cast<uint32_t>(data.size()));
     return Bytes(ctx.txFrame, ctx.txFrame + ctx.txLen);
 }
 
@@ -194,7 +194,8 @@ TEST(UnitReplies, TheNewFailureModesSpoilRepliesToo) {
         Unit unit(vantrel::demoCard().image, {vantrel::DEFAULT_ANSWER_DELAY_US, plan});
         sLinkCtx ctx;
         initLinkCtx(ctx);
-        buildRequest(ctx, 2, nullptr, 0);
+        zor::LinkSequence seq;
+        buildRequest(seq, ctx, 2, nullptr, 0);
         std::vector<vantrel::Transmission> out;
         unit.receive(ctx.txFrame, ctx.txLen, out);
         ASSERT_EQ(out.size(), 1u);

@@ -36,12 +36,12 @@ protected:
         }
         useCard(card);
         open();
-        sdcFat.secTabValid = 1;
-        sdcFat.secTab1[4 + 12] = MX_DATA_SECT;
-        ASSERT_TRUE(allocFatArea(sdcFat.fatArea[CAT_MX], 1, 10));
+        testCard().secTabValid = 1;
+        testCard().secTab1[4 + 12] = MX_DATA_SECT;
+        ASSERT_TRUE(allocFatArea(testCard().fatArea[CAT_MX], 1, 10));
         for (size_t k = 0; k < entries.size(); ++k)
-            for (int b = 0; b < 4; ++b) sdcFat.fatArea[CAT_MX].pData[4 * k + b] = static_cast<uint8_t>(entries[k] >> (8 * b));
-        sdcFat.fatArea[CAT_MX].dataLen = 512;
+            for (int b = 0; b < 4; ++b) testCard().fatArea[CAT_MX].pData[4 * k + b] = static_cast<uint8_t>(entries[k] >> (8 * b));
+        testCard().fatArea[CAT_MX].dataLen = 512;
     }
     std::vector<std::string> lines(const std::string& prefix) {
         std::vector<std::string> out;
@@ -55,26 +55,26 @@ TEST_F(MxBlock, TrailingEmptyEntriesGoAndAllOnesStay) {
     // Three devices, then FF FF FF FF (kept), then FF FF 00 00 and 0 (dropped).
     load({0x00010002, 0x00030004, 0x00050006, 0xFFFFFFFF, 0x0000FFFF, 0},
          {{{1, 0x2B, "VarioVspm"}}, {{1, 0x10, "GPS"}}, {{2, 0x08, "T"}}, {{1, 0x08, "F"}}});
-    ASSERT_EQ(readMxBlock(), 0);
+    ASSERT_EQ(zor::toInt(testStore().readMxBlock(testLink())), 0);
     EXPECT_EQ(lines("MxBlock len="), std::vector<std::string>{"MxBlock len=1"});  // 16 bytes / 16
     EXPECT_EQ(lines("ID="), (std::vector<std::string>{"ID=00001:00002", "ID=00003:00004", "ID=00005:00006",
                                                       "ID=65535:65535"}));
     EXPECT_EQ(lines("mxBlockCnt="), std::vector<std::string>{"mxBlockCnt=4"});
-    ASSERT_EQ(sdcFat.mxParCnt, 4u);
+    ASSERT_EQ(testCard().mxParCnt, 4u);
     // Lengths byte 0x2B: a label of 5 bytes and a unit of 3 right after it.
-    EXPECT_STREQ(sdcFat.pMxPar[0].par[0].label, "Vario");
-    EXPECT_STREQ(sdcFat.pMxPar[0].par[0].unit, "Vsp");
-    EXPECT_EQ(sdcFat.pMxPar[2].par[1].flags, PAR_PRESENT);
-    EXPECT_EQ(sdcFat.pMxPar[3].id1, 65535u);
+    EXPECT_STREQ(testCard().pMxPar[0].par[0].label, "Vario");
+    EXPECT_STREQ(testCard().pMxPar[0].par[0].unit, "Vsp");
+    EXPECT_EQ(testCard().pMxPar[2].par[1].flags, PAR_PRESENT);
+    EXPECT_EQ(testCard().pMxPar[3].id1, 65535u);
     EXPECT_EQ(lines("00001:00002  0 "), std::vector<std::string>{"00001:00002  0 \"Vario\" \"Vsp\""});
 }
 
 TEST_F(MxBlock, DuplicatesShareARecordAndZeroPairsMix) {
     load({0x00070008, 0x00070008, 0x00000000, 0x00090001},
          {{{1, 0x08, "A"}, {2, 0x08, "B"}}, {{2, 0x08, "C"}, {3, 0x08, "D"}}, {{4, 0x08, "Z"}}, {{5, 0x08, "Y"}}});
-    ASSERT_EQ(readMxBlock(), 0);
-    ASSERT_EQ(sdcFat.mxParCnt, 4u);
-    const sMxPar* t = sdcFat.pMxPar.get();
+    ASSERT_EQ(zor::toInt(testStore().readMxBlock(testLink())), 0);
+    ASSERT_EQ(testCard().mxParCnt, 4u);
+    const sMxPar* t = testCard().pMxPar.get();
     EXPECT_EQ(t[0].id1, 7u);
     EXPECT_STREQ(t[0].par[1].label, "C");  // the later sector overwrites slot 1
     EXPECT_STREQ(t[0].par[2].label, "D");
@@ -90,19 +90,19 @@ TEST_F(MxBlock, DuplicatesShareARecordAndZeroPairsMix) {
 
 TEST_F(MxBlock, FailuresKeepTheOldTable) {
     load({0x00010002}, {{{1, 0x08, "A"}}});
-    ASSERT_EQ(readMxBlock(), 0);
+    ASSERT_EQ(zor::toInt(testStore().readMxBlock(testLink())), 0);
     // A length that is not a multiple of 4 after trimming.
-    sdcFat.fatArea[CAT_MX].dataLen = 10;
-    sdcFat.fatArea[CAT_MX].pData[8] = 1;
-    EXPECT_EQ(readMxBlock(), 1);
+    testCard().fatArea[CAT_MX].dataLen = 10;
+    testCard().fatArea[CAT_MX].pData[8] = 1;
+    EXPECT_EQ(zor::toInt(testStore().readMxBlock(testLink())), 1);
     EXPECT_EQ(lines("Error: MxBlock bLen="), std::vector<std::string>{"Error: MxBlock bLen=10"});
     // A sector read that gives up.
-    sdcFat.fatArea[CAT_MX].dataLen = 512;
+    testCard().fatArea[CAT_MX].dataLen = 512;
     unit().setFailure({vantrel::Failure::DropReply, 1.0, 3});
-    EXPECT_EQ(readMxBlock(), 1);
+    EXPECT_EQ(zor::toInt(testStore().readMxBlock(testLink())), 1);
     EXPECT_EQ(lines("Error readMxBlock rv="), std::vector<std::string>{"Error readMxBlock rv=4"});
-    ASSERT_EQ(sdcFat.mxParCnt, 1u);
-    EXPECT_STREQ(sdcFat.pMxPar[0].par[0].label, "A");
+    ASSERT_EQ(testCard().mxParCnt, 1u);
+    EXPECT_STREQ(testCard().pMxPar[0].par[0].label, "A");
 }
 
 TEST(MxRecords, LengthsAreKeptInsideTheRecord) {
@@ -133,9 +133,9 @@ TEST(MxRecords, LengthsAreKeptInsideTheRecord) {
 }
 
 TEST(MxTable, SetMxParResults) {
-    resetSdcFat();
-    EXPECT_EQ(setMxPar(1, 0, 2, "x", "y"), 3);  // no table
-    allocMxPar(1);
+    FreshContext fresh;
+    EXPECT_EQ(testStore().setMxPar(1, 0, 2, "x", "y"), 3);  // no table
+    testStore().allocMxPar(1);
     const std::string label31(31, 'L'), label32(32, 'L');
     struct Case {
         uint32_t id1, parNo;
@@ -146,29 +146,20 @@ TEST(MxTable, SetMxParResults) {
         {1, 32, "x", "y", 1}, {1, 0, label32.c_str(), "y", 2}, {1, 0, "x", "unit8ch!", 2},
         {1, 0, label31.c_str(), "unit7ch", 0}, {1, 31, "x", "y", 0}, {5, 0, "x", "y", 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(setMxPar(c.id1, c.parNo, 2, c.label, c.unit), c.result) << c.parNo;
-    allocMxPar(0);
-    EXPECT_EQ(sdcFat.mxParCnt, 0u);
-    EXPECT_EQ(sdcFat.pMxPar, nullptr);
+    for (const auto& c : cases) EXPECT_EQ(testStore().setMxPar(c.id1, c.parNo, 2, c.label, c.unit), c.result) << c.parNo;
+    testStore().allocMxPar(0);
+    EXPECT_EQ(testCard().mxParCnt, 0u);
+    EXPECT_EQ(testCard().pMxPar, nullptr);
 }
 
 class Descriptors : public ProcessFixture {
 protected:
-    void SetUp() override {
-        ProcessFixture::SetUp();
-        resetSdcFat();
-    }
-    void TearDown() override {
-        resetSdcFat();
-        ProcessFixture::TearDown();
-    }
     // The descriptors handed out now, as "number label [unit]"; "none" for a device not in the table.
     std::vector<std::string> take(uint32_t id1, uint32_t id2) {
-        std::vector<MxDescriptor> out;
-        if (takeUnsentMxParDescr(id1, id2, out) != 0) return {"none"};
+        std::vector<zor::MxDescriptor> out;
+        if (app.store->takeUnsentMxParDescr(id1, id2, out) != 0) return {"none"};
         std::vector<std::string> texts;
-        for (const auto& d : out)
-            texts.push_back(std::to_string(d.parNo) + " " + d.label + " [" + d.unit + "]");
+        for (const auto& d : out) texts.push_back(std::to_string(d.parNo) + " " + d.label + " [" + d.unit + "]");
         return texts;
     }
 };
@@ -176,13 +167,13 @@ protected:
 TEST_F(Descriptors, HandedOutOnceUntilTheMarksAreCleared) {
     using Texts = std::vector<std::string>;
     EXPECT_EQ(take(17, 42), Texts{"none"});  // empty table
-    allocMxPar(2);
-    setMxPar(17, 0, 42, "Vario", "");
-    setMxPar(17, 1, 42, "Climb", "m/s");
-    setMxPar(17, 5, 42, "Alt", "m");
+    app.store->allocMxPar(2);
+    app.store->setMxPar(17, 0, 42, "Vario", "");
+    app.store->setMxPar(17, 1, 42, "Climb", "m/s");
+    app.store->setMxPar(17, 5, 42, "Alt", "m");
     EXPECT_EQ(take(17, 42), (Texts{"0 Vario []", "1 Climb [m/s]", "5 Alt [m]"}));
     EXPECT_EQ(take(17, 42), Texts{});
-    clearMxParSent();
+    app.store->clearMxParSent();
     // Slot 0 (the device's name) stays marked: an export reports it once.
     EXPECT_EQ(take(17, 42), (Texts{"1 Climb [m/s]", "5 Alt [m]"}));
     EXPECT_EQ(take(42, 17), Texts{"none"});  // the pair's order matters
@@ -190,17 +181,7 @@ TEST_F(Descriptors, HandedOutOnceUntilTheMarksAreCleared) {
 
 // ---- the record lines ----
 
-class RecordLines : public ProcessFixture {
-protected:
-    void SetUp() override {
-        ProcessFixture::SetUp();
-        resetSdcFat();
-    }
-    void TearDown() override {
-        resetSdcFat();
-        ProcessFixture::TearDown();
-    }
-};
+using RecordLines = ProcessFixture;
 
 TEST_F(RecordLines, BeforeAnyUpdate) {
     VectorRecordList list;
@@ -219,7 +200,7 @@ TEST_F(RecordLines, BeforeAnyUpdate) {
 }
 
 TEST_F(RecordLines, CatalogueColumns) {
-    sFatArea& a = sdcFat.fatArea[CAT_SOUND];
+    sFatArea& a = testCard().fatArea[CAT_SOUND];
     ASSERT_TRUE(allocFatArea(a, 1, 9));
     a.dataLen = 512;
     auto set = [&](int i, uint32_t len, const char* name, uint32_t dt) {
@@ -244,11 +225,11 @@ TEST_F(RecordLines, CatalogueColumns) {
 }
 
 TEST_F(RecordLines, DeviceTable) {
-    allocMxPar(3);
-    setMxPar(100, 0, 7, "Battery", "V");
-    setMxPar(100, 1, 7, "Voltage", "V");
-    setMxPar(100, 2, 7, std::string(31, 'L').c_str(), "mAh");
-    setMxPar(200, 3, 8, "Speed", "km/h");
+    testStore().allocMxPar(3);
+    testStore().setMxPar(100, 0, 7, "Battery", "V");
+    testStore().setMxPar(100, 1, 7, "Voltage", "V");
+    testStore().setMxPar(100, 2, 7, std::string(31, 'L').c_str(), "mAh");
+    testStore().setMxPar(200, 3, 8, "Speed", "km/h");
     size_t debugBefore = debugLines().size();
     VectorRecordList list;
     listMxTable(list);

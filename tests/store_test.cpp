@@ -47,10 +47,10 @@ protected:
 TEST_F(Store, UpdateReadsEveryCatalogueOfTheDemoCard) {
     ASSERT_EQ(update(), 0);
     const auto& content = vantrel::demoCard().content;
-    EXPECT_EQ(sdcFat.secTabValid, 1);
+    EXPECT_EQ(testCard().secTabValid, 1);
     for (int a = 1; a < FAT_AREA_COUNT; ++a) {
         const auto& want = content.areas[a].current;
-        const sFatArea& area = sdcFat.fatArea[a];
+        const sFatArea& area = testCard().fatArea[a];
         ASSERT_EQ(getCntFAT(area), want.size()) << "area " << a;
         EXPECT_EQ(area.firstSect, content.areas[a].activeFat == 1 ? content.areas[a].where.fatSect1
                                                                   : content.areas[a].where.fatSect2);
@@ -62,9 +62,9 @@ TEST_F(Store, UpdateReadsEveryCatalogueOfTheDemoCard) {
         }
     }
     const auto& devices = content.areas[0].devices;
-    ASSERT_EQ(sdcFat.mxParCnt, devices.size());
+    ASSERT_EQ(testCard().mxParCnt, devices.size());
     for (size_t d = 0; d < devices.size(); ++d) {
-        const sMxPar& dev = sdcFat.pMxPar[d];
+        const sMxPar& dev = testCard().pMxPar[d];
         EXPECT_EQ(dev.id1, devices[d].id1);
         EXPECT_EQ(dev.id2, devices[d].id2);
         for (const auto& p : devices[d].params) {
@@ -77,7 +77,7 @@ TEST_F(Store, UpdateReadsEveryCatalogueOfTheDemoCard) {
     for (uint32_t i = 0; i < content.areas[CAT_SOUND].current.size(); ++i) {
         const auto& e = content.areas[CAT_SOUND].current[i];
         std::vector<uint8_t> buf(e.length());
-        ASSERT_EQ(readItem(CAT_SOUND, i, buf.data(), buf.size()), 0);
+        ASSERT_EQ(zor::toInt(testStore().readItem(testLink(), CAT_SOUND, i, buf.data(), buf.size())), 0);
         EXPECT_EQ(buf, e.bytes) << e.name;
     }
     EXPECT_EQ(countLine("TaskUpdate"), 1);
@@ -99,37 +99,37 @@ TEST_F(Store, TableTwoNeverArrives) {
     card.secTab2.assign(3, 1);  // too short to be taken: every reply is refused
     useCard(card);
     EXPECT_EQ(update(), 0);
-    EXPECT_EQ(sdcFat.secTabValid, 0);
+    EXPECT_EQ(testCard().secTabValid, 0);
     EXPECT_EQ(countLine("SecTabVersion=0x0000"), 1);
-    EXPECT_EQ(getCntFAT(sdcFat.fatArea[CAT_TELEMETRY]), 0u);
-    EXPECT_EQ(ReadFAT(), 1);  // and the next run asks again
+    EXPECT_EQ(getCntFAT(testCard().fatArea[CAT_TELEMETRY]), 0u);
+    EXPECT_EQ(zor::toInt(testStore().ReadFAT(testLink())), 1);  // and the next run asks again
     EXPECT_EQ(secTabRequests(), 2 * (1 + 6));
 }
 
 TEST_F(Store, AreaFailuresKeepOrClearWhatTheAreasHeld) {
     ASSERT_EQ(update(), 0);
-    const uint32_t telemetryEntries = getCntFAT(sdcFat.fatArea[CAT_TELEMETRY]);
-    const uint32_t devices = sdcFat.mxParCnt;
+    const uint32_t telemetryEntries = getCntFAT(testCard().fatArea[CAT_TELEMETRY]);
+    const uint32_t devices = testCard().mxParCnt;
     ASSERT_GT(telemetryEntries, 0u);
 
     // No current copy for area 2: 3, no debug line; areas 2 to 4 and the table stay.
-    sdcFat.secTab2[2] = 0;
+    testCard().secTab2[2] = 0;
     size_t before = debugLines().size();
-    EXPECT_EQ(ReadFAT(), 3);
+    EXPECT_EQ(zor::toInt(testStore().ReadFAT(testLink())), 3);
     EXPECT_EQ(debugLines().size(), before);
-    EXPECT_EQ(getCntFAT(sdcFat.fatArea[CAT_TELEMETRY]), telemetryEntries);
-    EXPECT_EQ(sdcFat.mxParCnt, devices);
+    EXPECT_EQ(getCntFAT(testCard().fatArea[CAT_TELEMETRY]), telemetryEntries);
+    EXPECT_EQ(testCard().mxParCnt, devices);
 
     // A table 1 of 24 bytes describes area 0 alone.
-    std::memset(sdcFat.secTab1 + 24, 0, sizeof sdcFat.secTab1 - 24);
-    sdcFat.secTab2[2] = 1;
-    EXPECT_EQ(readFatArea(1), 3);
-    EXPECT_EQ(getCntFAT(sdcFat.fatArea[CAT_PROFILE]), vantrel::demoCard().content.areas[1].current.size());
+    std::memset(testCard().secTab1 + 24, 0, sizeof testCard().secTab1 - 24);
+    testCard().secTab2[2] = 1;
+    EXPECT_EQ(zor::toInt(testStore().readFatArea(testLink(), 1)), 3);
+    EXPECT_EQ(getCntFAT(testCard().fatArea[CAT_PROFILE]), vantrel::demoCard().content.areas[1].current.size());
 
     // A failed sector read leaves a fresh, zero-filled, empty area.
     unit().setFailure({vantrel::Failure::DropReply, 1.0, 7});
-    EXPECT_EQ(readFatArea(0), 4);
-    const sFatArea& mx = sdcFat.fatArea[CAT_MX];
+    EXPECT_EQ(zor::toInt(testStore().readFatArea(testLink(), 0)), 4);
+    const sFatArea& mx = testCard().fatArea[CAT_MX];
     EXPECT_EQ(mx.dataLen, 0u);
     ASSERT_NE(mx.pData, nullptr);
     EXPECT_TRUE(std::all_of(mx.pData.get(), mx.pData.get() + mx.bufSize, [](uint8_t b) { return b == 0; }));
@@ -138,16 +138,16 @@ TEST_F(Store, AreaFailuresKeepOrClearWhatTheAreasHeld) {
 TEST_F(Store, MxBlockReadFailureKeepsTheOldTable) {
     ASSERT_EQ(update(), 0);
     uint32_t replies = unit().stats().replies;
-    uint32_t devices = sdcFat.mxParCnt;
+    uint32_t devices = testCard().mxParCnt;
     uint32_t mxRequests = (devices + 4) / 5;
     // A second ReadFAT: the five areas answer (the tables are kept), the
     // MxBlock's first request is lost six times.
     std::vector<bool> plan(replies - 3 - mxRequests, false);
     plan.insert(plan.end(), 6, true);
     unit().planReplies(plan);
-    EXPECT_EQ(ReadFAT(), 1);
+    EXPECT_EQ(zor::toInt(testStore().ReadFAT(testLink())), 1);
     EXPECT_EQ(countLine("Error readMxBlock rv=4"), 1);
-    EXPECT_EQ(sdcFat.mxParCnt, devices);
+    EXPECT_EQ(testCard().mxParCnt, devices);
 }
 
 TEST_F(Store, UpdateEndsWithOneWhenTheAdapterIsNotOpened) {
@@ -218,15 +218,15 @@ TEST_F(Store, ReadItemKeepsToTheDataRegion) {
     for (uint32_t s = 2010; s < 2013; ++s) std::memset(card.sectors.data() + s * 512, static_cast<int>(s & 0xFF), 512);
     useCard(card);
     open();
-    sdcFat.secTabValid = 1;
+    testCard().secTabValid = 1;
     auto setDesc = [](uint32_t dataSect, uint32_t dataSectCnt) {
-        uint8_t* d = sdcFat.secTab1 + 4 + 20 * CAT_SOUND;
+        uint8_t* d = testCard().secTab1 + 4 + 20 * CAT_SOUND;
         for (int i = 0; i < 4; ++i) {
             d[12 + i] = static_cast<uint8_t>(dataSect >> (8 * i));
             d[16 + i] = static_cast<uint8_t>(dataSectCnt >> (8 * i));
         }
     };
-    sdcFat.fatArea[CAT_SOUND] = areaOf({entry(0x8000, 10, 1025, "S")});
+    testCard().fatArea[CAT_SOUND] = areaOf({entry(0x8000, 10, 1025, "S")});
     std::vector<uint8_t> buf(1025);
     struct Case {
         uint32_t dataSectCnt;
@@ -237,7 +237,7 @@ TEST_F(Store, ReadItemKeepsToTheDataRegion) {
     for (const auto& c : cases) {
         setDesc(2000, c.dataSectCnt);
         size_t before = writes().size();
-        EXPECT_EQ(readItem(CAT_SOUND, 0, buf.data(), buf.size()), c.result);
+        EXPECT_EQ(zor::toInt(testStore().readItem(testLink(), CAT_SOUND, 0, buf.data(), buf.size())), c.result);
         ASSERT_EQ(writes().size() - before, c.requests);
         if (c.requests) {
             const auto& w = writes().back();
@@ -247,23 +247,22 @@ TEST_F(Store, ReadItemKeepsToTheDataRegion) {
             EXPECT_EQ(buf[1024], 2012 & 0xFF);
         }
     }
-    EXPECT_EQ(readItem(CAT_SOUND, 0, buf.data(), 1024), 3);
-    EXPECT_EQ(readItem(7, 0, buf.data(), buf.size()), 2);
-    sdcFat.secTabValid = 0;
-    EXPECT_EQ(readItem(CAT_SOUND, 0, buf.data(), buf.size()), 1);
+    EXPECT_EQ(zor::toInt(testStore().readItem(testLink(), CAT_SOUND, 0, buf.data(), 1024)), 3);
+    EXPECT_EQ(zor::toInt(testStore().readItem(testLink(), 7, 0, buf.data(), buf.size())), 2);
+    testCard().secTabValid = 0;
+    EXPECT_EQ(zor::toInt(testStore().readItem(testLink(), CAT_SOUND, 0, buf.data(), buf.size())), 1);
 }
 
 TEST(FatArea, ASizeThatCannotBeHeldIsRefusedAndTheAreaKept) {
-    resetSdcFat();
-    sdcFat.secTabValid = 1;
-    sdcFat.secTab2[1] = 1;
-    sdcFat.fatArea[1] = areaOf({entry(0x8000, 0, 5, "KEEP")});
-    uint8_t* d = sdcFat.secTab1 + 4 + 20 * 1;
+    FreshContext fresh;
+    testCard().secTabValid = 1;
+    testCard().secTab2[1] = 1;
+    testCard().fatArea[1] = areaOf({entry(0x8000, 0, 5, "KEEP")});
+    uint8_t* d = testCard().secTab1 + 4 + 20 * 1;
     d[0] = 10;                      // fatSect1
     d[8] = 0; d[9] = 0; d[10] = 0x80; d[11] = 0;  // fatSectCnt 0x800000: 4 GiB, beyond 32 bits
-    EXPECT_EQ(readFatArea(1), 3);
-    EXPECT_EQ(getNameFAT(sdcFat.fatArea[1], 0), "KEEP");
-    resetSdcFat();
+    EXPECT_EQ(zor::toInt(testStore().readFatArea(testLink(), 1)), 3);
+    EXPECT_EQ(getNameFAT(testCard().fatArea[1], 0), "KEEP");
 }
 
 }  // namespace

@@ -56,14 +56,6 @@ TEST(FanOutSink, EverySinkHearsEverythingInOrder) {
 
 class DecoderSink : public ProcessFixture {
 protected:
-    void SetUp() override {
-        ProcessFixture::SetUp();
-        resetSdcFat();
-    }
-    void TearDown() override {
-        resetSdcFat();
-        ProcessFixture::TearDown();
-    }
     void decode(const std::vector<uint8_t>& m, uint32_t ts) {
         sMxMsg state{};
         decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), ts, false, state, sink);
@@ -75,9 +67,9 @@ TEST_F(DecoderSink, TableDescriptorsOnceBeforeTheDevicesData) {
     const std::vector<uint8_t> data = {0x4B, 0x11, 0xA4, 0x11, 0x00, 0x00, 0x11, 0x7D, 0x20, 0x20, 0x9D, 0xA3};
     const std::vector<uint8_t> descriptor = {0x10, 0x11, 0xA4, 0x11, 0x00, 0x00, 0x01, 0x39, 0x56,
                                              0x6F, 0x6C, 0x74, 0x61, 0x67, 0x65, 0x56, 0x5D};
-    allocMxPar(1);
-    setMxPar(42001, 0, 17, "Battery", "");
-    setMxPar(42001, 2, 17, "Current", "A");
+    testStore().allocMxPar(1);
+    testStore().setMxPar(42001, 0, 17, "Battery", "");
+    testStore().setMxPar(42001, 2, 17, "Current", "A");
     decode(data, 100);
     decode(data, 120);
     decode(descriptor, 130);

@@ -1,13 +1,15 @@
 // A test's stand-in for the whole process: a window thread (the test's own
 // thread with an event loop), a scripted prompter, an in-memory file system
 // and a virtual clock, installed for the test and removed afterwards, with
-// the process-wide state of the foundation put back to its start.
+// the process-wide state of the foundation put back to its start, and a fresh
+// application context (link session, card store) installed.
 #pragma once
+#include "app/app_context.h"
+#include "context_access.h"
 #include "app/job_runner.h"
 #include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
-#include "link/link_frame.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
 #include "platform/test_prompter.h"
@@ -27,7 +29,7 @@ protected:
         resetJobRunner();
         resetSettings();
         resetRuntimeFlags();
-        resetLinkSeq();
+        zor::setAppContext(&app);
         platform::setClock(&clock);
         platform::setFiles(&fs);
         platform::setPrompter(&prompter);
@@ -39,6 +41,7 @@ protected:
         platform::setPrompter(nullptr);
         platform::setFiles(nullptr);
         platform::setClock(nullptr);
+        zor::setAppContext(nullptr);
     }
 
     // Runs what waits for the window thread and returns the debug list.
@@ -47,9 +50,11 @@ protected:
         return window.lines;
     }
 
+    zor::AppContext app;  // fresh for each test
     platform::VirtualClock clock;
     platform::MemoryFiles fs;
     platform::ScriptedPrompter prompter;
     platform::EventLoop loop;
     platform::LoopStatusWindow window;
 };
+

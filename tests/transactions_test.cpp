@@ -16,7 +16,7 @@ protected:
     }
     // A reply frame as the unit would send it now.
     static std::vector<uint8_t> reply(const std::vector<uint8_t>& payload) {
-        return Unit::replyFrame(static_cast<uint8_t>(linkSeq), payload);
+        return Unit::replyFrame(static_cast<uint8_t>(testLink().sequence().number()), payload);
     }
     uint32_t requestedCount(const std::vector<uint8_t>& w) { return w[13] | w[14] << 8; }
     uint32_t requestedFirst(const std::vector<uint8_t>& w) {
@@ -35,19 +35,19 @@ TEST_F(Transactions, RequestBytesWithSequenceOne) {
         {"information block",
          [](sLinkCtx& c) {
              int32_t len;
-             return getInfoBlock(c, buf, len);
+             return zor::toInt(testLink().getInfoBlock(c, buf, len));
          },
          bytesOf({0x3E, 0x02, 0x08, 0x00, 0x01, 0x02, 0xE8, 0x37})},
-        {"sector table 1", [](sLinkCtx& c) { return getSecTab(c, 1, buf); },
+        {"sector table 1", [](sLinkCtx& c) { return zor::toInt(testLink().getSecTab(c, 1, buf)); },
          bytesOf({0x3E, 0x02, 0x0B, 0x00, 0x01, 0x16, 0x01, 0x00, 0x00, 0x36, 0x77})},
-        {"five sectors from 0", [](sLinkCtx& c) { return readSectorChunk(c, 0, 5); },
+        {"five sectors from 0", [](sLinkCtx& c) { return zor::toInt(testLink().readSectorChunk(c, 0, 5)); },
          bytesOf({0x3E, 0x02, 0x11, 0x00, 0x01, 0x16, 0x10, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x87,
                   0x57})},
     };
     open();
     unit().dropNextReplies(100);  // no reply
     for (const auto& c : cases) {
-        resetLinkSeq();  // (a different request after an unanswered one takes the next number)
+        app.link->sequence() = zor::LinkSequence{};  // (a different request after an unanswered one takes the next number)
         size_t before = writes().size();
         EXPECT_EQ(c.run(ctx), LINK_REPLY_IDLE) << c.what;
         ASSERT_EQ(writes().size(), before + 1) << c.what;
@@ -79,7 +79,7 @@ TEST_F(Transactions, ReplyWaitLimitsAreExactOnTheVirtualClock) {
         uint8_t buf[REPLY_BUF_SIZE];
         int32_t len = -1;
         uint32_t t0 = clock.tickMs();
-        EXPECT_EQ(getInfoBlock(ctx, buf, len), c.result) << c.what;
+        EXPECT_EQ(zor::toInt(testLink().getInfoBlock(ctx, buf, len)), c.result) << c.what;
         EXPECT_EQ(clock.tickMs() - t0, c.endsAfterMs) << c.what;
         EXPECT_EQ(len, 0) << c.what;
         clock.advance(3100);  // let the rest of the noise pass
@@ -89,21 +89,21 @@ TEST_F(Transactions, ReplyWaitLimitsAreExactOnTheVirtualClock) {
 TEST_F(Transactions, InformationBlockFromTheUnit) {
     open();
     const auto& info = unit().card().infoBlock;
-    std::memset(sdcFat.InfoBlock, 0xEE, sizeof sdcFat.InfoBlock);
+    std::memset(testCard().InfoBlock, 0xEE, sizeof testCard().InfoBlock);
     uint64_t t0 = clock.elapsed();
-    EXPECT_EQ(readInfoBlock(), LINK_OK);
-    ASSERT_EQ(sdcFat.InfoBlockLen, static_cast<int32_t>(info.size()));
-    EXPECT_EQ(std::vector<uint8_t>(sdcFat.InfoBlock, sdcFat.InfoBlock + info.size()), info);
-    for (size_t i = info.size(); i < sizeof sdcFat.InfoBlock; ++i) ASSERT_EQ(sdcFat.InfoBlock[i], 0) << i;
+    EXPECT_EQ(zor::toInt(testStore().readInfoBlock(testLink())), LINK_OK);
+    ASSERT_EQ(testCard().InfoBlockLen, static_cast<int32_t>(info.size()));
+    EXPECT_EQ(std::vector<uint8_t>(testCard().InfoBlock, testCard().InfoBlock + info.size()), info);
+    for (size_t i = info.size(); i < sizeof testCard().InfoBlock; ++i) ASSERT_EQ(testCard().InfoBlock[i], 0) << i;
     // Request 8 bytes, 1 ms answer delay, reply 51 bytes, at 40 us a byte.
     EXPECT_LE(clock.elapsed() - t0, 5u);
-    EXPECT_EQ(linkSeq, 2u);
+    EXPECT_EQ(testLink().sequence().number(), 2u);
 
     // A failed fetch leaves the length 0 and the block as it was.
     unit().dropNextReplies(1);
-    EXPECT_EQ(readInfoBlock(), LINK_REPLY_IDLE);
-    EXPECT_EQ(sdcFat.InfoBlockLen, 0);
-    EXPECT_EQ(std::vector<uint8_t>(sdcFat.InfoBlock, sdcFat.InfoBlock + info.size()), info);
+    EXPECT_EQ(zor::toInt(testStore().readInfoBlock(testLink())), LINK_REPLY_IDLE);
+    EXPECT_EQ(testCard().InfoBlockLen, 0);
+    EXPECT_EQ(std::vector<uint8_t>(testCard().InfoBlock, testCard().InfoBlock + info.size()), info);
 }
 
 TEST_F(Transactions, ReplyChecksAndTheirDebugLines) {
@@ -140,7 +140,7 @@ TEST_F(Transactions, ReplyChecksAndTheirDebugLines) {
         uint8_t buf[REPLY_BUF_SIZE];
         std::memset(buf, 0xEE, sizeof buf);
         int32_t len = -1;
-        int32_t rv = c.table ? getSecTab(ctx, c.table, buf) : getInfoBlock(ctx, buf, len);
+        int32_t rv = c.table ? zor::toInt(testLink().getSecTab(ctx, c.table, buf)) : zor::toInt(testLink().getInfoBlock(ctx, buf, len));
         EXPECT_EQ(rv, c.result) << c.what;
         const auto& lines = debugLines();
         if (*c.line) {
@@ -172,9 +172,9 @@ TEST_F(Transactions, ShowInfoBlockLines) {
     const Case cases[] = {{0, 1}, {1, 1}, {16, 1}, {17, 2}, {18, 2}, {19, 3}, {22, 4}, {560, 170}};
     for (const auto& c : cases) {
         window.lines.clear();
-        for (int i = 0; i < 560; ++i) sdcFat.InfoBlock[i] = static_cast<uint8_t>('A' + i % 26);
-        sdcFat.InfoBlockLen = c.len;
-        showInfoBlock();
+        for (int i = 0; i < 560; ++i) testCard().InfoBlock[i] = static_cast<uint8_t>('A' + i % 26);
+        testCard().InfoBlockLen = c.len;
+        testStore().showInfoBlock();
         const auto& lines = debugLines();
         ASSERT_EQ(lines.size(), c.lines) << c.len;
         EXPECT_EQ(lines[0], "InfoBlockLen=" + std::to_string(c.len > 520 ? 520 : c.len));
@@ -190,9 +190,9 @@ TEST_F(Transactions, ShowInfoBlockLines) {
     window.lines.clear();
     const uint8_t block[] = {'V', 'T', '-', '2', 0, 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x',
                              'V', 0x34, 0x12, 'b', 0xCD, 0xAB};
-    std::memcpy(sdcFat.InfoBlock, block, sizeof block);
-    sdcFat.InfoBlockLen = sizeof block;
-    showInfoBlock();
+    std::memcpy(testCard().InfoBlock, block, sizeof block);
+    testCard().InfoBlockLen = sizeof block;
+    testStore().showInfoBlock();
     EXPECT_EQ(debugLines(), (std::vector<std::string>{"InfoBlockLen=22", "VT-2", "V=0x1234", "b=0xABCD"}));
 }
 
@@ -200,7 +200,7 @@ TEST_F(Transactions, SectorReadInRequestsOfFiveWithProgress) {
     open();
     pumpWindow();
     std::vector<uint8_t> dest(12 * SECTOR_SIZE);
-    EXPECT_EQ(readSectorsTest(ctx, 100, 12, dest.data()), LINK_OK);
+    EXPECT_EQ(zor::toInt(testLink().readSectorsTest(ctx, 100, 12, dest.data())), LINK_OK);
     loop.processPending();
     ASSERT_EQ(writes().size(), 3u);
     const uint32_t firsts[] = {100, 105, 110}, counts[] = {5, 5, 2};
@@ -213,7 +213,7 @@ TEST_F(Transactions, SectorReadInRequestsOfFiveWithProgress) {
 
     // Nothing to read: no request, no progress.
     progress.clear();
-    EXPECT_EQ(readSectorsTest(ctx, 0, 0, nullptr), LINK_OK);
+    EXPECT_EQ(zor::toInt(testLink().readSectorsTest(ctx, 0, 0, nullptr)), LINK_OK);
     loop.processPending();
     EXPECT_EQ(writes().size(), 3u);
     EXPECT_TRUE(progress.empty());
@@ -229,7 +229,7 @@ TEST_F(Transactions, SixAttemptsPerRequest) {
     }
     unit().planReplies(plan);
     std::vector<uint8_t> dest(10 * SECTOR_SIZE);
-    EXPECT_EQ(readSectorsTest(ctx, 40, 10, dest.data()), LINK_OK);
+    EXPECT_EQ(zor::toInt(testLink().readSectorsTest(ctx, 40, 10, dest.data())), LINK_OK);
     EXPECT_EQ(writes().size(), 12u);
     EXPECT_EQ(dest, cardSectors(40, 10));
 
@@ -241,7 +241,7 @@ TEST_F(Transactions, SixAttemptsPerRequest) {
     unit().planReplies(plan);
     std::fill(dest.begin(), dest.end(), 0xEE);
     uint32_t t0 = clock.tickMs();
-    EXPECT_EQ(readSectorsTest(ctx, 40, 10, dest.data()), LINK_READ_GAVE_UP);
+    EXPECT_EQ(zor::toInt(testLink().readSectorsTest(ctx, 40, 10, dest.data())), LINK_READ_GAVE_UP);
     EXPECT_EQ(serial().writes.size(), 7u);
     EXPECT_EQ(std::vector<uint8_t>(dest.begin(), dest.begin() + 5 * SECTOR_SIZE), cardSectors(40, 5));
     for (size_t i = 5 * SECTOR_SIZE; i < dest.size(); ++i) ASSERT_EQ(dest[i], 0xEE) << i;
@@ -256,7 +256,7 @@ TEST_F(Transactions, ShortSectorRepliesAreFailedAttempts) {
     useCard(small);
     open();
     std::vector<uint8_t> dest(5 * SECTOR_SIZE, 0xEE);
-    EXPECT_EQ(readSectorsTest(ctx, 0, 5, dest.data()), LINK_READ_GAVE_UP);
+    EXPECT_EQ(zor::toInt(testLink().readSectorsTest(ctx, 0, 5, dest.data())), LINK_READ_GAVE_UP);
     ASSERT_EQ(writes().size(), 6u);
     // The same sectors are asked for each time; the sequence byte moves on
     // with every frame the receiver accepted.
@@ -274,7 +274,7 @@ TEST_F(Transactions, ShortSectorRepliesAreFailedAttempts) {
     std::vector<uint8_t> payload = {22, 16, 0, 0, 0, 0, 1, 0, 1, 0};
     payload.resize(payload.size() + SECTOR_SIZE - 1, 0x11);
     link->peer().deliverAfter(1, reply(payload));
-    EXPECT_EQ(readSectorsTest(ctx, 0, 1, dest.data()), LINK_READ_GAVE_UP);
+    EXPECT_EQ(zor::toInt(testLink().readSectorsTest(ctx, 0, 1, dest.data())), LINK_READ_GAVE_UP);
     EXPECT_EQ(debugLines(), std::vector<std::string>{"readSectorsTest len-(scnt*SECTOR_SIZE+10)=-1"});
 }
 
@@ -325,22 +325,22 @@ TEST_F(Transactions, FailureModes) {
         std::vector<uint8_t> dest(count * SECTOR_SIZE);
         switch (c.op) {
         case Info:
-            EXPECT_EQ(getInfoBlock(ctx, buf, len), c.result);
+            EXPECT_EQ(zor::toInt(testLink().getInfoBlock(ctx, buf, len)), c.result);
             if (c.result == LINK_OK) {
                 EXPECT_EQ(std::vector<uint8_t>(buf, buf + len), card.infoBlock);
             }
             break;
         case SecTab:
-            EXPECT_EQ(getSecTab(ctx, 1, buf), c.result);
+            EXPECT_EQ(zor::toInt(testLink().getSecTab(ctx, 1, buf)), c.result);
             if (c.result == LINK_OK) {
                 EXPECT_EQ(std::vector<uint8_t>(buf, buf + card.secTab1.size()), card.secTab1);
             }
             if (c.mode == Failure::WrongSequence) {
-                EXPECT_EQ(linkSeq, 1u);
+                EXPECT_EQ(testLink().sequence().number(), 1u);
             }
             break;
         case Sectors:
-            EXPECT_EQ(readSectorsTest(ctx, first, count, dest.data()), c.result);
+            EXPECT_EQ(zor::toInt(testLink().readSectorsTest(ctx, first, count, dest.data())), c.result);
             if (c.result == LINK_OK) {
                 EXPECT_EQ(dest, cardSectors(first, count));
             }

@@ -3,22 +3,21 @@
 #include "app/gui/flight_view.h"
 #include "app/gui/zor_read_dlg.h"
 #include "app/job_runner.h"
-#include "store/sdc_fat.h"
+#include "app/app_context.h"
+#include "store/card_store.h"
 
 #include <QComboBox>
 #include <QMenu>
 #include <QTimer>
 
-#include <mutex>
-#include <shared_mutex>
 
 namespace zor::flightview {
 namespace {
 
 // The catalogue name of a Telemetry entry ("" when there is none).
 std::string recordingName(int row) {
-    std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-    const sFatArea& area = sdcFat.fatArea[CAT_TELEMETRY];
+    auto card = zor::appContext().store->view();
+    const sFatArea& area = card->fatArea[CAT_TELEMETRY];
     if (row < 0 || static_cast<uint32_t>(row) >= getCntFAT(area)) return {};
     return getNameFAT(area, static_cast<uint32_t>(row));
 }

@@ -1,7 +1,11 @@
 // ZOR_Read: reads the Vantrel unit's SD card and feeds the Orvane viewer.
+#include "app/app_context.h"
 #include "app/gui/zor_read_app.h"
 
 int main(int argc, char** argv) {
+    // The objects the jobs work on; the window and the jobs find them installed.
+    zor::AppContext context;
+    zor::setAppContext(&context);
     CZOR_ReadApp theApp(argc, argv);
     theApp.initInstance();
     return theApp.exitInstance();

@@ -5,10 +5,9 @@
 #include "app/jobs/jobs.h"
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
-#include "link/adapter.h"
-#include "store/download.h"
-#include "store/mx_par.h"
-#include "store/sdc_fat.h"
+#include "app/jobs/open_link.h"
+#include "app/jobs/save_wav.h"
+#include "store/card_store.h"
 #include "telemetry/item_stream.h"
 #include "telemetry/viewer_launch.h"
 #include "telemetry/viewer_line_writer.h"
@@ -26,7 +25,7 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     postProgressText("-");
     if (startViewerForJob("Export", "0 %") != 0) return 1;  // "0 %": the export's percentage starts at 0
     // Each export sends the descriptor lines again.
-    clearMxParSent();
+    zor::appContext().store->clearMxParSent();
 
     zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
     int32_t r = walkItem(bytes, len, viewer, [] { return viewerLink.viewerAlive.load() != 0; });
@@ -41,7 +40,7 @@ int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::s
                                 zor::TelemetrySink& files, JobBlock& job) {
     postDebugLineF("exportItemToFlightFiles, len=%d", static_cast<int32_t>(len));
     postStatusText("Export");
-    clearMxParSent();  // the device table's descriptors are reported again
+    zor::appContext().store->clearMxParSent();  // the device table's descriptors are reported again
     FatDateTime t = decodeFatDateTime(dateTime);
     zor::SourceInfo info;
     info.name = name;
@@ -58,35 +57,38 @@ int32_t TaskDownload(JobBlock& job) {
     postDebugLine("TaskDownload1");
     postStatusText("Download");
     postPercent(0);
-    if (openLink() != 0) return 1;
+    zor::AppContext& ctx = zor::appContext();
+    if (openLink(ctx) != 0) return 1;
     std::unique_ptr<uint8_t[]> buf;
     uint32_t len = 0, dateTime = 0;
     std::string name;
-    if (int32_t r = readEntryItem(job, buf, len, name, dateTime); r != 0) return r;
-    if (job.category == CAT_SOUND) return saveWav(static_cast<uint32_t>(job.entryIndex), CAT_SOUND, len, buf.get());
+    if (int32_t r = readEntryItem(ctx, job, buf, len, name, dateTime); r != 0) return r;
+    const uint32_t i = static_cast<uint32_t>(job.entryIndex);
+    if (job.category == CAT_SOUND) return saveWav(*ctx.store, i, CAT_SOUND, len, buf.get());
     if (job.category == CAT_TELEMETRY && job.flightSink)
         return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
     if (job.category == CAT_TELEMETRY) exportItemToOv(buf.get(), len);
     return 0;
 }
 
-int32_t readEntryItem(const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len, std::string& name,
-                      uint32_t& dateTime) {
+int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len,
+                      std::string& name, uint32_t& dateTime) {
     uint32_t c = static_cast<uint32_t>(job.category);
     uint32_t i = static_cast<uint32_t>(job.entryIndex);
     if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return 2;
     {
-        std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-        if (i >= getCntFAT(sdcFat.fatArea[c])) return 3;
-        len = getLenFAT(sdcFat.fatArea[c], i);
-        dateTime = getDateTimeFAT(sdcFat.fatArea[c], i);
-        name = getNameFAT(sdcFat.fatArea[c], i);
+        auto card = ctx.store->view();
+        if (i >= getCntFAT(card->fatArea[c])) return 3;
+        len = getLenFAT(card->fatArea[c], i);
+        dateTime = getDateTimeFAT(card->fatArea[c], i);
+        name = getNameFAT(card->fatArea[c], i);
     }
     // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
-    buf.reset(len <= itemBufferLimitBytes() ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
+    buf.reset(len <= ctx.itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
     if (!buf) {
         postDebugLineF("TaskDownload: no memory for %u bytes", len);
         return DOWNLOAD_NO_MEMORY;
     }
-    return readItem(static_cast<int32_t>(c), i, buf.get(), len);
+    zor::StoreResult r = ctx.store->readItem(*ctx.link, static_cast<int32_t>(c), i, buf.get(), len);
+    return r == zor::StoreResult::Ok ? 0 : zor::toInt(r);
 }

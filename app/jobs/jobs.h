@@ -6,6 +6,7 @@
 
 namespace zor {
 class TelemetrySink;
+struct AppContext;
 }
 
 struct JobBlock;
@@ -20,8 +21,8 @@ int32_t TaskDownload(JobBlock& job);
 // Reads entry entryIndex of area category into buf (len bytes), with its
 // catalogue name and date and time: 0, 2 no such area, 3 no such entry,
 // DOWNLOAD_NO_MEMORY, readItem's results.
-int32_t readEntryItem(const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len, std::string& name,
-                      uint32_t& dateTime);
+int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len,
+                      std::string& name, uint32_t& dateTime);
 // Starts the viewer and waits for it, then walks the item to it. 0 walked to
 // its end (or empty), 1 the viewer was not ready ("Orvane not ready") or was
 // lost on the way ("OvStatus Error").

@@ -4,7 +4,7 @@
 #include "app/jobs/jobs.h"
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
-#include "link/adapter.h"
+#include "app/jobs/open_link.h"
 #include "link/realtime.h"
 #include "platform/clock.h"
 #include "store/mx_par.h"
@@ -21,7 +21,8 @@ int32_t RealTime(JobBlock& job) {
     postDebugLine("StartRealTime1");
     postStatusText("RealTime");
     postProgressText("...");
-    if (openLink() != 0) return 1;
+    zor::AppContext& ctx = zor::appContext();
+    if (openLink(ctx) != 0) return 1;
     if (job.toViewer && startViewerForJob("RealTime", "-") != 0) return 1;
 
     // The viewer, the flight files, or both.
@@ -32,7 +33,7 @@ int32_t RealTime(JobBlock& job) {
     // The flight view follows the stream too, when the front end has one.
     const std::shared_ptr<zor::TelemetrySink> flightView = job.viewSink;
     if (flightView) viewer.add(*flightView);
-    if (job.flightSink || flightView) clearMxParSent();  // they learn the device table's descriptors too
+    if (job.flightSink || flightView) ctx.store->clearMxParSent();  // they learn the device table's descriptors too
     zor::SourceInfo info;
     info.name = "RealTime";
     viewer.beginSource(info);
@@ -40,12 +41,12 @@ int32_t RealTime(JobBlock& job) {
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;  // the first pass sends it
     while (job.cancelRequested.load(std::memory_order_relaxed) == 0) {
         if (clk.tickMs() - tEnable >= ENABLE_PERIOD_MS) {
-            zorTxExtRxEnable();
+            zorTxExtRxEnable(*ctx.link);
             tEnable = clk.tickMs();
         }
         // Sleeps on the port while nothing waits, so a byte is taken the
         // moment it arrives.
-        int b = nextLinkByte(RT_IDLE_WAIT_MS);
+        int b = ctx.link->nextLinkByte(RT_IDLE_WAIT_MS);
         if (b < 0) continue;
         int32_t rv = proc_data1(static_cast<uint8_t>(b), viewer);
         if (rv > STREAM_FRAME_OK) postDebugLineF("proc_data1, rv=%d", rv);

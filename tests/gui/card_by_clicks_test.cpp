@@ -31,13 +31,11 @@ class CardByClicksTest : public QObject {
 private slots:
     void init() {
         env = std::make_unique<GuiEnvironment>();
-        resetSdcFat();
         installJobBodies();  // the program's own update job
         link = std::make_unique<vantrel::SimulatedLink>(env->clock);
     }
     void cleanup() {
         link.reset();
-        resetSdcFat();
         env.reset();
     }
 

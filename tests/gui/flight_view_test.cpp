@@ -142,10 +142,7 @@ class FlightViewTest : public QObject {
 
 private slots:
     void init() { env = std::make_unique<GuiEnvironment>(); }
-    void cleanup() {
-        resetSdcFat();
-        env.reset();
-    }
+    void cleanup() { env.reset(); }
 
     void parameterListPlotsAndCursor() {
         auto v = openLog(flight(5000, 60));
@@ -326,7 +323,6 @@ private slots:
     // The long demo recording (more than 1 MiB) read from the card through
     // the record list's "View", against what the decoder makes of its bytes.
     void recordingFromTheCard() {
-        resetSdcFat();
         installJobBodies();
         vantrel::SimulatedLink link(env->clock);
         const auto& entries = vantrel::demoCard().content.areas[vantrel::AREA_TELEMETRY].current;
@@ -355,7 +351,7 @@ private slots:
 
         // What the decoder makes of the same bytes.
         DecodedSamples decoded;
-        clearMxParSent();
+        testStore().clearMxParSent();
         walkItem(entries[row].bytes.data(), static_cast<uint32_t>(entries[row].bytes.size()), decoded,
                  [] { return true; });
         QVERIFY(decoded.samples.size() > 1000);

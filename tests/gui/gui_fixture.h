@@ -3,6 +3,7 @@
 // test says so, fake job bodies and fake viewer-link operations, installed
 // for one test function and removed afterwards.
 #pragma once
+#include "../context_access.h"
 #include "app/gui/zor_read_dlg.h"
 #include "app/job_runner.h"
 #include "app/runtime_flags.h"
@@ -79,6 +80,7 @@ class GuiEnvironment {
 public:
     GuiEnvironment();
     ~GuiEnvironment();
+    FreshContext context;  // a fresh link session and card store
     platform::VirtualClock clock;
     platform::MemoryFiles fs;
     platform::ScriptedPrompter prompter;

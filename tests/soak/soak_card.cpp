@@ -9,7 +9,7 @@
 #include "soak_support.h"
 
 #include "app/job_runner.h"
-#include "link/adapter.h"
+#include "app/jobs/update_job.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
 #include "platform/test_prompter.h"
@@ -153,9 +153,9 @@ Tally cardSoak(const Options& o) {
         const std::string name = "card " + std::to_string(run + 1) + ":" + what + mode;
         {
             vantrel::SimulatedLink link(clock, card, opt);
+            FreshContext fresh;  // a fresh link session and card store for each run
             TimedSerial timed(link.serial());
             platform::setSerial(&timed);
-            resetSdcFat();
             const UpdateSteps u = runUpdateSteps(timed);
             t.longestWaitMs = std::max(t.longestWaitMs, u.quietMs);
             if (u.quietMs > REPLY_TOTAL_MS + 2)
@@ -164,10 +164,10 @@ Tally cardSoak(const Options& o) {
             checkUpdate(card, u.info, u.fat, t, name);
 
             for (int32_t c = CAT_PROFILE; c < FAT_AREA_COUNT; ++c) {
-                uint32_t n = std::min<uint32_t>(getCntFAT(sdcFat.fatArea[c]), 8);
+                uint32_t n = std::min<uint32_t>(getCntFAT(testCard().fatArea[c]), 8);
                 for (uint32_t i = 0; i < n; ++i) {
-                    uint32_t len = getLenFAT(sdcFat.fatArea[c], i);
-                    uint64_t first = static_cast<uint64_t>(secTabField(c, DESC_DATA_SECT)) + getSectFAT(sdcFat.fatArea[c], i);
+                    uint32_t len = getLenFAT(testCard().fatArea[c], i);
+                    uint64_t first = static_cast<uint64_t>(testStore().secTabField(c, DESC_DATA_SECT)) + getSectFAT(testCard().fatArea[c], i);
                     if (c == CAT_SOUND) {
                         const std::string wav = "/home/pilot/sound.wav";
                         files.remove(wav);
@@ -193,7 +193,7 @@ Tally cardSoak(const Options& o) {
                         }
                     } else if (len <= SMALL_ITEM) {
                         std::vector<uint8_t> buf(len ? len : 1);
-                        int32_t r = readItem(c, i, buf.data(), len);
+                        int32_t r = zor::toInt(testStore().readItem(testLink(), c, i, buf.data(), len));
                         t.outcome("readItem", r);
                         if (r == 0 && !cardHolds(card, first, buf.data(), len))
                             t.problem(name + ": item " + std::to_string(c) + "/" + std::to_string(i) + " of " +
@@ -202,7 +202,7 @@ Tally cardSoak(const Options& o) {
                     }
                 }
             }
-            resetAdapter();
+            testLink().closeAdapter();  // before the timed driver it was opened through goes
             platform::setSerial(nullptr);
         }
         clock.advance(1000000);  // what the unit still had scheduled (a slow trickle lasts minutes) falls due and is dropped
@@ -210,7 +210,6 @@ Tally cardSoak(const Options& o) {
         window.lines.clear();
         prompter.boxes.clear();
         prompter.dialogs.clear();
-        resetSdcFat();
         ++t.runs;
         memory.sample();
     }

@@ -17,8 +17,9 @@
 #include "platform/recording_launcher.h"
 #include "platform/test_prompter.h"
 #include "platform/virtual_clock.h"
+#include "app/jobs/save_wav.h"
 #include "store/download.h"
-#include "store/upload.h"
+#include "app/sound_upload.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/log_replay.h"
@@ -168,7 +169,7 @@ public:
         std::vector<uint8_t> bytes(SOUND_BYTES);
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
         prompter_.saveAnswer(path);
-        int32_t r = saveWav(0, CAT_SOUND, static_cast<uint32_t>(bytes.size()), bytes.data());
+        int32_t r = saveWav(testStore(), 0, CAT_SOUND, static_cast<uint32_t>(bytes.size()), bytes.data());
         ++t_.runs;
         t_.outcome(stage + " saveWav", r);
         boxes();

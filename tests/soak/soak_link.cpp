@@ -10,8 +10,7 @@
 
 #include "../system/child_process.h"
 #include "app/job_runner.h"
-#include "link/adapter.h"
-#include "link/transactions.h"
+#include "app/jobs/update_job.h"
 #include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "orvane/orvane.h"
@@ -67,7 +66,7 @@ std::vector<std::string> referenceExport(uint32_t entry) {
     std::vector<std::string> lines;
     {
         vantrel::SimulatedLink link(clock, demo());
-        resetSdcFat();
+        FreshContext fresh;
         resetViewerLink();
         resetSettings();
         openViewerLink();
@@ -96,8 +95,6 @@ std::vector<std::string> referenceExport(uint32_t entry) {
         *active = false;
         clock.advance(10);
         resetViewerLink();
-        resetAdapter();
-        resetSdcFat();
     }
     platform::setPrompter(nullptr);
     platform::setProcesses(nullptr);
@@ -121,8 +118,7 @@ public:
     }
     ~PtyRig() {
         stopViewer();
-        resetAdapter();
-        resetSdcFat();
+        context.reset();
         platform::setSerial(nullptr);
         platform::setPrompter(nullptr);
         platform::setStatusWindow(nullptr);
@@ -154,9 +150,10 @@ public:
 
     // One update: the steps of the update job, their results checked against the card.
     void update(const vantrel::CardImage& card, Tally& t, const std::string& run, int32_t* fat = nullptr) {
-        resetSdcFat();
-        resetAdapter();
-        setAdapterPortOverride(link);
+        // A fresh link session and card store for each update.
+        context.reset();
+        context = std::make_unique<FreshContext>();
+        context->ctx.adapterPortOverride = link;
         const UpdateSteps u = runUpdateSteps(timed);
         t.longestWaitMs = std::max(t.longestWaitMs, u.quietMs);
         if (u.quietMs > QUIET_LIMIT_MS)
@@ -202,14 +199,14 @@ public:
         }
         uint32_t len, start;
         {
-            std::shared_lock<std::shared_mutex> lk(sdcFatLock());
-            len = getLenFAT(sdcFat.fatArea[CAT_SOUND], i);
-            start = getSectFAT(sdcFat.fatArea[CAT_SOUND], i);
+            auto lk = testStore().view();
+            len = getLenFAT(testCard().fatArea[CAT_SOUND], i);
+            start = getSectFAT(testCard().fatArea[CAT_SOUND], i);
         }
         std::string got = readWhole(wav);
         uint8_t header[WAV_HEADER_SIZE];
         buildWavHeader(header, len);
-        uint64_t first = static_cast<uint64_t>(secTabField(CAT_SOUND, DESC_DATA_SECT)) + start;
+        uint64_t first = static_cast<uint64_t>(testStore().secTabField(CAT_SOUND, DESC_DATA_SECT)) + start;
         if (got.size() != WAV_HEADER_SIZE + len || memcmp(got.data(), header, WAV_HEADER_SIZE) != 0 ||
             !cardHolds(card, first, reinterpret_cast<const uint8_t*>(got.data()) + WAV_HEADER_SIZE, len))
             t.problem(run + ": the .wav differs from the card's sound");
@@ -287,6 +284,7 @@ public:
     platform::RecordingLauncher launcher;  // no viewer program is started by the tool
     TimedSerial timed;
     std::string dir, link;
+    std::unique_ptr<FreshContext> context;  // installed by each update
     systest::Child viewer;
     std::string viewerOut;
     std::thread poller;

@@ -1,7 +1,6 @@
 #include "soak_support.h"
 
-#include "link/adapter.h"
-#include "link/transactions.h"
+#include "app/jobs/open_link.h"
 #include "platform/clock.h"
 #include "store/mx_par.h"
 
@@ -31,9 +30,9 @@ UpdateSteps runUpdateSteps(TimedSerial& timed) {
     s.quietMs = timed.longestQuietMs([&s] {
         s.open = openLink();
         if (s.open != 0) return;
-        s.info = readInfoBlock();
-        showInfoBlock();
-        s.fat = ReadFAT();
+        s.info = zor::toInt(testStore().readInfoBlock(testLink()));
+        testStore().showInfoBlock();
+        s.fat = zor::toInt(testStore().ReadFAT(testLink()));
     });
     return s;
 }
@@ -177,24 +176,24 @@ bool cardHolds(const vantrel::CardImage& card, uint64_t first, const uint8_t* by
 
 void checkUpdate(const vantrel::CardImage& card, int32_t codeInfo, int32_t codeFat, Tally& t, const std::string& run) {
     auto bad = [&](const std::string& what) { t.problem(run + ": " + what); };
-    std::shared_lock<std::shared_mutex> lk(sdcFatLock());
+    auto lk = testStore().view();
     if (codeInfo == 0) {
-        if (sdcFat.InfoBlockLen != static_cast<int32_t>(card.infoBlock.size()) ||
-            memcmp(sdcFat.InfoBlock, card.infoBlock.data(), card.infoBlock.size()) != 0)
+        if (testCard().InfoBlockLen != static_cast<int32_t>(card.infoBlock.size()) ||
+            memcmp(testCard().InfoBlock, card.infoBlock.data(), card.infoBlock.size()) != 0)
             bad("information block taken with result 0 differs from the card's");
-    } else if (sdcFat.InfoBlockLen != 0) {
+    } else if (testCard().InfoBlockLen != 0) {
         bad("information block failed (" + std::to_string(codeInfo) + ") but a length is kept");
     }
-    if (sdcFat.secTabValid == 1) {
-        if (card.secTab1.size() > REPLY_BUF_SIZE || memcmp(sdcFat.secTab1, card.secTab1.data(), card.secTab1.size()) != 0 ||
-            memcmp(sdcFat.secTab2, card.secTab2.data(), std::min<size_t>(card.secTab2.size(), REPLY_BUF_SIZE)) != 0)
+    if (testCard().secTabValid == 1) {
+        if (card.secTab1.size() > REPLY_BUF_SIZE || memcmp(testCard().secTab1, card.secTab1.data(), card.secTab1.size()) != 0 ||
+            memcmp(testCard().secTab2, card.secTab2.data(), std::min<size_t>(card.secTab2.size(), REPLY_BUF_SIZE)) != 0)
             bad("sector tables differ from the card's");
     } else if (codeFat == 0) {
         bad("ReadFAT gave 0 without sector tables");
     }
     int readWhole = 0;
     for (int a = 0; a < FAT_AREA_COUNT; ++a) {
-        const sFatArea& area = sdcFat.fatArea[a];
+        const sFatArea& area = testCard().fatArea[a];
         if (!area.pData || area.dataLen == 0) continue;
         ++readWhole;
         if (area.dataLen > area.bufSize || !cardHolds(card, area.firstSect, area.pData.get(), area.dataLen))
@@ -202,9 +201,9 @@ void checkUpdate(const vantrel::CardImage& card, int32_t codeInfo, int32_t codeF
     }
     if (codeFat == 0) {
         if (readWhole != FAT_AREA_COUNT) bad("ReadFAT gave 0 with an area not read");
-        uint32_t mxFirst = secTabField(CAT_MX, DESC_DATA_SECT);
-        if (sdcFat.mxBlockCnt &&
-            !cardHolds(card, mxFirst, sdcFat.mxBlockData.get(), static_cast<uint64_t>(sdcFat.mxBlockCnt) * SECTOR_SIZE))
+        uint32_t mxFirst = testStore().secTabField(CAT_MX, DESC_DATA_SECT);
+        if (testCard().mxBlockCnt &&
+            !cardHolds(card, mxFirst, testCard().mxBlockData.get(), static_cast<uint64_t>(testCard().mxBlockCnt) * SECTOR_SIZE))
             bad("MxBlock differs from the card's");
     }
 }

@@ -4,6 +4,7 @@
 // checks of what the tool took from a card, and small process helpers.
 #pragma once
 #include "../resident_memory.h"
+#include "../context_access.h"
 #include "store/sdc_fat.h"
 #include "platform/serial.h"
 #include "vantrel/card.h"

@@ -4,7 +4,9 @@
 
 #include "app/job_runner.h"
 #include "app/list_views.h"
-#include "link/adapter.h"
+#include "../context_access.h"
+#include "app/jobs/open_link.h"
+#include "app/jobs/update_job.h"
 #include "store/sdc_fat.h"
 #include "vantrel/card.h"
 
@@ -27,38 +29,35 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         link = (dir / "vantrel").string();
-        resetAdapter();
-        resetSdcFat();
         ASSERT_TRUE(sim.start({SIM, "--link", link}, systest::Child::Err::Capture));
         ASSERT_EQ(sim.readLine(10000).rfind("vantrel-sim: serving on ", 0), 0u) << sim.errors();
     }
     void TearDown() override {
-        resetAdapter();
-        resetSdcFat();
-        setAdapterPortOverride("");
+        testLink().closeAdapter();
         sim.stop();
         fs::remove_all(dir);
     }
+    FreshContext fresh;  // a fresh link session and card store for each test
     fs::path dir;
     std::string link;
     systest::Child sim;
 };
 
 TEST_F(StoreOverPty, UpdateReadsTheWholeDemoCard) {
-    setAdapterPortOverride(link);
+    zor::appContext().adapterPortOverride = link;
     ASSERT_EQ(TaskUpdate(jobBlock), 0);
     const auto& content = vantrel::demoCard().content;
-    ASSERT_EQ(sdcFat.secTabValid, 1);
+    ASSERT_EQ(testCard().secTabValid, 1);
     for (int a = 1; a < FAT_AREA_COUNT; ++a) {
         const auto& want = content.areas[a].current;
-        ASSERT_EQ(getCntFAT(sdcFat.fatArea[a]), want.size()) << a;
+        ASSERT_EQ(getCntFAT(testCard().fatArea[a]), want.size()) << a;
         for (uint32_t i = 0; i < want.size(); ++i) {
-            EXPECT_EQ(getNameFAT(sdcFat.fatArea[a], i), want[i].name.substr(0, 12));
-            EXPECT_EQ(getLenFAT(sdcFat.fatArea[a], i), want[i].length());
-            EXPECT_EQ(getDateTimeFAT(sdcFat.fatArea[a], i), want[i].dateTime);
+            EXPECT_EQ(getNameFAT(testCard().fatArea[a], i), want[i].name.substr(0, 12));
+            EXPECT_EQ(getLenFAT(testCard().fatArea[a], i), want[i].length());
+            EXPECT_EQ(getDateTimeFAT(testCard().fatArea[a], i), want[i].dateTime);
         }
     }
-    EXPECT_EQ(sdcFat.mxParCnt, content.areas[0].devices.size());
+    EXPECT_EQ(testCard().mxParCnt, content.areas[0].devices.size());
 }
 
 TEST_F(StoreOverPty, CliListsTheTelemetryCatalogue) {
@@ -69,8 +68,8 @@ TEST_F(StoreOverPty, CliListsTheTelemetryCatalogue) {
     EXPECT_EQ(cli.wait(20000), 0) << cli.errors();
 
     // What the record list shows for the demo card, rendered here from the card itself.
-    resetAdapter();
-    setAdapterPortOverride(link);
+    testLink().closeAdapter();
+    zor::appContext().adapterPortOverride = link;
     ASSERT_EQ(TaskUpdate(jobBlock), 0);
     VectorRecordList want;
     listCatalogue(want, CAT_TELEMETRY);

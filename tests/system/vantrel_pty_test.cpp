@@ -2,7 +2,9 @@
 // the tool on the kernel's serial driver, in real time.
 #include "child_process.h"
 
-#include "link/adapter.h"
+#include "../context_access.h"
+#include "app/jobs/open_link.h"
+#include "app/jobs/update_job.h"
 #include "link/transactions.h"
 #include "store/sdc_fat.h"
 #include "vantrel/card.h"
@@ -26,11 +28,9 @@ protected:
         dir = fs::temp_directory_path() / ("zor-pty-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        resetAdapter();
-        resetSdcFat();
     }
     void TearDown() override {
-        resetAdapter();
+        testLink().closeAdapter();
         fs::remove_all(dir);
     }
     // Starts the simulator with args and returns the path it serves on.
@@ -43,6 +43,7 @@ protected:
         return line.size() > mark.size() ? line.substr(mark.size()) : std::string();
     }
     fs::path dir;
+    FreshContext fresh;  // a fresh link session and card store for each test
 };
 
 TEST_F(VantrelOverPty, CardFileServedByteForByte) {
@@ -63,29 +64,29 @@ TEST_F(VantrelOverPty, CardFileServedByteForByte) {
     EXPECT_EQ(fs::read_symlink(link).string(), pts);
 
     // The tool, through the link's path as its [Adapter] Port.
-    setAdapterPortOverride(link);
+    zor::appContext().adapterPortOverride = link;
     ASSERT_EQ(openLink(), 0);
-    ASSERT_EQ(readInfoBlock(), LINK_OK);
-    ASSERT_EQ(sdcFat.InfoBlockLen, static_cast<int32_t>(card.infoBlock.size()));
-    EXPECT_EQ(std::vector<uint8_t>(sdcFat.InfoBlock, sdcFat.InfoBlock + sdcFat.InfoBlockLen), card.infoBlock);
+    ASSERT_EQ(zor::toInt(testStore().readInfoBlock(testLink())), LINK_OK);
+    ASSERT_EQ(testCard().InfoBlockLen, static_cast<int32_t>(card.infoBlock.size()));
+    EXPECT_EQ(std::vector<uint8_t>(testCard().InfoBlock, testCard().InfoBlock + testCard().InfoBlockLen), card.infoBlock);
 
     sLinkCtx ctx;
     initLinkCtx(ctx);
-    ASSERT_EQ(getSecTab(ctx, 1, sdcFat.secTab1), LINK_OK);
-    ASSERT_EQ(getSecTab(ctx, 2, sdcFat.secTab2), LINK_OK);
-    EXPECT_EQ(std::vector<uint8_t>(sdcFat.secTab1, sdcFat.secTab1 + card.secTab1.size()), card.secTab1);
-    EXPECT_EQ(std::vector<uint8_t>(sdcFat.secTab2, sdcFat.secTab2 + card.secTab2.size()), card.secTab2);
+    ASSERT_EQ(zor::toInt(testLink().getSecTab(ctx, 1, testCard().secTab1)), LINK_OK);
+    ASSERT_EQ(zor::toInt(testLink().getSecTab(ctx, 2, testCard().secTab2)), LINK_OK);
+    EXPECT_EQ(std::vector<uint8_t>(testCard().secTab1, testCard().secTab1 + card.secTab1.size()), card.secTab1);
+    EXPECT_EQ(std::vector<uint8_t>(testCard().secTab2, testCard().secTab2 + card.secTab2.size()), card.secTab2);
 
     // The Telemetry area's current FAT and the first 40 sectors of its data.
-    const uint8_t* d = sdcFat.secTab1 + 4 + 20 * 4;
-    uint32_t fat = sdcFat.secTab2[4] == 2 ? le32(d + 4) : le32(d);
+    const uint8_t* d = testCard().secTab1 + 4 + 20 * 4;
+    uint32_t fat = testCard().secTab2[4] == 2 ? le32(d + 4) : le32(d);
     uint32_t fatCnt = le32(d + 8), data = le32(d + 12);
     for (auto [first, count] : {std::pair<uint32_t, uint32_t>{fat, fatCnt}, {data, 40}}) {
         std::vector<uint8_t> got(count * SECTOR_SIZE);
-        ASSERT_EQ(readSectorsTest(ctx, first, count, got.data()), LINK_OK);
+        ASSERT_EQ(zor::toInt(testLink().readSectorsTest(ctx, first, count, got.data())), LINK_OK);
         EXPECT_EQ(got, std::vector<uint8_t>(card.sector(first), card.sector(first) + count * SECTOR_SIZE)) << first;
     }
-    closeAdapter();
+    testLink().closeAdapter();
 
     // The CLI's info command on the same unit.
     systest::Child cli;

@@ -6,7 +6,7 @@
 #include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
-#include "link/adapter.h"
+#include "../context_access.h"
 #include "app/jobs/jobs.h"
 #include "link/realtime.h"
 #include "telemetry/realtime_stream.h"
@@ -38,7 +38,6 @@ protected:
         resetJobRunner();
         resetSettings();
         resetViewerLink();
-        resetAdapter();
         resetRealTime();
         udpEnabled = 1;
         platform::setFiles(&fs);
@@ -71,7 +70,7 @@ protected:
 
         std::string why;
         ASSERT_TRUE(server.open(why)) << why;
-        setAdapterPortOverride(server.path());
+        zor::appContext().adapterPortOverride = server.path();
     }
     void TearDown() override {
         stop = true;
@@ -79,7 +78,7 @@ protected:
         if (viewerThread.joinable()) viewerThread.join();
         unit.setLiveSource(nullptr);
         loop.processPending();
-        resetAdapter();
+        testLink().closeAdapter();
         resetViewerLink();
         platform::setProcesses(nullptr);
         platform::setPrompter(nullptr);
@@ -102,6 +101,7 @@ protected:
     }
     bool idle() { return jobBlock.jobState.load(std::memory_order_acquire) == JOB_IDLE; }
 
+    FreshContext fresh;  // a fresh link session and card store for each test
     platform::MemoryFiles fs;
     platform::EventLoop loop;
     platform::LoopStatusWindow window{loop};

@@ -1,9 +1,10 @@
 // The record list rendered on the window thread while the update job replaces
 // the store's buffers on a worker: every rendering shows a category as it was
 // before the update or as it is after it, never a mix.
+#include "../context_access.h"
 #include "app/job_runner.h"
+#include "app/jobs/update_job.h"
 #include "app/list_views.h"
-#include "link/adapter.h"
 #include "store/sdc_fat.h"
 #include "vantrel/in_process.h"
 
@@ -37,20 +38,21 @@ std::vector<std::vector<std::string>> renderAll() {
 }
 
 std::vector<std::vector<std::string>> updateAndRender(const vantrel::CardImage& card) {
-    resetSdcFat();
     vantrel::SimulatedLink link(card);
+    testLink().closeAdapter();  // the port of the unit before
     EXPECT_EQ(TaskUpdate(jobBlock), 0);
     return renderAll();
 }
 
 TEST(StoreViews, RenderingDuringAnUpdateSeesBeforeOrAfter) {
+    FreshContext fresh;
     const vantrel::CardImage cardB = changedCard();
     const auto after = updateAndRender(cardB);
     const auto before = updateAndRender(vantrel::demoCard().image);
     for (int c : {0, 2, 4}) ASSERT_NE(before[c], after[c]) << c;
 
     vantrel::SimulatedLink link(cardB);
-    resetAdapter();
+    testLink().closeAdapter();
     std::atomic<bool> done{false};
     std::thread worker([&] {
         EXPECT_EQ(TaskUpdate(jobBlock), 0);
@@ -63,7 +65,6 @@ TEST(StoreViews, RenderingDuringAnUpdateSeesBeforeOrAfter) {
     } while (!done);
     worker.join();
     EXPECT_EQ(renderAll(), after);
-    resetSdcFat();
 }
 
 }  // namespace

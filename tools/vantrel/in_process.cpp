@@ -1,6 +1,5 @@
 #include "in_process.h"
 
-#include "link/adapter.h"
 #include "link/link_frame.h"
 #include "platform/clock.h"
 
@@ -97,14 +96,10 @@ SimulatedLink::SimulatedLink(platform::VirtualClock& clock, const CardImage& car
 
 void SimulatedLink::install() {
     peer_ = std::make_unique<InProcessUnit>(*clock_, serial_, unit_);
-    resetAdapter();
-    resetLinkSeq();
     platform::setSerial(&serial_);
-    setAdapterPortOverride("");
 }
 
 SimulatedLink::~SimulatedLink() {
-    resetAdapter();
     platform::setSerial(nullptr);
     peer_.reset();
     if (ownClock_) platform::setClock(nullptr);

@@ -6,8 +6,9 @@
 // without waiting in real time.
 //
 // SimulatedLink is the whole set-up for a test: the clock, the in-process
-// driver with the unit behind it, installed process-wide, with the adapter
-// and the link sequence reset; the destructor takes it all down again.
+// driver with the unit behind it, installed process-wide; the destructor takes
+// it all down again. A port still open on it is cut off then (it answers
+// nothing more); the link session that holds it opens anew for its next job.
 #pragma once
 #include "card.h"
 #include "ftdi_chip.h"

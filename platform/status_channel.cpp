@@ -1,4 +1,4 @@
-#include "app/status_channel.h"
+#include "platform/status_channel.h"
 
 #include "platform/prompts.h"
 #include "platform/status_window.h"

@@ -1,4 +1,4 @@
-#include "store/upload.h"
+#include "app/sound_upload.h"
 
 #include "app/settings.h"
 #include "platform/files.h"

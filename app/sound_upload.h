@@ -1,5 +1,7 @@
-// "Save Sound to ZOR": a chosen file of at most 1000000 bytes is appended to
-// FileCopy.bin beside the executable. Window thread, outside the job runner.
+// The sound upload: the user picks a sound file and, when it is small enough
+// (1000000 bytes at most), a copy of it is added to the end of FileCopy.bin
+// next to the program. It runs on the window thread, not as a job, and tells
+// the user in a box whatever keeps the copy from being made.
 #pragma once
 #include <cstdint>
 

@@ -1,0 +1,33 @@
+// The application context: the objects with state that the jobs work on,
+// owned in one place. Each front end builds one in its main and hands it to
+// the job bodies; a test builds a fresh one instead of putting globals back.
+#pragma once
+#include "link/link_session.h"
+#include "store/card_store.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zor {
+
+// The parts are held by pointer so that a test can put a fresh one in place
+// (a new link session when it swaps the simulated unit); they are never null.
+struct AppContext {
+    std::unique_ptr<LinkSession> link = std::make_unique<LinkSession>();  // the port to the unit and its exchange state
+    std::unique_ptr<CardStore> store = std::make_unique<CardStore>();     // what is known of the unit's SD card
+    // The port named on the command line (zor-read-cli --port); "" when none.
+    std::string adapterPortOverride;
+    // The largest item buffer the download job allocates; a longer item ends
+    // the job as a failed allocation does. No limit unless a test sets one.
+    uint64_t itemBufferLimit = UINT64_MAX;
+};
+
+// The context the front end installed, for code that is not handed it yet.
+// Without one installed, a context of the process's own (built on first use).
+AppContext& appContext();
+// Installs ctx (nullptr: back to the process's own). The caller keeps it alive
+// while installed.
+void setAppContext(AppContext* ctx);
+
+}  // namespace zor

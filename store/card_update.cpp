@@ -1,0 +1,26 @@
+// The card store's part of an update: the sector tables when they are not
+// known yet, then the current FAT copy of each area in turn, then the MxBlock
+// with the device table. The first area that cannot be read ends it.
+#include "platform/status_channel.h"
+#include "store/card_store.h"
+
+#include <cstdio>
+
+namespace zor {
+
+StoreResult CardStore::ReadFAT(LinkSession& link) {
+    if (data_.secTabValid != 1) {
+        readSecTab(link);
+        if (data_.secTabValid != 1) return StoreResult::Unavailable;
+    }
+    for (int32_t a = 0; a < FAT_AREA_COUNT; ++a) {
+        char status[32];
+        snprintf(status, sizeof status, "ReadFAT %d/%d", a + 1, FAT_AREA_COUNT);
+        postStatusText(status);
+        StoreResult r = readFatArea(link, a);
+        if (r != StoreResult::Ok) return r;
+    }
+    return readMxBlock(link);
+}
+
+}  // namespace zor

@@ -1,0 +1,30 @@
+// Short ways for tests, fuzz targets and benchmarks to reach the installed
+// application context's link session and card store, and the transaction
+// results as the numbers the tests' case tables hold.
+#pragma once
+#include "app/app_context.h"
+
+#include <cstdint>
+
+inline zor::LinkSession& testLink() { return *zor::appContext().link; }
+inline zor::CardStore& testStore() { return *zor::appContext().store; }
+inline zor::CardData& testCard() { return zor::appContext().store->data(); }
+
+constexpr int32_t LINK_OK = zor::toInt(zor::LinkResult::Ok);
+constexpr int32_t LINK_READ_GAVE_UP = zor::toInt(zor::LinkResult::ReadGaveUp);
+constexpr int32_t LINK_REPLY_LATE = zor::toInt(zor::LinkResult::ReplyLate);
+constexpr int32_t LINK_REPLY_IDLE = zor::toInt(zor::LinkResult::ReplyIdle);
+
+// A fresh application context, installed while it lives (tests and programs
+// that are not a ProcessFixture); the one installed before comes back after.
+class FreshContext {
+public:
+    FreshContext() : before_(&zor::appContext()) { zor::setAppContext(&ctx); }
+    ~FreshContext() { zor::setAppContext(before_); }
+    FreshContext(const FreshContext&) = delete;
+    FreshContext& operator=(const FreshContext&) = delete;
+    zor::AppContext ctx;
+
+private:
+    zor::AppContext* before_;
+};
