@@ -2,6 +2,7 @@
 
 #include "app/gui/about_dlg.h"
 #include "app/gui/display_text.h"
+#include "app/gui/flight_view_entry.h"
 #include "app/gui/icon_pixmaps.h"
 #include "app/gui/window_bridge.h"
 #include "app/job_runner.h"
@@ -42,6 +43,7 @@ const char* jobName(int32_t jobId) {
     case JOB_TASK_DOWNLOAD: return "Download";
     case JOB_REAL_TIME: return "RealTime";
     case JOB_READ_FROM_FILE: return "Read from file";
+    case JOB_VIEW_RECORDING: return "Flight view";
     }
     return "Job";
 }
@@ -200,6 +202,7 @@ void CZOR_ReadDlg::onInitDialog() {
     m_chkDebugWindow->setChecked(false);
     sizeWindow(WindowLayout::Narrow);
     m_chkDebugWindow->hide();
+    flightView_ = new zor::flightview::FlightViewEntry(this);
 }
 
 void CZOR_ReadDlg::addFlagEntries(QMenu* menu) {

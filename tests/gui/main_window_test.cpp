@@ -587,10 +587,11 @@ private slots:
         auto dlg = openMainWindow();
         QMenu* menu = dlg->systemMenu();
         QVERIFY(menu);
-        // The four flags, a separator, "About".
-        QCOMPARE(menu->actions().size(), 6);
+        // The four flags, a separator, "About", the way to the flight view.
+        QCOMPARE(menu->actions().size(), 7);
         QVERIFY(menu->actions()[4]->isSeparator());
         QCOMPARE(menu->actions()[5]->text(), QString("&About ZOR_Read..."));
+        QCOMPARE(menu->actions()[6]->text(), QString("Flight view"));
         struct Case {
             unsigned command;
             bool opens;
@@ -730,7 +731,7 @@ private slots:
             dlg->onTimer();
         }
         QCOMPARE(udpEnabled.load(), 0u);  // "UDP enable" was ticked at start
-        QCOMPARE(menu->actions().last()->text(), QString("&About ZOR_Read..."));
+        QCOMPARE(menu->actions()[5]->text(), QString("&About ZOR_Read..."));  // after the flags and a separator
     }
 
     void failedJobsShowInTheStatusField() {
