@@ -144,5 +144,6 @@ void resetJobRunner() {
     jobBlock.flightSink = nullptr;
     jobBlock.toViewer = true;
     jobBlock.result.store(0);
+    jobBlock.viewSink.reset();
     jobStartTick = 0;
 }

@@ -27,8 +27,21 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     // Each export sends the descriptor lines again.
     zor::appContext().store->clearMxParSent();
 
-    zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
-    int32_t r = walkItem(bytes, len, viewer, [] { return viewerLink.viewerAlive.load() != 0; });
+    // A line that went unacknowledged after all its attempts (or was cut short
+    // by a Break) ends the export: a viewer that stays alive but stopped
+    // answering would otherwise cost every later line its attempts, and its
+    // alive messages would set viewerAlive again in between.
+    bool lost = false;
+    zor::ViewerLineWriter viewer(
+        [&lost](const char* line) {
+            if (lost) return;
+            sendLogLine(line);
+            lost = viewerLink.ackCounter.load() != static_cast<int32_t>(viewerLink.msgCounter.load());
+        },
+        oldParameters);
+    int32_t r = walkItem(bytes, len, viewer, [&lost] {
+        return !lost && viewerLink.viewerAlive.load() != 0 && !jobBlock.cancelRequested.load();
+    });
     if (r == ITEM_STOPPED) {
         postDebugLine("OvStatus Error");
         return 1;
@@ -59,11 +72,23 @@ int32_t TaskDownload(JobBlock& job) {
     postPercent(0);
     zor::AppContext& ctx = zor::appContext();
     if (openLink(ctx) != 0) return 1;
+    std::unique_ptr<uint8_t[]> buf;
+    uint32_t len = 0, dateTime = 0;
+    std::string name;
+    if (int32_t r = readEntryItem(ctx, job, buf, len, name, dateTime); r != 0) return r;
+    const uint32_t i = static_cast<uint32_t>(job.entryIndex);
+    if (job.category == CAT_SOUND) return saveWav(*ctx.store, i, CAT_SOUND, len, buf.get());
+    if (job.category == CAT_TELEMETRY && job.flightSink)
+        return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
+    if (job.category == CAT_TELEMETRY && exportItemToOv(buf.get(), len) != 0) return DOWNLOAD_EXPORT_FAILED;
+    return 0;
+}
+
+int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len,
+                      std::string& name, uint32_t& dateTime) {
     uint32_t c = static_cast<uint32_t>(job.category);
     uint32_t i = static_cast<uint32_t>(job.entryIndex);
     if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return 2;
-    uint32_t len, dateTime;
-    std::string name;
     {
         auto card = ctx.store->view();
         if (i >= getCntFAT(card->fatArea[c])) return 3;
@@ -72,16 +97,11 @@ int32_t TaskDownload(JobBlock& job) {
         name = getNameFAT(card->fatArea[c], i);
     }
     // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
-    std::unique_ptr<uint8_t[]> buf(len <= ctx.itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
+    buf.reset(len <= ctx.itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
     if (!buf) {
         postDebugLineF("TaskDownload: no memory for %u bytes", len);
         return DOWNLOAD_NO_MEMORY;
     }
     zor::StoreResult r = ctx.store->readItem(*ctx.link, static_cast<int32_t>(c), i, buf.get(), len);
-    if (r != zor::StoreResult::Ok) return zor::toInt(r);
-    if (c == CAT_SOUND) return saveWav(*ctx.store, i, CAT_SOUND, len, buf.get());
-    if (c == CAT_TELEMETRY && job.flightSink)
-        return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
-    if (c == CAT_TELEMETRY) exportItemToOv(buf.get(), len);
-    return 0;
+    return r == zor::StoreResult::Ok ? 0 : zor::toInt(r);
 }
