@@ -2,7 +2,6 @@
 #include "app/job_runner.h"
 #include "app/jobs/jobs.h"
 #include "store/download.h"
-#include "store/sdc_fat.h"
 #include "telemetry/log_replay.h"
 
 void installJobBodies() {

@@ -7,6 +7,7 @@
 
 #include "app/job_runner.h"
 #include "link/adapter.h"
+#include "app/jobs/jobs.h"
 #include "store/sdc_fat.h"
 #include "vantrel/in_process.h"
 

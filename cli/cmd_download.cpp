@@ -2,8 +2,9 @@
 // update job, then the download job for entry N of the list (1 = first).
 #include "app/job_runner.h"
 #include "cli/cli.h"
+#include "cli/exit_codes.h"
+#include "store/download.h"
 #include "store/sdc_fat.h"
-#include "telemetry/viewer_link.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +21,8 @@ uint32_t entryNumber(const std::string& s) {
 
 int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& file) {
     const char* list = category == CAT_SOUND ? "Sound" : "Telemetry";
-    int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
-    if (rc != 0) return rc;
+    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    if (r != zor::JobResult::Done) return finishWith(r);
     uint32_t count;
     {
         std::shared_lock<std::shared_mutex> lk(sdcFatLock());
@@ -30,16 +31,12 @@ int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& f
     if (n > count) {
         fprintf(stderr, "zor-read-cli: the %s list has %u entr%s; there is no entry %u\n", list, count,
                 count == 1 ? "y" : "ies", n);
-        return 1;
+        return cli::toInt(cli::ExitCode::NoSuchEntry);
     }
-    // The save dialog's answer: FILE, or the offered name in the current folder.
-    ctx.prompter->saveAnswer = file;
-    rc = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, category, static_cast<int32_t>(n - 1));
-    if (rc == 0 && category == CAT_TELEMETRY && viewerLink.viewerAlive.load() == 0) {
-        fprintf(stderr, "zor-read-cli: the viewer was not reached; the recording was not exported whole\n");
-        return 1;
-    }
-    return rc;
+    // A sound goes to FILE, or under the name the window offers, in the current folder.
+    std::string path;
+    if (category == CAT_SOUND) path = file.empty() ? wavDefaultName(n - 1, CAT_SOUND) : file;
+    return finishWith(runJobAndWait(ctx, JOB_TASK_DOWNLOAD, category, static_cast<int32_t>(n - 1), path));
 }
 
 int downloadCommand(CliContext& ctx) {

@@ -2,6 +2,7 @@
 // show it as the window's debug list would.
 #include "app/status_channel.h"
 #include "cli/cli.h"
+#include "cli/exit_codes.h"
 #include "link/adapter.h"
 #include "link/transactions.h"
 #include "platform/threads.h"
@@ -37,10 +38,10 @@ int run(CliContext& ctx) {
     int32_t rv = result.load();
     switch (rv) {
     case 0:
-        break;
+        return 0;
     case 1:
-        fprintf(stderr, "zor-read-cli: the adapter was not opened\n");
-        break;
+        fprintf(stderr, "zor-read-cli: the adapter was not opened. %s\n", adapterOpenHelp().c_str());
+        return cli::toInt(cli::ExitCode::AdapterNotOpened);
     case 5:
         fprintf(stderr, "zor-read-cli: no complete reply from the unit within 2000 ms (result 5)\n");
         break;
@@ -54,7 +55,7 @@ int run(CliContext& ctx) {
         fprintf(stderr, "zor-read-cli: result %d\n", rv);
         break;
     }
-    return rv;
+    return cli::toInt(cli::ExitCode::UnitNotAnswering);
 }
 
 CliRegistrar reg({"info", "info", "open the link, fetch and show the unit's information block", run});

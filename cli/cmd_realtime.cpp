@@ -23,7 +23,7 @@ int run(CliContext& ctx) {
         fprintf(stderr, "usage: zor-read-cli realtime [--seconds S]\n");
         return 2;
     }
-    return runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, limitMs);
+    return finishWith(runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, {}, limitMs));
 }
 
 CliRegistrar reg({"realtime", "realtime [--seconds S]",

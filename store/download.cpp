@@ -4,7 +4,6 @@
 #include "link/adapter.h"
 #include "link/bytes.h"
 #include "platform/files.h"
-#include "platform/prompts.h"
 #include "store/sdc_fat.h"
 
 #include <algorithm>
@@ -74,27 +73,4 @@ bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t hea
     if (ok && fs.rename(temp, path)) return true;
     fs.remove(temp);
     return false;
-}
-
-int32_t saveItemToFile(const uint8_t* bytes, const std::string& defaultName, const uint8_t* header, uint32_t len) {
-    platform::FileDialog dlg;
-    dlg.filter = WAV_FILTER;
-    dlg.defaultExtension = "wav";
-    dlg.initialName = defaultName.substr(0, 259);
-    dlg.promptOverwrite = true;
-    std::string path;
-    if (!platform::prompter().saveFile(dlg, path)) return 1;
-    if (!writeFileWhole(path, header, header ? WAV_HEADER_SIZE : 0, len ? bytes : nullptr, len)) {
-        platform::prompter().messageBox("Unable to write file " + path, "Error", platform::Icon::Error,
-                                        platform::Buttons::Ok);
-        return 2;
-    }
-    postDebugLineF("Downloaded item stored to file: %s", path.c_str());
-    return 0;
-}
-
-int32_t saveWav(uint32_t entryIndex, int32_t area, uint32_t len, const uint8_t* bytes) {
-    uint8_t header[WAV_HEADER_SIZE];
-    buildWavHeader(header, len);
-    return saveItemToFile(bytes, wavDefaultName(entryIndex, area), header, len) == 2 ? DOWNLOAD_FILE_NOT_WRITTEN : 0;
 }

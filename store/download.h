@@ -5,19 +5,12 @@
 #include <string>
 
 constexpr uint32_t WAV_HEADER_SIZE = 44;
-constexpr const char* WAV_FILTER = "Wav Files (*.wav)|*.wav|All Files (*.*)|*.*||";
 
 // Results of the download job beyond those of readItem: the .wav file could not be
 // written whole, or the item's length could not be allocated.
 constexpr int32_t DOWNLOAD_FILE_NOT_WRITTEN = 5;
 constexpr int32_t DOWNLOAD_NO_MEMORY = 6;
 
-// 0 written (or cancelled), DOWNLOAD_FILE_NOT_WRITTEN when the chosen file
-// could not be written whole.
-int32_t saveWav(uint32_t entryIndex, int32_t area, uint32_t len, const uint8_t* bytes);
-// 0 written, 1 cancelled, 2 the file could not be written whole (reported in a
-// box; nothing is left under the chosen name).
-int32_t saveItemToFile(const uint8_t* bytes, const std::string& defaultName, const uint8_t* header, uint32_t len);
 void buildWavHeader(uint8_t header[WAV_HEADER_SIZE], uint32_t len);
 // The entry's name and ".wav"; characters that would name a folder or a
 // device (separators, ':', control characters) become '_'.

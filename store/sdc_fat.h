@@ -102,5 +102,4 @@ struct FatDateTime {
 FatDateTime decodeFatDateTime(uint32_t v);
 
 // The update job (job 101) and its sequence.
-int32_t TaskUpdate(struct JobBlock& job);
 int32_t ReadFAT();

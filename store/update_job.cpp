@@ -1,9 +1,7 @@
-// The update job: open the link, fetch and show the unit's information block,
-// make sure the sector tables are known, read the current FAT copy of all five
-// areas, then the MxBlock and the device table.
-#include "app/job_runner.h"
+// Reading the card's tables: the sector tables (once they are known they are
+// kept), the current FAT copy of all five areas, then the MxBlock and the
+// device table.
 #include "app/status_channel.h"
-#include "link/adapter.h"
 #include "link/transactions.h"
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"
@@ -23,15 +21,4 @@ int32_t ReadFAT() {
         if (r != 0) return r;
     }
     return readMxBlock();
-}
-
-int32_t TaskUpdate(JobBlock&) {
-    postDebugLine("TaskUpdate");
-    postStatusText("Update");
-    postPercent(0);
-    if (openLink() != 0) return 1;
-    readInfoBlock();
-    showInfoBlock();
-    ReadFAT();
-    return 0;
 }

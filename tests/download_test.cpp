@@ -1,5 +1,7 @@
 // Item download (.wav files through the save dialog, the job's results) and
 // the sound upload to FileCopy.bin, on the simulated unit and in-memory files.
+#include "app/job_dialogs.h"
+#include "app/jobs/job_result.h"
 #include "link_viewer_support.h"
 
 #include "store/upload.h"
@@ -69,7 +71,11 @@ protected:
         card = content;
         useCard(image);
     }
-    int32_t download(int32_t category, int32_t entry) { return runBody(TaskDownload, category, entry); }
+    // What the window does: the save dialog for a sound, then the job with the chosen path.
+    int32_t download(int32_t category, int32_t entry) {
+        jobBlock.path = askDownloadPath(category, entry);
+        return runBody(TaskDownload, category, entry);
+    }
     int countPrefix(const std::string& prefix) {
         int n = 0;
         for (const auto& l : debugLines()) n += l.rfind(prefix, 0) == 0;
@@ -201,10 +207,11 @@ TEST_F(Download, ResultsOfTheJob) {
 
 TEST_F(Download, AnItemThatCannotBeHeldEndsTheJob) {
     update();
-    // More than the job may allocate: no dialog, no file, a non-zero result.
+    // More than the job may allocate: no file, a non-zero result.
     setItemBufferLimit(demoSound(0).length() - 1);
+    prompter.saveAnswer("/data/big.wav");
     EXPECT_EQ(download(CAT_SOUND, 0), DOWNLOAD_NO_MEMORY);
-    EXPECT_TRUE(prompter.dialogs.empty());
+    EXPECT_FALSE(fs.has("/data/big.wav"));
     EXPECT_EQ(countPrefix("TaskDownload: no memory for"), 1);
     resetDownload();
 
@@ -218,10 +225,12 @@ TEST_F(Download, AnItemThatCannotBeHeldEndsTheJob) {
     update();
     EXPECT_EQ(getLenFAT(sdcFat.fatArea[CAT_SOUND], 0), 0xFFFFFFFFu);
     setItemBufferLimit(1u << 20);
+    prompter.saveAnswer("/data/big.wav");
     EXPECT_EQ(download(CAT_SOUND, 0), DOWNLOAD_NO_MEMORY);
     resetDownload();
-    EXPECT_EQ(download(CAT_SOUND, 0), 4);
-    EXPECT_TRUE(prompter.dialogs.empty());
+    prompter.saveAnswer("/data/big.wav");
+    EXPECT_EQ(download(CAT_SOUND, 0), zor::toInt(zor::JobResult::ItemNotRead));
+    EXPECT_FALSE(fs.has("/data/big.wav"));
 }
 
 // ---- the sound upload ----

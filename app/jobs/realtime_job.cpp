@@ -1,6 +1,7 @@
 // Real-time mode: keeps the unit forwarding with the enable frame and feeds
 // what it forwards to the viewer until the job is asked to stop.
 #include "app/job_runner.h"
+#include "app/jobs/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
@@ -18,8 +19,8 @@ int32_t RealTime(JobBlock& job) {
     postDebugLine("StartRealTime1");
     postStatusText("RealTime");
     postProgressText("...");
-    if (openLink() != 0) return 1;
-    if (startViewerForJob("RealTime", "-") != 0) return 1;
+    if (openLink() != 0) return zor::toInt(zor::JobResult::LinkNotOpened);
+    if (startViewerForJob("RealTime", "-") != 0) return zor::toInt(zor::JobResult::ViewerNotReady);
 
     zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
     platform::Clock& clk = platform::clock();
@@ -43,5 +44,5 @@ int32_t RealTime(JobBlock& job) {
             tEnable = clk.tickMs();
         }
     }
-    return 0;
+    return zor::toInt(zor::JobResult::Done);
 }

@@ -105,7 +105,7 @@ TEST_F(VantrelOverPty, FailureModeAndMissingPortInTheCli) {
     ASSERT_FALSE(pts.empty());
     systest::Child cli;
     ASSERT_TRUE(cli.start({CLI, "--port", pts, "info"}, systest::Child::Err::Capture));
-    EXPECT_EQ(cli.wait(20000), 6);
+    EXPECT_EQ(cli.wait(20000), 3);  // the unit did not answer
     EXPECT_NE(cli.errors().find("the unit did not answer"), std::string::npos) << cli.errors();
     EXPECT_EQ(sim.stop(), 0);
 

@@ -4,6 +4,7 @@
 #include "app/job_runner.h"
 #include "app/list_views.h"
 #include "link/adapter.h"
+#include "app/jobs/jobs.h"
 #include "store/sdc_fat.h"
 #include "vantrel/in_process.h"
 
