@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include "platform/data_folders.h"
 #include "platform/files.h"
 
 #include <cctype>
@@ -18,6 +19,7 @@ std::mutex pathMu;
 std::atomic<bool> pathBuilt{false};
 std::string exeDir;
 std::string iniPath;
+std::string dataDir;  // logs and FileCopy.bin
 
 constexpr size_t EXE_NAME_MAX = 259;  // the executable's name as the system gives it, at most 260 bytes
 
@@ -91,11 +93,13 @@ int32_t buildSettingsPath() {
     std::lock_guard<std::mutex> lk(pathMu);
     if (pathBuilt.load(std::memory_order_relaxed)) return 1;
     exeDir = executableFolder();
-    if (exeDir.size() + 12 >= 250) {
+    const platform::DataFolders folders = platform::chooseDataFolders(exeDir, DATA_FOLDER_NAME);
+    dataDir = folders.state;
+    if (folders.settings.size() + 12 >= 250) {
         iniPath.clear();
         return 2;
     }
-    iniPath = exeDir + platform::PATH_SEPARATOR + SETTINGS_FILE_NAME;
+    iniPath = folders.settings + platform::PATH_SEPARATOR + SETTINGS_FILE_NAME;
     pathBuilt.store(true, std::memory_order_release);
     return 0;
 }
@@ -108,6 +112,19 @@ std::string exeDirectory() {
 std::string settingsPath() {
     std::lock_guard<std::mutex> lk(pathMu);
     return iniPath;
+}
+
+std::string dataFolder() {
+    buildSettingsPath();
+    std::lock_guard<std::mutex> lk(pathMu);
+    return dataDir;
+}
+
+std::string foldersInUse() {
+    buildSettingsPath();
+    std::lock_guard<std::mutex> lk(pathMu);
+    return "Settings: " + (iniPath.empty() ? std::string("none (the folder's name is too long)") : iniPath) +
+           "; logs and FileCopy.bin: " + dataDir;
 }
 
 std::string profileStringFromText(const std::string& text, const char* section, const char* key, const char* def,
@@ -166,5 +183,6 @@ void resetSettings() {
     pathBuilt.store(false);
     exeDir.clear();
     iniPath.clear();
+    dataDir.clear();
     lastViewerPort.store(8080);
 }

@@ -1,12 +1,15 @@
-// The read-only settings file ZOR_Read.ini beside the executable, and the
-// executable's folder. Every key has a default, and every use reads the file
-// again, so an edit takes effect at the next use.
+// The read-only settings file ZOR_Read.ini, the executable's folder and the
+// folder of the files the program writes. An unpacked build keeps the
+// settings file and what it writes beside its executable; an installed one
+// in the user's folders (platform/data_folders.h). Every key has a default,
+// and every use reads the file again, so an edit takes effect at the next use.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 
 constexpr const char* SETTINGS_FILE_NAME = "ZOR_Read.ini";
+constexpr const char* DATA_FOLDER_NAME = "zor-read";  // below ~/.config and ~/.local/state
 constexpr int IP_ADDR_SIZE = 260;
 constexpr int PROGRAM_PATH_SIZE = 2048;
 
@@ -17,6 +20,11 @@ std::string exeDirectory();
 // ("" when the name has no separator).
 std::string executableFolder();
 std::string settingsPath();
+// Where DBG.LOG, UDP.LOG and FileCopy.bin go (built with the settings path).
+std::string dataFolder();
+// One line for the user: the settings file and the folder of the files
+// written, e.g. for --help and the About box.
+std::string foldersInUse();
 
 // The viewer's port as last seen; the default of UdpPort. Starts at 8080.
 extern std::atomic<uint32_t> lastViewerPort;

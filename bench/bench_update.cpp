@@ -5,11 +5,8 @@
 // of them again to count the reply bytes.
 #include "../tests/system/child_process.h"
 
-#include "app/job_runner.h"
-#include "link/adapter.h"
 #include "app/jobs/jobs.h"
-#include "store/sdc_fat.h"
-#include "vantrel/in_process.h"
+#include "link_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,29 +15,8 @@
 
 namespace {
 
-double idealSeconds() {
-    resetSdcFat();
-    resetAdapter();
-    vantrel::SimulatedLink link;
-    TaskUpdate(jobBlock);
-    vantrel::Unit unit(vantrel::demoCard().image);
-    uint64_t bytes = 0, replies = 0;
-    for (const auto& w : link.serial().writes) {
-        bytes += w.size();
-        std::vector<vantrel::Transmission> out;
-        unit.receive(w.data(), w.size(), out);
-        for (const auto& t : out) {
-            ++replies;
-            for (const auto& seg : t) bytes += seg.bytes.size();
-        }
-    }
-    resetAdapter();
-    return static_cast<double>(bytes) * vantrel::BYTE_TIME_US / 1e6 +
-           static_cast<double>(replies) * vantrel::DEFAULT_ANSWER_DELAY_US / 1e6;
-}
-
 void BM_UpdateOverPty(benchmark::State& state) {
-    const double ideal = idealSeconds();
+    const double ideal = linkbench::idealUpdateSeconds();
     const std::string linkPath =
         (std::filesystem::temp_directory_path() / ("zor-bench-" + std::to_string(::getpid()))).string();
     systest::Child sim;

@@ -7,9 +7,7 @@
 // between looks instead of waking at the first byte gives about 0.98.
 #include "../tests/system/child_process.h"
 
-#include "link/adapter.h"
-#include "link/transactions.h"
-#include "vantrel/card.h"
+#include "link_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,32 +18,6 @@ namespace {
 
 const std::string SIM = std::string(ZOR_BUILD_DIR) + "/tools/vantrel-sim";
 constexpr double ANSWER_DELAY_MS = 1.0;
-
-struct Item {
-    uint32_t firstSector, sectors, bytes;
-};
-
-Item largestRecording() {
-    const auto& content = vantrel::demoCard().content;
-    const auto& area = content.areas[vantrel::AREA_TELEMETRY];
-    Item best{0, 0, 0};
-    for (const auto& e : area.current)
-        if (e.length() > best.bytes)
-            best = {area.where.dataSect + e.startSect, (e.length() + SECTOR_SIZE - 1) / SECTOR_SIZE, e.length()};
-    return best;
-}
-
-// What the line alone costs: per request its 17 bytes, the answer delay and
-// the reply of 17 + 512 per sector bytes, at 40 microseconds a byte.
-double idealSeconds(uint32_t sectors) {
-    double us = 0;
-    for (uint32_t left = sectors; left > 0;) {
-        uint32_t k = left < SECTORS_PER_REQUEST ? left : SECTORS_PER_REQUEST;
-        us += (17.0 + 17.0 + k * 512.0) * 40.0 + ANSWER_DELAY_MS * 1000.0;
-        left -= k;
-    }
-    return us / 1e6;
-}
 
 void BM_ReadRecordingOverPty(benchmark::State& state) {
     systest::Child sim;
@@ -66,9 +38,9 @@ void BM_ReadRecordingOverPty(benchmark::State& state) {
         state.SkipWithError("the link did not open");
         return;
     }
-    const Item item = largestRecording();
+    const linkbench::Item item = linkbench::largestRecording();
     std::vector<uint8_t> dest(static_cast<size_t>(item.sectors) * SECTOR_SIZE);
-    const double ideal = idealSeconds(item.sectors);
+    const double ideal = linkbench::idealReadSeconds(item.sectors, ANSWER_DELAY_MS);
     double measured = 0;
     for (auto _ : state) {
         sLinkCtx ctx;

@@ -11,6 +11,12 @@
 //                             most 5 ms when the line is idle
 //   BM_PlainSleepLatency      the same loop with a plain 5 ms sleep on an idle
 //                             line, as the yardstick (2,000 frames)
+//   BM_FtdiLatency/16, /1     the job as built behind the modelled FT232R
+//                             (vantrel-sim --ftdi-latency) at its 16 ms timer
+//                             and at the 1 ms of the driver's low-latency
+//                             flag (2,000 frames each). Measured from the
+//                             moment the frame's last byte has crossed the
+//                             line, so the time the chip holds it counts.
 #include "app/job_runner.h"
 #include "app/runtime_flags.h"
 #include "app/settings.h"
@@ -70,9 +76,13 @@ public:
             block.insert(block.end(), m.begin(), m.end());
             std::vector<uint8_t> f = vantrel::streamFrame(48, vantrel::typedBlock('A', block));
             total_ += f.size();
+            // The line takes the frame's bytes one after the other, after
+            // what it still carries.
+            lineFreeUs_ = std::max(lineFreeUs_, nowUs) + f.size() * vantrel::BYTE_TIME_US;
             {
                 std::lock_guard<std::mutex> lk(mu);
                 ends.push_back(total_);
+                lineEnds.push_back(lineFreeUs_);
             }
             out.push_back({vantrel::Segment{f}});
             ++next_;
@@ -80,13 +90,14 @@ public:
         return next_ < count_ ? startUs_ + next_ * FRAME_PERIOD_US : UINT64_MAX;
     }
     std::mutex mu;
-    std::vector<uint64_t> ends;  // byte count at the end of frame k
+    std::vector<uint64_t> ends;      // byte count at the end of frame k
+    std::vector<uint64_t> lineEnds;  // when the last byte of frame k has crossed the line
 
 private:
     const vantrel::Unit& unit_;
     uint32_t count_;
     bool started_ = false;
-    uint64_t startUs_ = 0, total_ = 0;
+    uint64_t startUs_ = 0, total_ = 0, lineFreeUs_ = 0;
     uint32_t next_ = 0;
 };
 
@@ -115,9 +126,11 @@ struct Figures {
     double medianUs = 0, p99Us = 0, meanUs = 0, maxUs = 0;
     size_t frames = 0;
 };
-Figures latest[2];
+Figures latest[4];
 
-Figures measure(benchmark::State& state, uint32_t frames, bool plain) {
+// ftdiMs 0: no chip, measured from the write that passed the frame's last
+// byte on; else the chip's timer, measured from the line.
+Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t ftdiMs = 0) {
     platform::EventLoop loop;
     platform::LoopStatusWindow window(loop);
     QuietPrompter prompter;
@@ -152,6 +165,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain) {
     NumberedFrames source(unit, frames);
     unit.setLiveSource(&source);
     vantrel::PtyServer server(unit);
+    server.setFtdiLatency(ftdiMs);
     std::string why;
     if (!server.open(why)) {
         state.SkipWithError(why.c_str());
@@ -202,7 +216,8 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain) {
         for (size_t k = 0; k < source.ends.size() && k < frames; ++k) {
             while (w < writes.size() && writes[w].first < source.ends[k]) ++w;
             if (w == writes.size() || !arrived[k]) continue;
-            lat.push_back(static_cast<double>(arrived[k]) - static_cast<double>(writes[w].second));
+            uint64_t from = ftdiMs ? source.lineEnds[k] : writes[w].second;
+            lat.push_back(static_cast<double>(arrived[k]) - static_cast<double>(from));
         }
     }
     std::sort(lat.begin(), lat.end());
@@ -233,17 +248,23 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain) {
 
 void BM_RealTimeLatency(benchmark::State& state) { latest[0] = measure(state, 10000, false); }
 void BM_PlainSleepLatency(benchmark::State& state) { latest[1] = measure(state, 2000, true); }
+void BM_FtdiLatency(benchmark::State& state) {
+    uint32_t ms = static_cast<uint32_t>(state.range(0));
+    latest[ms == 16 ? 2 : 3] = measure(state, 2000, false, ms);
+}
 
 BENCHMARK(BM_RealTimeLatency)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PlainSleepLatency)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FtdiLatency)->Arg(16)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const char* names[2] = {"real-time job (wait on the port)", "plain 5 ms sleep"};
-    for (int i = 0; i < 2; ++i)
+    const char* names[4] = {"real-time job (wait on the port)", "plain 5 ms sleep",
+                            "FT232R at 16 ms, from the line", "FT232R at 1 ms, from the line"};
+    for (int i = 0; i < 4; ++i)
         if (latest[i].frames)
             printf("%s: %zu frames, median %.0f us, 99th percentile %.0f us, mean %.0f us, max %.0f us\n", names[i],
                    latest[i].frames, latest[i].medianUs, latest[i].p99Us, latest[i].meanUs, latest[i].maxUs);

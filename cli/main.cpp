@@ -4,6 +4,7 @@
 
 #include "app/job_runner.h"
 #include "app/runtime_flags.h"
+#include "app/settings.h"
 #include "app/status_channel.h"
 #include "platform/clock.h"
 #include "link/adapter.h"
@@ -41,14 +42,16 @@ void usage(FILE* out) {
             "\n"
             "options:\n"
             "  --no-udp            untick \"UDP enable\" (send nothing to the viewer)\n"
-            "  --save-debug        tick \"save debug file\" (DBG.LOG beside the executable)\n"
-            "  --save-udp          tick \"save UDP file\" (UDP.LOG beside the executable)\n"
+            "  --save-debug        tick \"save debug file\" (DBG.LOG)\n"
+            "  --save-udp          tick \"save UDP file\" (UDP.LOG)\n"
             "  --old-parameters    tick \"Old parameters\" (values as index and text)\n"
             "  --retry N           answer Retry N times to an error box, then Cancel\n"
             "  --yes               answer Yes to questions (default No)\n"
             "  --port PATH         the adapter's serial device (overrides [Adapter] Port)\n"
             "  --quiet             print no debug lines\n"
-            "  --help              this text\n");
+            "  --help              this text\n"
+            "\n");
+    fprintf(out, "%s\n", foldersInUse().c_str());
 }
 
 const char* iconName(platform::Icon i) {

@@ -1,6 +1,7 @@
 #include "link/adapter.h"
 
 #include "app/settings.h"
+#include "app/status_channel.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
 
@@ -17,14 +18,16 @@ struct OpenReport {
     std::mutex mu;
     std::string overridePort;
     int32_t rv = 0;
+    bool accessDenied = false;  // the port is there; the user may not open it
     std::string choice;   // the path tried, "" when looked up by description
     std::string problem;  // the driver's words, "" when nothing was found
 };
 OpenReport report;
 
-void noteOpen(int32_t rv, const std::string& choice, const std::string& problem) {
+void noteOpen(int32_t rv, const std::string& choice, const std::string& problem, bool accessDenied = false) {
     std::lock_guard<std::mutex> lk(report.mu);
     report.rv = rv;
+    report.accessDenied = accessDenied;
     report.choice = choice;
     report.problem = problem;
 }
@@ -75,7 +78,7 @@ int32_t openAdapter() {
         adapter.hAdapter->setBaudRate(LINK_OPEN_BAUD);
     }
     if (!adapter.hAdapter) {
-        noteOpen(ADAPTER_NOT_OPENED, choice, drv.lastProblem());
+        noteOpen(ADAPTER_NOT_OPENED, choice, drv.lastProblem(), st == platform::SERIAL_ACCESS_DENIED);
         return ADAPTER_NOT_OPENED;
     }
     noteOpen(0, choice, "");
@@ -95,6 +98,10 @@ int32_t openLink() {
     if (adapter.hAdapter) {
         adapter.hAdapter->setBaudRate(LINK_BAUD);
         adapter.hAdapter->setLatencyTimer(LINK_LATENCY_MS);
+        platform::LatencySetting got = adapter.hAdapter->latencyInEffect();
+        if (got.route != platform::LatencyRoute::None)
+            postDebugLineF("Adapter latency %u ms (%s)", got.ms,
+                           got.route == platform::LatencyRoute::Timer ? "latency_timer" : "low-latency flag");
     }
     return 0;
 }
@@ -177,6 +184,11 @@ void closeAdapter() {
 std::string adapterOpenHelp() {
     std::lock_guard<std::mutex> lk(report.mu);
     const char* access = "The user needs read/write access to the tty (for example membership of the dialout group).";
+    if (report.accessDenied)
+        return report.problem + ". Two ways to get access: the udev rule " + ADAPTER_UDEV_RULE +
+               " that comes with the package gives it to the user at the desk (unplug the adapter and plug it in"
+               " again after installing), or membership of the dialout group (sudo usermod -aG dialout $USER,"
+               " then log in again).";
     if (report.rv == ADAPTER_LIST_FAILED)
         return "The serial ports could not be listed (" + report.problem + "). " + access;
     if (!report.choice.empty())
@@ -196,6 +208,7 @@ void resetAdapter() {
     std::lock_guard<std::mutex> lk(report.mu);
     report.overridePort.clear();
     report.rv = 0;
+    report.accessDenied = false;
     report.choice.clear();
     report.problem.clear();
 }

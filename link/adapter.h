@@ -15,6 +15,9 @@ constexpr const char* ADAPTER_DESCRIPTION = "FT232R USB UART";
 constexpr uint32_t LINK_BAUD = 250000;
 constexpr uint32_t LINK_OPEN_BAUD = 38400;
 constexpr uint8_t LINK_LATENCY_MS = 5;
+// The udev rule installed with the program that lets the user at the desk
+// open the adapter (named by the help when the port is refused).
+constexpr const char* ADAPTER_UDEV_RULE = "/usr/lib/udev/rules.d/70-zor-read.rules";
 
 // openAdapter's results besides 0.
 constexpr int32_t ADAPTER_LIST_FAILED = 101;

@@ -46,6 +46,23 @@ public:
     virtual bool remove(const std::string& path) = 0;
     // The full path of the running executable, "" when unknown.
     virtual std::string executablePath() = 0;
+    // True when this process may make files in the folder. (Doubles that do
+    // not care keep every folder writable.)
+    virtual bool folderWritable(const std::string& path) {
+        (void)path;
+        return true;
+    }
+    // Makes the folder and the missing ones above it, new ones open to the
+    // user alone. False when that failed.
+    virtual bool makeFolders(const std::string& path) {
+        (void)path;
+        return true;
+    }
+    // An environment variable of the process, "" when unset.
+    virtual std::string environment(const std::string& name) {
+        (void)name;
+        return {};
+    }
 };
 
 FileSystem& files();

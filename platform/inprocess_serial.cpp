@@ -32,7 +32,9 @@ public:
     int32_t setLatencyTimer(uint8_t ms) override {
         if (!sys_) return SERIAL_INVALID_HANDLE;
         std::lock_guard<std::recursive_mutex> lk(sys_->mu_);
+        if (sys_->latencyLocked) return SERIAL_NOT_SUPPORTED;
         sys_->line.latencyMs = ms;
+        sys_->adapterLatencyMs = ms;
         return SERIAL_OK;
     }
     int32_t getStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) override {
@@ -111,6 +113,11 @@ void InProcessSerial::deliver(const uint8_t* bytes, size_t count) {
         rx_.insert(rx_.end(), bytes, bytes + count);
     }
     clock().notify();
+}
+
+uint32_t InProcessSerial::latencyTimerMs() {
+    std::lock_guard<std::recursive_mutex> lk(mu_);
+    return adapterLatencyMs;
 }
 
 size_t InProcessSerial::pendingBytes() {

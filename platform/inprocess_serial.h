@@ -51,6 +51,13 @@ public:
     bool statusFails = false;  // the status query fails
     bool readFails = false;    // the read call fails
     std::string description = "FT232R USB UART";
+    // The adapter's latency timer: 16 ms after plugging in, then what the
+    // tool last set; it outlives a close, as the chip's setting does. When
+    // locked, the tool's setting is refused and the timer stays (a user the
+    // system does not let change it).
+    uint32_t adapterLatencyMs = 16;
+    bool latencyLocked = false;
+    uint32_t latencyTimerMs();
     std::string portPath = "inprocess:unit";
 
     // What the tool did.

@@ -53,6 +53,24 @@ private:
     size_t pos_ = 0;
 };
 
+bool MemoryFiles::folderWritable(const std::string& path) {
+    std::lock_guard<std::mutex> lk(mu_);
+    return !readOnly(path + "/");
+}
+
+bool MemoryFiles::makeFolders(const std::string& path) {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (readOnly(path + "/")) return false;
+    folders.insert(path);
+    return true;
+}
+
+std::string MemoryFiles::environment(const std::string& name) {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = env.find(name);
+    return it == env.end() ? std::string() : it->second;
+}
+
 bool MemoryFiles::readOnly(const std::string& path) const {
     for (const auto& p : readOnly_)
         if (path.compare(0, p.size(), p) == 0) return true;

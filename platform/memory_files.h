@@ -22,9 +22,14 @@ public:
     bool truncate(const std::string& path, int64_t size) override;
     bool remove(const std::string& path) override;
     std::string executablePath() override { return exePath; }
+    bool folderWritable(const std::string& path) override;
+    bool makeFolders(const std::string& path) override;
+    std::string environment(const std::string& name) override;
 
     // Test set-up and inspection.
     std::string exePath = "/opt/zor/ZOR_Read";
+    std::map<std::string, std::string> env;  // the environment the program sees
+    std::set<std::string> folders;            // the folders makeFolders made
     void put(const std::string& path, std::string bytes);
     std::string get(const std::string& path) const;  // "" when missing
     bool has(const std::string& path) const;

@@ -22,11 +22,23 @@ constexpr int32_t SERIAL_DEVICE_NOT_OPENED = 3;
 constexpr int32_t SERIAL_IO_ERROR = 4;
 constexpr int32_t SERIAL_INVALID_PARAMETER = 6;
 constexpr int32_t SERIAL_NOT_SUPPORTED = 17;
+// The device is there but the user may not open it (EACCES).
+constexpr int32_t SERIAL_ACCESS_DENIED = 18;
 
 constexpr int32_t SERIAL_FLOW_NONE = 0;
 constexpr int32_t SERIAL_BITS_8 = 8;
 constexpr int32_t SERIAL_STOP_BITS_1 = 0;
 constexpr int32_t SERIAL_PARITY_NONE = 0;
+
+// How the adapter's latency was shortened: its timer written (the FTDI
+// driver's latency_timer attribute, which only root may write), the driver's
+// low-latency flag (the port's owner may set it; the driver then uses 1 ms),
+// or not at all (a port with neither, such as a pseudo-terminal).
+enum class LatencyRoute { None, Timer, LowLatencyFlag };
+struct LatencySetting {
+    LatencyRoute route = LatencyRoute::None;
+    uint32_t ms = 0;  // the timer now in force
+};
 
 // One open serial device. Closing happens in the destructor (or close()).
 class SerialPort {
@@ -37,6 +49,8 @@ public:
     virtual int32_t setBaudRate(uint32_t baud) = 0;
     // Milliseconds the adapter may hold received bytes before passing them on.
     virtual int32_t setLatencyTimer(uint8_t ms) = 0;
+    // What the last setLatencyTimer achieved.
+    virtual LatencySetting latencyInEffect() const { return {}; }
     // Bytes received and not yet read; bytes not yet sent and line events
     // are not counted by these backends (0).
     virtual int32_t getStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) = 0;

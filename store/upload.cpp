@@ -16,7 +16,7 @@ void errorBox(const std::string& text) {
 }  // namespace
 
 int32_t appendFileCopy(const uint8_t* bytes, uint32_t count) {
-    std::string folder = executableFolder();
+    std::string folder = dataFolder();
     if (folder.size() + 12 >= 510) return -2;
     const std::string path = folder + platform::PATH_SEPARATOR + FILE_COPY_NAME;
     platform::FileSystem& fs = platform::files();

@@ -13,7 +13,7 @@ std::string udpPath;
 }  // namespace
 
 void buildLogPaths() {
-    std::string folder = executableFolder();
+    std::string folder = dataFolder();
     std::lock_guard<std::mutex> lk(pathsMu);
     dbgPath = folder + platform::PATH_SEPARATOR + "DBG.LOG";
     udpPath = folder + platform::PATH_SEPARATOR + "UDP.LOG";

@@ -1,6 +1,7 @@
 // The kernel's serial driver as the adapter's port, on pseudo-terminals (and
 // a sysfs tree of our own making for the search by USB description).
 #include "platform/posix/serial_line.h"
+#include "platform/posix/serial_os.h"
 #include "platform/pseudo_terminal.h"
 #include "platform/serial.h"
 
@@ -175,3 +176,104 @@ TEST(PosixSerial, WaitEndsAtItsLimitAlsoAfterAHangUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The system's answers a test wants: the open refused, the latency_timer
+// attribute written or refused, the serial flags readable and settable or not.
+class FakeOs : public platform::posix::SerialOs {
+public:
+    int openResult = 0;  // -errno to refuse the open; 0: the real open
+    int attributeResult = 0, getResult = 0, setResult = 0;
+    int flags = 0x10;  // some flag the driver has set already
+    std::vector<std::string> calls;
+
+    int openDevice(const std::string& path) override {
+        return openResult < 0 ? openResult : platform::posix::SerialOs::openDevice(path);
+    }
+    int writeAttribute(const std::string& path, const std::string& text) override {
+        calls.push_back("write " + fs::path(path).filename().string() + " " + text);
+        return attributeResult;
+    }
+    int getSerialFlags(int, int& f) override {
+        calls.push_back("get flags");
+        f = flags;
+        return getResult;
+    }
+    int setSerialFlags(int, int f) override {
+        calls.push_back("set flags");
+        if (setResult == 0) flags = f;
+        return setResult;
+    }
+};
+
+// A sysfs tree in which the pseudo-terminal's tty has a device folder, so
+// that the port has a latency_timer attribute to write.
+struct FakeFtdiTree {
+    explicit FakeFtdiTree(const std::string& ptyPath) {
+        root = fs::temp_directory_path() / ("zor-ftdi-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "class/tty" / fs::path(ptyPath).filename() / "device");
+    }
+    ~FakeFtdiTree() { fs::remove_all(root); }
+    fs::path root;
+};
+
+}  // namespace
+
+// The timer through sysfs when the attribute can be written; else the
+// driver's low-latency flag (1 ms), keeping the flags already set; else
+// nothing, and the port stays usable.
+TEST(PosixSerial, LatencyByTheTimerElseByTheLowLatencyFlag) {
+    struct Case {
+        const char* what;
+        int attributeResult, getResult, setResult;
+        int32_t status;
+        platform::LatencyRoute route;
+        uint32_t ms;
+        std::vector<std::string> calls;
+    };
+    const std::string write5 = "write latency_timer 5\n";
+    const Case cases[] = {
+        {"the attribute is writable (root)", 0, 0, 0, platform::SERIAL_OK, platform::LatencyRoute::Timer, 5, {write5}},
+        {"only root may write it: the flag", -EACCES, 0, 0, platform::SERIAL_OK, platform::LatencyRoute::LowLatencyFlag,
+         1, {write5, "get flags", "set flags"}},
+        {"no flags on this port (a pseudo-terminal)", -EACCES, -ENOTTY, 0, platform::SERIAL_NOT_SUPPORTED,
+         platform::LatencyRoute::None, 0, {write5, "get flags"}},
+        {"the flag refused", -EACCES, 0, -EPERM, platform::SERIAL_NOT_SUPPORTED, platform::LatencyRoute::None, 0,
+         {write5, "get flags", "set flags"}},
+    };
+    auto pty = makePty();
+    ASSERT_TRUE(pty);
+    FakeFtdiTree tree(pty->slavePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeOs os;
+        os.attributeResult = c.attributeResult;
+        os.getResult = c.getResult;
+        os.setResult = c.setResult;
+        auto drv = platform::posix::makeSystemSerial(tree.root.string(), "/dev", os);
+        std::unique_ptr<platform::SerialPort> port;
+        ASSERT_EQ(drv->openByPath(pty->slavePath(), port), platform::SERIAL_OK);
+        EXPECT_EQ(port->setLatencyTimer(5), c.status);
+        EXPECT_EQ(port->latencyInEffect().route, c.route);
+        EXPECT_EQ(port->latencyInEffect().ms, c.ms);
+        EXPECT_EQ(os.calls, c.calls);
+        if (c.route == platform::LatencyRoute::LowLatencyFlag)
+            EXPECT_EQ(os.flags, 0x10 | platform::posix::LOW_LATENCY_FLAG);
+        uint32_t written = 0;
+        EXPECT_EQ(port->write(reinterpret_cast<const uint8_t*>("x"), 1, written), platform::SERIAL_OK);
+    }
+}
+
+// A port the user may not open: the open says so (its own status), by path
+// and by description.
+TEST(PosixSerial, RefusedOpenIsAccessDenied) {
+    FakeOs os;
+    os.openResult = -EACCES;
+    auto drv = platform::posix::makeSystemSerial("/nonexistent", "/dev", os);
+    std::unique_ptr<platform::SerialPort> port;
+    EXPECT_EQ(drv->openByPath("/dev/ttyUSB0", port), platform::SERIAL_ACCESS_DENIED);
+    EXPECT_EQ(drv->lastProblem(), "/dev/ttyUSB0: Permission denied");
+    EXPECT_FALSE(port);
+}

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +82,22 @@ public:
         ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
         if (n <= 0) return {};
         return std::string(buf, static_cast<size_t>(n));
+    }
+    bool folderWritable(const std::string& path) override {
+        return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    }
+    bool makeFolders(const std::string& path) override {
+        for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+            std::string part = at == std::string::npos ? path : path.substr(0, at);
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+            if (at == std::string::npos) break;
+        }
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    std::string environment(const std::string& name) override {
+        const char* v = ::getenv(name.c_str());
+        return v ? v : "";
     }
 };
 

@@ -4,7 +4,10 @@
 // receive queue, non-blocking reads, poll() for the wait. A pseudo-terminal
 // is a valid port: settings it does not know fail quietly and the open goes on.
 #include "platform/posix/serial_line.h"
+#include "platform/posix/serial_os.h"
 #include "platform/serial.h"
+
+#include <linux/serial.h>
 
 #include <cerrno>
 #include <climits>
@@ -51,8 +54,8 @@ std::string baseName(const std::string& path) {
 
 class PosixPort : public SerialPort {
 public:
-    PosixPort(int fd, std::string path, std::string latencyFile)
-        : fd_(fd), path_(std::move(path)), latencyFile_(std::move(latencyFile)) {}
+    PosixPort(int fd, std::string path, std::string latencyFile, posix::SerialOs& os)
+        : fd_(fd), path_(std::move(path)), latencyFile_(std::move(latencyFile)), os_(os) {}
     ~PosixPort() override { close(); }
 
     int32_t setFlowControl(int32_t mode) override {
@@ -70,17 +73,23 @@ public:
     }
     int32_t setLatencyTimer(uint8_t ms) override {
         if (fd_ < 0) return SERIAL_INVALID_HANDLE;
-        // The FTDI driver of the kernel offers the timer as a sysfs attribute;
-        // other ports (a pseudo-terminal) have none.
-        if (latencyFile_.empty()) return SERIAL_NOT_SUPPORTED;
-        int fd = ::open(latencyFile_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return SERIAL_NOT_SUPPORTED;
-        char text[8];
-        int n = snprintf(text, sizeof text, "%u\n", static_cast<unsigned>(ms));
-        bool ok = ::write(fd, text, static_cast<size_t>(n)) == n;
-        ::close(fd);
-        return ok ? SERIAL_OK : SERIAL_IO_ERROR;
+        latency_ = {};
+        // The FTDI driver of the kernel offers the timer as a sysfs attribute
+        // that only root may write; other ports (a pseudo-terminal) have none.
+        if (!latencyFile_.empty() && os_.writeAttribute(latencyFile_, std::to_string(ms) + "\n") == 0) {
+            latency_ = {LatencyRoute::Timer, ms};
+            return SERIAL_OK;
+        }
+        // Else the driver's low-latency flag, which the port's owner may set:
+        // the FTDI driver answers it with a 1 ms timer.
+        int flags = 0;
+        if (os_.getSerialFlags(fd_, flags) == 0 && os_.setSerialFlags(fd_, flags | posix::LOW_LATENCY_FLAG) == 0) {
+            latency_ = {LatencyRoute::LowLatencyFlag, 1};
+            return SERIAL_OK;
+        }
+        return SERIAL_NOT_SUPPORTED;
     }
+    LatencySetting latencyInEffect() const override { return latency_; }
     int32_t getStatus(uint32_t& rxQueue, uint32_t& txQueue, uint32_t& events) override {
         rxQueue = txQueue = events = 0;
         if (fd_ < 0) return SERIAL_INVALID_HANDLE;
@@ -158,11 +167,14 @@ private:
     int fd_;
     std::string path_;
     std::string latencyFile_;
+    posix::SerialOs& os_;
+    LatencySetting latency_;
 };
 
 class PosixSerial : public SerialSystem {
 public:
-    PosixSerial(std::string sysRoot, std::string devRoot) : sys_(std::move(sysRoot)), dev_(std::move(devRoot)) {}
+    PosixSerial(std::string sysRoot, std::string devRoot, posix::SerialOs& os)
+        : sys_(std::move(sysRoot)), dev_(std::move(devRoot)), os_(os) {}
 
     int32_t createDeviceList(uint32_t& count) override {
         std::lock_guard<std::mutex> lk(mu_);
@@ -200,22 +212,27 @@ public:
         port.reset();
         std::vector<SerialDeviceInfo> list = deviceList();
         std::string firstProblem;
+        int32_t firstStatus = SERIAL_DEVICE_NOT_FOUND;
         for (const auto& info : list) {
             if (info.description != description) continue;
-            if (openByPath(info.path, port) == SERIAL_OK) return SERIAL_OK;
-            if (firstProblem.empty()) firstProblem = lastProblem();
+            int32_t st = openByPath(info.path, port);
+            if (st == SERIAL_OK) return SERIAL_OK;
+            if (firstProblem.empty()) {
+                firstProblem = lastProblem();
+                firstStatus = st;
+            }
         }
         std::lock_guard<std::mutex> lk(mu_);
         problem_ = firstProblem;  // "" when no such adapter is attached
-        return firstProblem.empty() ? SERIAL_DEVICE_NOT_FOUND : SERIAL_DEVICE_NOT_OPENED;
+        return firstStatus;
     }
 
     int32_t openByPath(const std::string& path, std::unique_ptr<SerialPort>& port) override {
         port.reset();
-        int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        int fd = os_.openDevice(path);
         if (fd < 0) {
-            setProblem(path + ": " + errnoText(errno));
-            return SERIAL_DEVICE_NOT_OPENED;
+            setProblem(path + ": " + errnoText(-fd));
+            return fd == -EACCES ? SERIAL_ACCESS_DENIED : SERIAL_DEVICE_NOT_OPENED;
         }
         if (!::isatty(fd)) {
             ::close(fd);
@@ -241,7 +258,7 @@ public:
             ttyDir = real.empty() ? std::string() : sys_ + "/class/tty/" + baseName(real);
         }
         if (!ttyDir.empty()) latency = ttyDir + "/device/latency_timer";
-        port = std::make_unique<PosixPort>(fd, path, latency);
+        port = std::make_unique<PosixPort>(fd, path, latency, os_);
         setProblem("");
         return SERIAL_OK;
     }
@@ -273,20 +290,64 @@ private:
     }
 
     std::string sys_, dev_;
+    posix::SerialOs& os_;
     std::mutex mu_;
     std::vector<SerialDeviceInfo> list_;
     std::string problem_;
 };
 
+posix::SerialOs& realOs() {
+    static posix::SerialOs os;
+    return os;
+}
+
 }  // namespace
 
+namespace posix {
+
+const int LOW_LATENCY_FLAG = ASYNC_LOW_LATENCY;
+
+int SerialOs::openDevice(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0 ? fd : -errno;
+}
+
+int SerialOs::writeAttribute(const std::string& path, const std::string& text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    ssize_t n = ::write(fd, text.data(), text.size());
+    int e = n < 0 ? errno : EIO;
+    ::close(fd);
+    return n == static_cast<ssize_t>(text.size()) ? 0 : -e;
+}
+
+int SerialOs::getSerialFlags(int fd, int& flags) {
+    serial_struct ss{};
+    if (::ioctl(fd, TIOCGSERIAL, &ss) != 0) return -errno;
+    flags = ss.flags;
+    return 0;
+}
+
+int SerialOs::setSerialFlags(int fd, int flags) {
+    serial_struct ss{};
+    if (::ioctl(fd, TIOCGSERIAL, &ss) != 0) return -errno;
+    ss.flags = flags;
+    return ::ioctl(fd, TIOCSSERIAL, &ss) == 0 ? 0 : -errno;
+}
+
+std::unique_ptr<SerialSystem> makeSystemSerial(const std::string& sysRoot, const std::string& devRoot, SerialOs& os) {
+    return std::make_unique<PosixSerial>(sysRoot, devRoot, os);
+}
+
+}  // namespace posix
+
 SerialSystem& systemSerial() {
-    static PosixSerial s("/sys", "/dev");
+    static PosixSerial s("/sys", "/dev", realOs());
     return s;
 }
 
 std::unique_ptr<SerialSystem> makeSystemSerial(const std::string& sysRoot, const std::string& devRoot) {
-    return std::make_unique<PosixSerial>(sysRoot, devRoot);
+    return std::make_unique<PosixSerial>(sysRoot, devRoot, realOs());
 }
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 #include "link/link_frame.h"
 #include "platform/clock.h"
 
-#include <map>
 
 namespace vantrel {
 
@@ -21,14 +20,32 @@ InProcessUnit::~InProcessUnit() {
 uint64_t InProcessUnit::nowUs() const { return clock_.elapsed() * 1000; }
 
 void InProcessUnit::schedule(const std::vector<TimedByte>& bytes) {
-    // One clock event per millisecond tick: a byte is readable from the first
-    // tick at or after the moment it has arrived.
-    std::map<uint64_t, std::vector<uint8_t>> byTick;
-    for (const TimedByte& b : bytes) byTick[(b.dueUs + 999) / 1000].push_back(b.byte);
-    const uint64_t nowMs = clock_.elapsed();
-    for (auto& [tick, group] : byTick) {
-        deliverAfter(static_cast<uint32_t>(tick > nowMs ? tick - nowMs : 0), std::move(group));
+    if (ftdi_ && serial_.latencyTimerMs() != chip_.latencyMs()) chip_.setLatency(serial_.latencyTimerMs(), nowUs());
+    chip_.add(bytes);
+    armRelease();
+}
+
+void InProcessUnit::armRelease() {
+    // One clock event for the next packet (without the chip: the next byte):
+    // its bytes are readable from the first millisecond tick at or after the
+    // moment it reaches the tool. Bytes added later can only bring it forward.
+    uint64_t next = chip_.nextDueUs();
+    if (next == UINT64_MAX) return;
+    uint64_t atMs = (next + 999) / 1000;
+    if (releaseId_ != 0) {
+        if (atMs >= releaseAtMs_) return;
+        clock_.cancel(releaseId_);
     }
+    const uint64_t nowMs = clock_.elapsed();
+    std::shared_ptr<bool> alive = alive_;
+    releaseAtMs_ = atMs;
+    releaseId_ = clock_.schedule(static_cast<uint32_t>(atMs > nowMs ? atMs - nowMs : 0), [this, alive] {
+        if (!*alive) return;
+        releaseId_ = 0;
+        std::vector<uint8_t> due = chip_.takeDue(nowUs());
+        if (!due.empty()) serial_.deliver(due.data(), due.size());
+        armRelease();
+    });
 }
 
 void InProcessUnit::fromHost(const uint8_t* bytes, size_t count) {

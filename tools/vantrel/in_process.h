@@ -10,6 +10,7 @@
 // and the link sequence reset; the destructor takes it all down again.
 #pragma once
 #include "card.h"
+#include "ftdi_chip.h"
 #include "line_schedule.h"
 #include "platform/inprocess_serial.h"
 #include "platform/virtual_clock.h"
@@ -27,16 +28,27 @@ public:
     // Delivers bytes as from the unit, delayMs from now (tests that need a
     // byte stream the unit would not make).
     void deliverAfter(uint32_t delayMs, std::vector<uint8_t> bytes);
+    // With the FTDI adapter between line and tool: reply bytes reach the
+    // tool in the chip's packets, on the latency timer the tool set through
+    // the serial driver (InProcessSerial::latencyTimerMs). Off: each byte is
+    // readable from the first millisecond tick after it crossed the line.
+    void setFtdi(bool on) { ftdi_ = on; }
+    const FtdiChip& chip() const { return chip_; }
 
 private:
     uint64_t nowUs() const;
     void schedule(const std::vector<TimedByte>& bytes);
+    void armRelease();
     void askLive();
 
     platform::VirtualClock& clock_;
     platform::InProcessSerial& serial_;
     Unit& unit_;
     LineSchedule line_;
+    FtdiChip chip_;  // latency 0 while the FTDI mode is off
+    bool ftdi_ = false;
+    uint64_t releaseId_ = 0;  // the clock event of the next packet, 0 when none
+    uint64_t releaseAtMs_ = 0;
     std::shared_ptr<bool> alive_;  // scheduled deliveries do nothing once this is gone
     uint64_t liveAskAt_ = UINT64_MAX;
 };

@@ -33,6 +33,9 @@ void usage(FILE* out) {
             "  --write-card FILE    write the demo card to FILE and exit\n"
             "  --link PATH          also make PATH a symbolic link to the terminal\n"
             "  --answer-delay MS    time from a request to its reply (default 1, may be a fraction)\n"
+            "  --ftdi-latency MS    pass bytes on as an FT232R adapter would: in USB packets\n"
+            "                       of at most 62 bytes, a packet when 62 wait or when the\n"
+            "                       latency timer of MS (1 to 255) runs out (default: off)\n"
             "  --flight N           the demo flight forwarded live, 1 to 4 (default 1)\n"
             "  --live-speed X       play the live flight X times faster (default 1)\n"
             "  --fail MODE          spoil replies and live frames this way (see --list-failures)\n"
@@ -56,6 +59,7 @@ int main(int argc, char** argv) {
     vantrel::UnitOptions opts;
     vantrel::LiveOptions live;
     bool verbose = false;
+    uint32_t ftdiLatencyMs = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -81,6 +85,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             opts.answerDelayUs = static_cast<uint32_t>(v * 1000 + 0.5);
+        } else if (a == "--ftdi-latency") {
+            if (!parseNumber(value("milliseconds"), v) || v < 1 || v > 255 || v != static_cast<int>(v)) {
+                fprintf(stderr, "vantrel-sim: --ftdi-latency takes 1 to 255 milliseconds\n");
+                return 2;
+            }
+            ftdiLatencyMs = static_cast<uint32_t>(v);
         } else if (a == "--flight") {
             if (!parseNumber(value("a number"), v) || v < 1 || v > static_cast<double>(vantrel::demoFlights().size()) ||
                 v != static_cast<int>(v)) {
@@ -154,6 +164,7 @@ int main(int argc, char** argv) {
     vantrel::LiveFlight flight(unit, live);
     unit.setLiveSource(&flight);
     vantrel::PtyServer server(unit);
+    server.setFtdiLatency(ftdiLatencyMs);
     if (!server.open(why)) {
         fprintf(stderr, "vantrel-sim: %s\n", why.c_str());
         return 1;

@@ -21,14 +21,16 @@ int PtyServer::run(const std::atomic<bool>& stop, const std::function<void(const
     std::vector<uint8_t> pending;  // due bytes the terminal did not take yet
     uint8_t buf[4096];
     uint64_t liveAskAt = UINT64_MAX;  // when the live source wants to be asked next
+    chip_.setLatency(ftdiLatencyMs_, platform::monotonicMicros());
     while (!stop.load()) {
         uint64_t now = platform::monotonicMicros();
         if (now >= liveAskAt) {
             std::vector<Transmission> live;
             liveAskAt = unit_.liveOutput(now, live);
             for (const Transmission& t : live) line_.add(now, t);
+            chip_.add(line_.takeAll());
         }
-        std::vector<uint8_t> due = line_.takeDue(now);
+        std::vector<uint8_t> due = chip_.takeDue(now);
         pending.insert(pending.end(), due.begin(), due.end());
         if (!pending.empty()) {
             long n = pty_->write(pending.data(), pending.size());
@@ -40,12 +42,13 @@ int PtyServer::run(const std::atomic<bool>& stop, const std::function<void(const
         // Bytes are never written before they are due. Those due within the
         // next millisecond go out together, which spares both ends a wake-up
         // per byte; the last byte queued is written right when it is due, so
-        // a reply ends on time.
+        // a reply ends on time. Through the FTDI chip the packets are the
+        // batches: each is written when it leaves the chip.
         uint64_t limit = 100000;
         if (!pending.empty()) limit = 1000;  // the terminal is full: try again soon
-        uint64_t next = line_.nextDueUs();
+        uint64_t next = chip_.nextDueUs();
         if (next != UINT64_MAX) {
-            uint64_t wake = std::max(next, std::min(next + BATCH_US, line_.lastDueUs()));
+            uint64_t wake = ftdiLatencyMs_ ? next : std::max(next, std::min(next + BATCH_US, chip_.lastArrivalUs()));
             limit = wake > now ? std::min<uint64_t>(wake - now, limit) : 0;
         }
         if (liveAskAt != UINT64_MAX) limit = liveAskAt > now ? std::min(limit, liveAskAt - now) : 0;
@@ -58,6 +61,7 @@ int PtyServer::run(const std::atomic<bool>& stop, const std::function<void(const
         uint32_t before = unit_.stats().requests;
         unit_.receive(buf, static_cast<size_t>(n), replies);
         for (const Transmission& t : replies) line_.add(arrived, t);
+        chip_.add(line_.takeAll());
         liveAskAt = 0;  // a request may have switched the live stream on or off
         if (log && unit_.stats().requests != before) {
             char line[96];

@@ -1,0 +1,80 @@
+// Where the settings and the files the program writes live: beside the
+// executable when the program may write there (an unpacked build), else the
+// user's XDG folders (an installed program).
+#include "test_support.h"
+
+#include "store/upload.h"
+#include "telemetry/diag_log.h"
+
+namespace {
+
+using DataFolders = ProcessFixture;
+
+TEST_F(DataFolders, BesideTheExecutableOrInTheUsersFolders) {
+    struct Case {
+        const char* what;
+        const char* exe;
+        bool readOnly;
+        std::map<std::string, std::string> env;
+        const char* settings;
+        const char* data;
+    };
+    const std::map<std::string, std::string> home = {{"HOME", "/home/pilot"}};
+    const Case cases[] = {
+        {"an unpacked build", "/opt/zor/ZOR_Read", false, home, "/opt/zor/ZOR_Read.ini", "/opt/zor"},
+        {"installed, the defaults", "/opt/zor/ZOR_Read", true, home, "/home/pilot/.config/zor-read/ZOR_Read.ini",
+         "/home/pilot/.local/state/zor-read"},
+        {"below /usr even where the superuser may write", "/usr/bin/zor-read-cli", false, home,
+         "/home/pilot/.config/zor-read/ZOR_Read.ini", "/home/pilot/.local/state/zor-read"},
+        {"the XDG variables", "/usr/bin/ZOR_Read", false,
+         {{"HOME", "/home/pilot"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_STATE_HOME", "/var/st"}},
+         "/cfg/zor-read/ZOR_Read.ini", "/var/st/zor-read"},
+        {"relative XDG paths are ignored", "/usr/bin/ZOR_Read", false,
+         {{"HOME", "/home/pilot"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_STATE_HOME", "st"}},
+         "/home/pilot/.config/zor-read/ZOR_Read.ini", "/home/pilot/.local/state/zor-read"},
+        {"no home to be found: beside the executable", "/usr/bin/ZOR_Read", false, {}, "/usr/bin/ZOR_Read.ini",
+         "/usr/bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::MemoryFiles files;
+        files.exePath = c.exe;
+        files.env = c.env;
+        if (c.readOnly) files.setReadOnly("/opt/zor/");
+        platform::setFiles(&files);
+        resetSettings();
+        EXPECT_EQ(settingsPath(), std::string()) << "built only when asked";
+        EXPECT_EQ(buildSettingsPath(), 0);
+        EXPECT_EQ(settingsPath(), c.settings);
+        EXPECT_EQ(dataFolder(), c.data);
+        // The user's state folder is made; the settings folder is only read.
+        const bool beside = std::string(c.data) == executableFolder();
+        EXPECT_EQ(files.folders, beside ? std::set<std::string>{} : std::set<std::string>{c.data});
+    }
+    platform::setFiles(&fs);
+    resetSettings();
+}
+
+// An installed program reads its settings from ~/.config/zor-read and writes
+// its logs and FileCopy.bin to ~/.local/state/zor-read.
+TEST_F(DataFolders, InstalledProgramReadsAndWritesInTheUsersFolders) {
+    fs.exePath = "/usr/bin/zor-read-cli";
+    fs.env = {{"HOME", "/home/pilot"}};
+    resetSettings();
+    fs.put("/home/pilot/.config/zor-read/ZOR_Read.ini", "[Orvane]\nIpAddr=10.1.2.3\nUdpPort=9001\n");
+    EXPECT_EQ(readIpAddr(), "10.1.2.3");
+    EXPECT_EQ(readUdpPort(), 9001);
+    buildLogPaths();
+    EXPECT_EQ(debugLogPath(), "/home/pilot/.local/state/zor-read/DBG.LOG");
+    EXPECT_EQ(udpLogPath(), "/home/pilot/.local/state/zor-read/UDP.LOG");
+    const uint8_t sound[] = {1, 2, 3};
+    EXPECT_EQ(appendFileCopy(sound, sizeof sound), 0);
+    EXPECT_EQ(fs.size("/home/pilot/.local/state/zor-read/FileCopy.bin"), 3);
+    EXPECT_FALSE(fs.exists("/usr/bin/FileCopy.bin"));
+    EXPECT_EQ(foldersInUse(),
+              "Settings: /home/pilot/.config/zor-read/ZOR_Read.ini; logs and FileCopy.bin: "
+              "/home/pilot/.local/state/zor-read");
+    resetSettings();
+}
+
+}  // namespace
