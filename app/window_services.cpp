@@ -3,7 +3,7 @@
 #include "link/adapter.h"
 #include "platform/udp.h"
 #include "store/upload.h"
-#include "telemetry/viewer_launch.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // bytes per second plus the unit's answer delay per reply.
 #pragma once
 #include "app/job_runner.h"
+#include "app/jobs/jobs.h"
 #include "link/adapter.h"
 #include "link/transactions.h"
 #include "store/sdc_fat.h"

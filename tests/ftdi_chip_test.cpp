@@ -4,6 +4,7 @@
 #include "link_test_support.h"
 
 #include "app/job_runner.h"
+#include "app/jobs/jobs.h"
 #include "vantrel/ftdi_chip.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "app/job_dialogs.h"
 #include "app/jobs/job_result.h"
 #include "app/jobs/jobs.h"
-#include "telemetry/viewer_launch.h"
+#include "app/viewer_launch.h"
 #include "viewer_support.h"
 
 #include <cstring>

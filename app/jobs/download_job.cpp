@@ -12,7 +12,7 @@
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"
 #include "telemetry/item_stream.h"
-#include "telemetry/viewer_launch.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_line_writer.h"
 #include "telemetry/viewer_link.h"
 

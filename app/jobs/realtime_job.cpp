@@ -9,7 +9,7 @@
 #include "link/realtime.h"
 #include "platform/clock.h"
 #include "telemetry/realtime_stream.h"
-#include "telemetry/viewer_launch.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_line_writer.h"
 #include "telemetry/viewer_link.h"
 

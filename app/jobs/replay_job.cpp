@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "telemetry/log_replay.h"
-#include "telemetry/viewer_launch.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 #include <memory>
