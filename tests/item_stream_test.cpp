@@ -246,7 +246,7 @@ TEST_F(Export, ThePortSettingIsTakenWhileUdpIsEnabled) {
 TEST_F(Export, TheViewerLostStopsTheWalk) {
     saveDebugFile = 1;
     udpEnabled = 0;  // the first line that is sent gives the viewer up
-    EXPECT_EQ(exportBytes(everySource()), 1);
+    EXPECT_EQ(exportBytes(everySource()), zor::toInt(zor::JobResult::ViewerLost));
     EXPECT_EQ(countLines("OvStatus Error"), 1);
     EXPECT_TRUE(sentLines().empty());
     EXPECT_EQ(dbg().find("RF LCD"), std::string::npos);  // nothing after the first frame was read
@@ -256,7 +256,7 @@ TEST_F(Export, ViewerNotReady) {
     stopTimers();
     sim.reset();  // nobody answers
     launcher.onStart = nullptr;
-    EXPECT_EQ(exportBytes(everySource()), 1);
+    EXPECT_EQ(exportBytes(everySource()), zor::toInt(zor::JobResult::ViewerNotReady));
     auto boxes = prompter.boxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Orvane not ready");

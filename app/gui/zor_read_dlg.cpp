@@ -4,6 +4,7 @@
 #include "app/gui/display_text.h"
 #include "app/gui/icon_pixmaps.h"
 #include "app/gui/window_bridge.h"
+#include "app/job_dialogs.h"
 #include "app/job_runner.h"
 #include "app/list_views.h"
 #include "app/runtime_flags.h"
@@ -252,7 +253,12 @@ void CZOR_ReadDlg::onReadSdCard() {
 }
 
 void CZOR_ReadDlg::onDownload() {
-    startJob(JOB_TASK_DOWNLOAD, m_cmbCategory->currentIndex(), m_lstRecords->selectedRow());
+    const int32_t category = m_cmbCategory->currentIndex();
+    const int32_t entry = m_lstRecords->selectedRow();
+    // The file is asked for before the job starts; while a job runs, startJob
+    // says so instead.
+    const std::string path = jobRunning() ? std::string() : askDownloadPath(category, entry);
+    startJob(JOB_TASK_DOWNLOAD, category, entry, path);
 }
 
 void CZOR_ReadDlg::onRecordSelectionChange() {
@@ -272,7 +278,8 @@ void CZOR_ReadDlg::onStartOrvane() { windowServices().launchViewer(); }
 
 void CZOR_ReadDlg::onReadFromFile() {
     askBreakRealTime();
-    if (startJob(JOB_READ_FROM_FILE, 0, 0) == 0) sizeWindow(WindowLayout::Narrow);
+    const std::string path = jobRunning() ? std::string() : askReplayPath();
+    if (startJob(JOB_READ_FROM_FILE, 0, 0, path) == 0) sizeWindow(WindowLayout::Narrow);
 }
 
 void CZOR_ReadDlg::keyPressEvent(QKeyEvent* e) {
