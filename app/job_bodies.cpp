@@ -8,4 +8,5 @@ void installJobBodies() {
     registerJobBody(JOB_TASK_DOWNLOAD, TaskDownload);
     registerJobBody(JOB_REAL_TIME, RealTime);
     registerJobBody(JOB_READ_FROM_FILE, ReadFromFile);
+    registerJobBody(JOB_VIEW_RECORDING, ViewRecording);
 }

@@ -152,5 +152,6 @@ void resetJobRunner() {
     jobBlock.toViewer = true;
     jobBlock.path.clear();
     jobBlock.result.store(0);
+    jobBlock.viewSink.reset();
     jobStartTick = 0;
 }

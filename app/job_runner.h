@@ -4,7 +4,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+namespace zor {
+class TelemetrySink;
+}
 
 constexpr int32_t JOB_IDLE = 0;
 constexpr int32_t JOB_RUNNING = 1;
@@ -15,10 +20,7 @@ constexpr int32_t JOB_CREATE_TEST_FILE = 102;
 constexpr int32_t JOB_TASK_DOWNLOAD = 103;
 constexpr int32_t JOB_REAL_TIME = 104;
 constexpr int32_t JOB_READ_FROM_FILE = 105;
-
-namespace zor {
-class TelemetrySink;
-}
+constexpr int32_t JOB_VIEW_RECORDING = 106;  // a recording read from the card into the flight view
 
 struct JobBlock {
     std::atomic<uint32_t> cancelRequested{0};
@@ -35,6 +37,10 @@ struct JobBlock {
     bool toViewer = true;
     std::string path;  // the file the front end chose for the job (download, replay); "" when none
     std::atomic<int32_t> result{0};
+    // The flight view's feed: where the flight view's recording job and
+    // real-time mode report what they decode (empty: no view). Set by the
+    // front end while no job runs; a job takes its copy when it starts.
+    std::shared_ptr<zor::TelemetrySink> viewSink;
 };
 
 extern JobBlock jobBlock;

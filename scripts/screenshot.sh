@@ -1,29 +1,33 @@
 #!/usr/bin/env bash
 # Takes a screenshot of the ZOR_Read window under a virtual X server (Xvfb).
-#   scripts/screenshot.sh [--start] [OUT.png]      default OUT: docs/zor_read.png
+#   scripts/screenshot.sh [--start|--flight] [OUT.png]   default OUT: docs/zor_read.png
 # By default the window reads the demo card first: vantrel-sim serves it on a
 # pseudo-terminal, a copy of ZOR_Read in a scratch folder gets a settings
 # file that names that terminal, and "Read SD Card Records" is clicked.
-# --start takes the window as it opens instead. Needs xvfb (and xdotool for
-# the click); builds what is missing. Nothing outside the scratch folder and
+# --start takes the window as it opens instead. --flight then opens the first
+# recording in the flight view (its line, right click, "View") and takes that
+# window (default OUT: docs/flight_view.png). Needs xvfb (and xdotool for
+# the clicks); builds what is missing. Nothing outside the scratch folder and
 # OUT is written, and everything it starts is stopped again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 read_card=1
-out=docs/zor_read.png
+out=""
 for a in "$@"; do
   case "$a" in
     --start) read_card=0 ;;
-    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    --flight) read_card=2 ;;
+    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
     *) out=$a ;;
   esac
 done
+[ -n "$out" ] || { [ $read_card -eq 2 ] && out=docs/flight_view.png || out=docs/zor_read.png; }
 build=${ZOR_BUILD_DIR:-build}
 if [ ! -x "$build/ZOR_Read" ] || [ ! -x "$build/zor-grab" ] || [ ! -x "$build/tools/vantrel-sim" ]; then
   scripts/build.sh default >/dev/null
 fi
 command -v xvfb-run >/dev/null || { echo "screenshot.sh: xvfb-run is missing (Debian package xvfb)" >&2; exit 1; }
-if [ $read_card -eq 1 ] && ! command -v xdotool >/dev/null; then
+if [ $read_card -ge 1 ] && ! command -v xdotool >/dev/null; then
   echo "screenshot.sh: xdotool is missing (Debian package xdotool)" >&2
   exit 1
 fi
@@ -40,7 +44,7 @@ cleanup() {
 trap cleanup EXIT
 
 cp "$build/ZOR_Read" "$scratch/ZOR_Read"
-if [ $read_card -eq 1 ]; then
+if [ $read_card -ge 1 ]; then
   "$build/tools/vantrel-sim" --link "$scratch/adapter" >"$scratch/vantrel-sim.log" 2>&1 &
   sim=$!
   for _ in $(seq 50); do [ -e "$scratch/adapter" ] && break; sleep 0.1; done
@@ -73,7 +77,7 @@ geometry() {
 geom=""
 for _ in $(seq 100); do geom=$(geometry) && break; sleep 0.1; done
 [ -n "$geom" ] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
-if [ "$read_card" = 1 ]; then
+if [ "$read_card" != 0 ]; then
   read -r x y _ _ <<<"$geom"
   sleep 0.5
   # The middle of "Read SD Card Records" (15, 47, 64 x 24 dialog units).
@@ -81,6 +85,29 @@ if [ "$read_card" = 1 ]; then
   sleep 3  # the update of the demo card takes well under a second
   xdotool mousemove $((x + 5)) $((y + 5))
   geom=$(geometry)
+fi
+if [ "$read_card" = 2 ]; then
+  read -r x y _ _ <<<"$geom"
+  # The first line of the record list (105, 36 dialog units), then "View"
+  # at the top of its context menu.
+  xdotool mousemove $((x + 200)) $((y + 66)) click 1
+  sleep 0.3
+  xdotool click 3
+  sleep 0.5
+  xdotool mousemove_relative 20 10 click 1
+  flight=""
+  for _ in $(seq 150); do
+    flight=$(xdotool search --onlyvisible --name "^Flight view" 2>/dev/null | head -1) && [ -n "$flight" ] && break
+    sleep 0.1
+  done
+  [ -n "$flight" ] || { echo "screenshot.sh: the flight view did not appear" >&2; exit 1; }
+  sleep 6  # the recording is read from the card (about 40 KB at 250000 baud)
+  info=$(xwininfo -id "$flight")
+  # The pointer over the plots puts the cursor there.
+  fx=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}'); fy=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
+  xdotool mousemove $((fx + 480)) $((fy + 300))
+  sleep 0.5
+  geom="$fx $fy $(echo "$info" | awk '/Width:/ {print $2}') $(echo "$info" | awk '/Height:/ {print $2}')"
 fi
 sleep 0.5  # let the window paint
 # shellcheck disable=SC2086

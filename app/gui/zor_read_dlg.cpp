@@ -2,6 +2,7 @@
 
 #include "app/gui/about_dlg.h"
 #include "app/gui/display_text.h"
+#include "app/gui/flight_view_entry.h"
 #include "app/gui/icon_pixmaps.h"
 #include "app/gui/window_bridge.h"
 #include "app/job_dialogs.h"
@@ -174,6 +175,7 @@ void CZOR_ReadDlg::onInitDialog() {
     m_chkDebugWindow->setChecked(false);
     sizeWindow(WindowLayout::Narrow);
     m_chkDebugWindow->hide();
+    flightView_ = new zor::flightview::FlightViewEntry(this);
 }
 
 void CZOR_ReadDlg::onSysCommand(unsigned id) {

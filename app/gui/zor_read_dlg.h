@@ -16,6 +16,9 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
+namespace zor::flightview {
+class FlightViewEntry;
+}
 
 class CZOR_ReadDlg : public QDialog {
     Q_OBJECT
@@ -36,6 +39,7 @@ public:
     QTimer* statusTimer() const { return timer_; }
     QMenu* systemMenu() const { return sysMenu_; }
     bool initialised() const { return initialised_; }
+    zor::flightview::FlightViewEntry* flightView() const { return flightView_; }
 
     void setStatusFieldText(const QString& text);
     void setProgressFieldText(const QString& text);
@@ -78,6 +82,7 @@ private:
     QMenu* sysMenu_ = nullptr;
     bool initialised_ = false;
     QSize outerSize_;
+    zor::flightview::FlightViewEntry* flightView_ = nullptr;  // the way to the flight view
     QMargins appliedFrame_;
 
     // Bound controls.

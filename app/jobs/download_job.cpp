@@ -64,11 +64,23 @@ int32_t TaskDownload(JobBlock& job) {
     postPercent(0);
     zor::AppContext& ctx = zor::appContext();
     if (openLink(ctx) != 0) return toInt(JobResult::LinkNotOpened);
+    std::unique_ptr<uint8_t[]> buf;
+    uint32_t len = 0, dateTime = 0;
+    std::string name;
+    // No buffer with Done: a sound without a file to go to, nothing was read.
+    if (int32_t r = readEntryItem(ctx, job, buf, len, name, dateTime); r != toInt(JobResult::Done) || !buf) return r;
+    if (job.category == CAT_SOUND) return saveWav(job.path, len, buf.get());
+    if (job.category == CAT_TELEMETRY && job.flightSink)
+        return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
+    if (job.category == CAT_TELEMETRY) return exportItemToOv(buf.get(), len);
+    return toInt(JobResult::Done);
+}
+
+int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len,
+                      std::string& name, uint32_t& dateTime) {
     uint32_t c = static_cast<uint32_t>(job.category);
     uint32_t i = static_cast<uint32_t>(job.entryIndex);
     if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return toInt(JobResult::NoSuchArea);
-    uint32_t len, dateTime;
-    std::string name;
     {
         auto card = ctx.store->view();
         if (i >= getCntFAT(card->fatArea[c])) return toInt(JobResult::NoSuchEntry);
@@ -80,16 +92,12 @@ int32_t TaskDownload(JobBlock& job) {
     // dialog was cancelled) there is nothing to do.
     if (c == CAT_SOUND && job.path.empty()) return toInt(JobResult::Done);
     // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
-    std::unique_ptr<uint8_t[]> buf(len <= ctx.itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
+    buf.reset(len <= ctx.itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
     if (!buf) {
         postDebugLineF("TaskDownload: no memory for %u bytes", len);
         return toInt(JobResult::NoMemory);
     }
     if (ctx.store->readItem(*ctx.link, static_cast<int32_t>(c), i, buf.get(), len) != zor::StoreResult::Ok)
         return toInt(JobResult::ItemNotRead);
-    if (c == CAT_SOUND) return saveWav(job.path, len, buf.get());
-    if (c == CAT_TELEMETRY && job.flightSink)
-        return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
-    if (c == CAT_TELEMETRY) return exportItemToOv(buf.get(), len);
     return toInt(JobResult::Done);
 }

@@ -1,10 +1,12 @@
 // The job bodies: what the runner runs on its worker thread.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zor {
 class TelemetrySink;
+struct AppContext;
 }
 
 struct JobBlock;
@@ -28,6 +30,11 @@ int32_t RealTime(JobBlock& job);
 // is empty: the front end's save dialog was cancelled); a Telemetry item is
 // exported to the viewer.
 int32_t TaskDownload(JobBlock& job);
+// Reads entry entryIndex of area category into buf (len bytes), with its
+// catalogue name and date and time: Done, NoSuchArea, NoSuchEntry, NoMemory,
+// ItemNotRead. A Sound entry without job.path is not read: Done, buf empty.
+int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len,
+                      std::string& name, uint32_t& dateTime);
 // Starts the viewer and waits for it, then walks the item to it. Done when
 // walked to its end (or empty), ViewerNotReady ("Orvane not ready") or
 // ViewerLost ("OvStatus Error").
@@ -37,3 +44,8 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len);
 // is asked to. Done.
 int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::string& name, uint32_t dateTime,
                                 zor::TelemetrySink& files, JobBlock& job);
+
+// The flight view's recording (job 106): reads the Telemetry entry entryIndex
+// and walks it into job.viewSink, no viewer involved. Done when done or
+// cancelled (or no view), LinkNotOpened, readEntryItem's results.
+int32_t ViewRecording(JobBlock& job);

@@ -16,6 +16,7 @@
 #include "telemetry/viewer_link.h"
 
 #include <cstdio>
+#include <memory>
 
 int32_t RealTime(JobBlock& job) {
     postDebugLine("StartRealTime1");
@@ -29,10 +30,11 @@ int32_t RealTime(JobBlock& job) {
     zor::ViewerLineWriter lines(sendLogLine, oldParameters);
     zor::FanOutSink viewer;
     if (job.toViewer) viewer.add(lines);
-    if (job.flightSink) {
-        viewer.add(*job.flightSink);
-        ctx.store->clearMxParSent();  // the files learn the device table's descriptors too
-    }
+    if (job.flightSink) viewer.add(*job.flightSink);
+    // The flight view follows the stream too, when the front end has one.
+    const std::shared_ptr<zor::TelemetrySink> flightView = job.viewSink;
+    if (flightView) viewer.add(*flightView);
+    if (job.flightSink || flightView) ctx.store->clearMxParSent();  // they learn the device table's descriptors too
     zor::SourceInfo info;
     info.name = "RealTime";
     viewer.beginSource(info);

@@ -586,9 +586,10 @@ private slots:
         auto dlg = openMainWindow();
         QMenu* menu = dlg->systemMenu();
         QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions().size(), 3);
         QVERIFY(menu->actions()[0]->isSeparator());
         QCOMPARE(menu->actions()[1]->text(), QString("&About ZOR_Read..."));
+        QCOMPARE(menu->actions()[2]->text(), QString("Flight view"));  // the way to the flight view
         struct Case {
             unsigned command;
             bool opens;

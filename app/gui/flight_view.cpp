@@ -1,0 +1,381 @@
+#include "app/gui/flight_view.h"
+
+#include "app/gui/flight_view_plot.h"
+#include "app/gui/flight_view_track.h"
+#include "flight/flight_files.h"
+#include "flight/log_parser.h"
+#include "platform/prompts.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zor::flightview {
+namespace {
+
+constexpr int PARAMETER_ROLE = Qt::UserRole;  // the model's parameter index of a list line
+const char* const CAPTION = "Flight view";
+
+struct ExportForm {
+    const char* button;
+    const char* filter;
+    const char* extension;
+};
+const ExportForm EXPORT_FORMS[] = {
+    {"Export CSV…", "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||", "csv"},
+    {"Export GPX…", "GPX Files (*.gpx)|*.gpx|All Files (*.*)|*.*||", "gpx"},
+    {"Export KML…", "KML Files (*.kml)|*.kml|All Files (*.*)|*.*||", "kml"},
+};
+
+QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+void box(const std::string& text, platform::Icon icon) {
+    platform::prompter().messageBox(text, icon == platform::Icon::Error ? "Error" : CAPTION, icon,
+                                    platform::Buttons::Ok);
+}
+
+// The file name a save dialog proposes: the source's name without folder and extension.
+std::string proposedName(const std::string& source, const char* extension) {
+    std::string name = source.substr(source.find_last_of("/\\") + 1);
+    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+    for (char& c : name)
+        if (c == ':' || static_cast<unsigned char>(c) < 32) c = '_';
+    return (name.empty() ? std::string("flight") : name) + "." + extension;
+}
+
+}  // namespace
+
+FlightView::FlightView(QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(std::make_unique<flight::FlightModel>()),
+      feed_(std::make_shared<FlightFeed>()) {
+    setWindowTitle(CAPTION);
+    resize(1100, 700);
+
+    open_ = new QPushButton(tr("Open .log…"));
+    whole_ = new QPushButton(tr("Whole flight"));
+    follow_ = new QCheckBox(tr("Follow"));
+    follow_->setEnabled(false);
+    sourceLine_ = new QLabel;
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(open_);
+    bar->addWidget(whole_);
+    bar->addWidget(follow_);
+    bar->addWidget(sourceLine_, 1);
+    for (size_t k = 0; k < std::size(EXPORT_FORMS); ++k) {
+        exports_[k] = new QPushButton(tr(EXPORT_FORMS[k].button));
+        bar->addWidget(exports_[k]);
+        connect(exports_[k], &QPushButton::clicked, this, [this, k] { exportFlight(static_cast<ExportKind>(k)); });
+    }
+
+    list_ = new QTreeWidget;
+    list_->setHeaderLabel(tr("Parameters"));
+    list_->setMinimumWidth(200);
+    plot_ = new FlightPlot;
+    map_ = new TrackMap;
+    summaryLine_ = new QLabel;
+    summary_ = new QTreeWidget;
+    summary_->setRootIsDecorated(false);
+    summary_->setHeaderLabels({tr("Parameter"), tr("Min"), tr("Max"), tr("Last")});
+    summary_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    auto* right = new QWidget;
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(map_, 3);
+    rightLayout->addWidget(summaryLine_);
+    rightLayout->addWidget(summary_, 2);
+
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->addWidget(list_);
+    split->addWidget(plot_);
+    split->addWidget(right);
+    split->setStretchFactor(1, 3);
+    split->setStretchFactor(2, 2);
+    split->setSizes({220, 520, 360});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(split, 1);
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(REFRESH_MS);
+    connect(timer_, &QTimer::timeout, this, &FlightView::refresh);
+    connect(open_, &QPushButton::clicked, this, &FlightView::chooseLogFile);
+    connect(whole_, &QPushButton::clicked, this, [this] {
+        follow_->setChecked(false);
+        plot_->showWholeFlight();
+    });
+    connect(follow_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on) followLive();
+    });
+    connect(list_, &QTreeWidget::itemChanged, this, &FlightView::onItemChanged);
+    connect(plot_, &FlightPlot::cursorMoved, this, [this] { map_->setCursorTime(plot_->cursorTime()); });
+    connect(plot_, &FlightPlot::windowChangedByUser, this, [this] { follow_->setChecked(false); });
+
+    newFlight(Source::None, {}, false);
+}
+
+FlightView::~FlightView() { feed_->setAccepting(false); }
+
+QPushButton* FlightView::button(ExportKind kind) const { return exports_[static_cast<int>(kind)]; }
+
+void FlightView::newFlight(Source source, const std::string& name, bool live) {
+    // A flight of known length is kept whole, so the cursor shows every
+    // sample as it was; a live one keeps bounded memory however long it runs.
+    flight::ModelOptions options;
+    if (!live) options.recentSamples = FILE_RECENT_SAMPLES;
+    model_ = std::make_unique<flight::FlightModel>(options);
+    live_ = live;
+    source_ = source;
+    sourceName_ = name;
+    history_.clear();
+    historyFull_ = false;
+    checked_.clear();
+    autoChecked_ = 0;
+    listSignature_.clear();
+    list_->clear();
+    plot_->setModel(model_.get());
+    map_->setModel(model_.get());
+    modelChanged();
+}
+
+bool FlightView::openLogFile(const std::string& path) {
+    feedEnded();
+    newFlight(Source::LogFile, path, false);
+    logPath_ = path;
+    flight::LogStats stats;
+    const flight::LogReadResult r = flight::readLogFile(path, *model_, stats);
+    modelChanged();
+    plot_->showWholeFlight();
+    if (r != flight::LogReadResult::Read) {
+        box("Unable to read file " + path, platform::Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+void FlightView::chooseLogFile() {
+    platform::FileDialog dlg;
+    dlg.filter = "Log Files (*.log)|*.log|All Files (*.*)|*.*||";
+    dlg.defaultExtension = "log";
+    std::string path;
+    if (platform::prompter().openFile(dlg, path)) openLogFile(path);
+}
+
+void FlightView::expectFeed(const std::string& name, bool live) {
+    feed_->setAccepting(false);
+    feed_->take(taken_);  // what an earlier job left is not this flight's
+    newFlight(Source::Fed, name, live);
+    feeding_ = true;
+    follow_->setEnabled(live);
+    follow_->setChecked(live);
+    feed_->setAccepting(true);
+    if (isVisible()) timer_->start();
+}
+
+void FlightView::feedEnded() {
+    if (!feeding_) return;
+    refresh();  // what arrived before the end
+    feed_->setAccepting(false);
+    feeding_ = false;
+    live_ = false;
+    follow_->setChecked(false);
+    follow_->setEnabled(false);
+    updateTitle();
+}
+
+void FlightView::refresh() {
+    feed_->take(taken_);
+    if (taken_.empty()) return;
+    taken_.replay(*model_);
+    if (!historyFull_ && history_.size() + taken_.size() <= HISTORY_LIMIT)
+        history_.append(taken_);
+    else
+        historyFull_ = true;
+    if (sourceName_.empty() || !model_->sourceName().empty()) sourceName_ = model_->sourceName();
+    modelChanged();
+}
+
+void FlightView::modelChanged() {
+    syncParameterList();
+    plot_->modelChanged();
+    map_->modelChanged();
+    if (live_ && follow_->isChecked())
+        followLive();
+    else if (plot_->windowEnd() - plot_->windowStart() < FlightPlot::MIN_SPAN_MS * 2 && !live_)
+        plot_->showWholeFlight();
+    updateSummary();
+    updateTitle();
+}
+
+void FlightView::followLive() {
+    const int64_t end = model_->endMs();
+    plot_->setWindow(end - LIVE_WINDOW_MS, end);
+}
+
+void FlightView::updateTitle() {
+    QString text = fromUtf8(sourceName_);
+    if (live_) text = tr("Live") + (text.isEmpty() ? QString() : QStringLiteral(" – ") + text);
+    if (feed_->dropped() > 0) text += tr("  (%1 messages dropped)").arg(feed_->dropped());
+    sourceLine_->setText(text);
+    setWindowTitle(text.isEmpty() ? QString(CAPTION) : QStringLiteral("%1 – %2").arg(CAPTION, text));
+}
+
+// Rebuilds the list when a device or a parameter appeared or was renamed,
+// keeping what was ticked. New numbers are ticked until DEFAULT_CHECKED are.
+void FlightView::syncParameterList() {
+    const auto& params = model_->parameters();
+    std::string signature;
+    for (const flight::ModelDevice& d : model_->devices()) {
+        signature += d.name + '\n';
+        for (size_t p : d.parameters) signature += params[p].title + '\t' + char('0' + int(params[p].kind)) + '\n';
+    }
+    if (signature == listSignature_) return;
+    listSignature_ = signature;
+
+    for (const flight::ModelParameter& mp : params)
+        if (mp.kind == flight::ValueKind::Number && autoChecked_ < DEFAULT_CHECKED && !checked_.count(mp.key)) {
+            checked_.insert(mp.key);
+            ++autoChecked_;
+        }
+    const QSignalBlocker block(list_);
+    list_->clear();
+    for (const flight::ModelDevice& d : model_->devices()) {
+        auto* dev = new QTreeWidgetItem(list_, {QStringLiteral("%1 (%2:%3)")
+                                                    .arg(fromUtf8(d.name))
+                                                    .arg(d.id1, 5, 10, QLatin1Char('0'))
+                                                    .arg(d.id2, 5, 10, QLatin1Char('0'))});
+        dev->setFlags(Qt::ItemIsEnabled);
+        for (size_t p : d.parameters) {
+            auto* item = new QTreeWidgetItem(dev, {fromUtf8(params[p].title)});
+            item->setData(0, PARAMETER_ROLE, static_cast<qulonglong>(p));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+            item->setCheckState(0, checked_.count(params[p].key) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    list_->expandAll();
+    plot_->setParameters(checkedParameters());
+}
+
+void FlightView::onItemChanged(QTreeWidgetItem* item) {
+    const QVariant v = item->data(0, PARAMETER_ROLE);
+    if (!v.isValid()) return;
+    const flight::ParameterKey key = model_->parameters()[v.toULongLong()].key;
+    if (item->checkState(0) == Qt::Checked)
+        checked_.insert(key);
+    else
+        checked_.erase(key);
+    plot_->setParameters(checkedParameters());
+}
+
+void FlightView::setParameterChecked(size_t p, bool checked) {
+    for (int d = 0; d < list_->topLevelItemCount(); ++d) {
+        QTreeWidgetItem* dev = list_->topLevelItem(d);
+        for (int i = 0; i < dev->childCount(); ++i)
+            if (dev->child(i)->data(0, PARAMETER_ROLE).toULongLong() == p)
+                dev->child(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+// In list order: by device, then by parameter index.
+std::vector<size_t> FlightView::checkedParameters() const {
+    std::vector<size_t> out;
+    for (const flight::ModelDevice& d : model_->devices())
+        for (size_t p : d.parameters)
+            if (checked_.count(model_->parameters()[p].key)) out.push_back(p);
+    return out;
+}
+
+void FlightView::updateSummary() {
+    const flight::Summary s = model_->summary();
+    summaryLine_->setText(tr("Duration %1 s   Samples %2   Track points %3")
+                              .arg(static_cast<double>(s.durationMs) / 1000, 0, 'f', 1)
+                              .arg(s.samples)
+                              .arg(s.trackPoints));
+    const auto& params = model_->parameters();
+    summary_->setUpdatesEnabled(false);
+    int row = 0;
+    for (const flight::ModelDevice& d : model_->devices())
+        for (size_t p : d.parameters) {
+            const flight::ParameterSummary& ps = s.parameters[p];
+            if (ps.count == 0) continue;
+            QTreeWidgetItem* item = row < summary_->topLevelItemCount() ? summary_->topLevelItem(row)
+                                                                         : new QTreeWidgetItem(summary_);
+            ++row;
+            item->setText(0, fromUtf8(d.name) + QLatin1Char(' ') + fromUtf8(params[p].title));
+            item->setText(1, fromUtf8(ps.minText));
+            item->setText(2, fromUtf8(ps.maxText));
+            item->setText(3, fromUtf8(ps.lastText));
+        }
+    while (summary_->topLevelItemCount() > row) delete summary_->takeTopLevelItem(row);
+    summary_->setUpdatesEnabled(true);
+}
+
+void FlightView::exportFlight(ExportKind kind) {
+    const ExportForm& form = EXPORT_FORMS[static_cast<int>(kind)];
+    if (source_ == Source::None || model_->summary().dataMessages == 0) {
+        box("There is no flight to export.", platform::Icon::Information);
+        return;
+    }
+    if (source_ == Source::Fed && historyFull_) {
+        box("This flight is too long to be exported from the flight view.", platform::Icon::Error);
+        return;
+    }
+    platform::FileDialog dlg;
+    dlg.filter = form.filter;
+    dlg.defaultExtension = form.extension;
+    dlg.initialName = proposedName(sourceName_, form.extension);
+    dlg.promptOverwrite = true;
+    std::string path;
+    if (!platform::prompter().saveFile(dlg, path)) return;
+
+    flight::FlightFileRequest request;
+    (kind == ExportKind::Csv ? request.csvPath : kind == ExportKind::Gpx ? request.gpxPath : request.kmlPath) = path;
+    flight::FlightFilesReport report;
+    if (source_ == Source::LogFile) {
+        const flight::ConvertOutcome out = flight::convertLogFile(logPath_, request);
+        if (out.read != flight::LogReadResult::Read) {
+            box("Unable to read file " + logPath_, platform::Icon::Error);
+            return;
+        }
+        report = out.files;
+    } else {
+        flight::FlightFiles files(request);
+        if (files.open()) {
+            history_.replay(files);
+            report = files.finish();
+        } else {
+            report = files.report();
+        }
+    }
+    switch (report.result) {
+    case flight::FlightFilesResult::Written: box("Written: " + path, platform::Icon::Information); break;
+    case flight::FlightFilesResult::NoPositions:
+        box("The flight has no GPS position: nothing written.", platform::Icon::Information);
+        break;
+    default: box("Unable to write file " + report.failedPath, platform::Icon::Error); break;
+    }
+}
+
+void FlightView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    timer_->start();
+}
+
+void FlightView::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    timer_->stop();
+    feed_->setAccepting(false);
+    feeding_ = false;
+    live_ = false;
+}
+
+}  // namespace zor::flightview

@@ -1,0 +1,132 @@
+// The flight view: a second window beside the main one that shows a flight
+// from a recording on the card, a .log file or the live stream. The flight
+// itself is the core's FlightModel (flight/flight_model.h); this window only
+// draws it: the parameter list with check boxes, the plots of the checked
+// parameters (flight_view_plot.h), the GPS track (flight_view_track.h), a
+// summary, and the CSV/GPX/KML exports of flight/flight_files.h.
+//
+// Sources:
+//   - a .log file ("Open .log…"), read on the window thread;
+//   - a job on a worker (a recording read from the card, real-time mode)
+//     writing into feed(): the window takes what the feed holds every
+//     REFRESH_MS and redraws only then, so a source never waits for drawing
+//     and the window redraws at most ten times a second.
+// In live mode the plots follow the last LIVE_WINDOW_MS until the user zooms
+// or pans; "Whole flight" shows everything, "Follow" follows again.
+#pragma once
+#include "app/gui/flight_view_feed.h"
+#include "flight/flight_model.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <set>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace zor::flightview {
+
+class FlightPlot;
+class TrackMap;
+
+enum class ExportKind { Csv, Gpx, Kml };
+
+class FlightView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int REFRESH_MS = 100;
+    static constexpr int64_t LIVE_WINDOW_MS = 60000;
+    static constexpr size_t DEFAULT_CHECKED = 3;          // numbers ticked when a source starts
+    static constexpr size_t HISTORY_LIMIT = size_t{64} << 20;  // what is kept of a fed source for the exports
+    // Samples per parameter kept at full resolution for a recording or a
+    // file (a live flight keeps the model's default: a bounded recent part).
+    static constexpr size_t FILE_RECENT_SAMPLES = size_t{4} << 20;
+
+    explicit FlightView(QWidget* parent = nullptr);
+    ~FlightView() override;
+
+    // Reads a .log file; a file that cannot be read gets a box. True when read.
+    bool openLogFile(const std::string& path);
+    // "Open .log…": the open dialog, then openLogFile.
+    void chooseLogFile();
+
+    // The sink jobs write to. It takes data only after expectFeed().
+    const std::shared_ptr<FlightFeed>& feed() const { return feed_; }
+    // A job is about to write into the feed: the view starts a new flight
+    // (name shown until the source names itself) and takes what comes.
+    void expectFeed(const std::string& name, bool live);
+    // The job has ended (the feed keeps what arrived until the next step).
+    void feedEnded();
+    bool live() const { return live_; }
+    // One redraw step: takes what the feed holds into the model and, when
+    // something came, updates list, plots, track and summary.
+    void refresh();
+
+    // Asks for a file name and writes the flight in that form.
+    void exportFlight(ExportKind kind);
+
+    // Parts, for the tests.
+    const flight::FlightModel& model() const { return *model_; }
+    QTreeWidget* parameterList() const { return list_; }
+    FlightPlot* plot() const { return plot_; }
+    TrackMap* trackMap() const { return map_; }
+    QTreeWidget* summaryTable() const { return summary_; }
+    QLabel* summaryLine() const { return summaryLine_; }
+    QPushButton* button(ExportKind kind) const;
+    QPushButton* wholeFlightButton() const { return whole_; }
+    QCheckBox* followBox() const { return follow_; }
+    QTimer* refreshTimer() const { return timer_; }
+    size_t historyBytes() const { return history_.size(); }
+    // Ticks or unticks parameter p of the model (as a click on its box does).
+    void setParameterChecked(size_t p, bool checked);
+    std::vector<size_t> checkedParameters() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    enum class Source { None, LogFile, Fed };
+    void newFlight(Source source, const std::string& name, bool live);
+    void modelChanged();
+    void syncParameterList();
+    void updateSummary();
+    void updateTitle();
+    void onItemChanged(QTreeWidgetItem* item);
+    void followLive();
+
+    std::unique_ptr<flight::FlightModel> model_;
+    std::shared_ptr<FlightFeed> feed_;
+    EventTape taken_;    // what the last step took from the feed
+    EventTape history_;  // everything fed since the flight began, for the exports
+    bool historyFull_ = false;
+    Source source_ = Source::None;
+    std::string sourceName_;
+    std::string logPath_;
+    bool live_ = false;
+    bool feeding_ = false;
+
+    std::set<flight::ParameterKey> checked_;
+    size_t autoChecked_ = 0;
+    std::string listSignature_;
+
+    QTimer* timer_ = nullptr;
+    QTreeWidget* list_ = nullptr;
+    FlightPlot* plot_ = nullptr;
+    TrackMap* map_ = nullptr;
+    QTreeWidget* summary_ = nullptr;
+    QLabel* summaryLine_ = nullptr;
+    QLabel* sourceLine_ = nullptr;
+    QPushButton* open_ = nullptr;
+    QPushButton* whole_ = nullptr;
+    QCheckBox* follow_ = nullptr;
+    QPushButton* exports_[3] = {};
+};
+
+}  // namespace zor::flightview

@@ -1,0 +1,48 @@
+// The way from the main window to the flight view, kept apart from the main
+// dialog so that the dialog itself only creates it:
+//   - the record list's context menu: "View" (the selected telemetry
+//     recording, read from the card into the flight view) and "Flight view";
+//   - "Flight view" in the window's background menu.
+// It owns the flight view window and, on the main window's timer, tells the
+// view when a job that feeds it starts and ends: real-time mode while the
+// view is open, and the recording it asked for.
+#pragma once
+#include <QObject>
+
+#include <memory>
+
+class CZOR_ReadDlg;
+class QAction;
+
+namespace zor::flightview {
+
+class FlightView;
+
+class FlightViewEntry : public QObject {
+    Q_OBJECT
+public:
+    explicit FlightViewEntry(CZOR_ReadDlg* dlg);
+    ~FlightViewEntry() override;
+
+    // Opens (or raises) the flight view.
+    FlightView& showView();
+    FlightView* view() const { return view_.get(); }
+    // "View": reads entry `row` of the Telemetry catalogue into the view.
+    void viewRecording(int row);
+    // The main window's timer step: follows the job that feeds the view.
+    void onTimer();
+
+    QAction* viewAction() const { return viewAction_; }
+    QAction* openAction() const { return openAction_; }
+
+private:
+    void showRecordMenu(const QPoint& at);
+
+    CZOR_ReadDlg* dlg_;
+    std::unique_ptr<FlightView> view_;
+    QAction* viewAction_ = nullptr;
+    QAction* openAction_ = nullptr;
+    int fedBy_ = 0;  // the id of the job that feeds the view, 0: none
+};
+
+}  // namespace zor::flightview

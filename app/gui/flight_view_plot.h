@@ -1,0 +1,103 @@
+// The flight view's plots: one strip per checked parameter, stacked over one
+// shared time axis (seconds from the start of the flight), each with its own
+// value axis and unit. Painted with QPainter from the model's decimate():
+// one min/max line per pixel column, so a redraw costs the same whatever the
+// flight holds. The wheel zooms the time axis around the pointer, a drag
+// pans it; the pointer sets the cursor, whose values the strip headers show.
+#pragma once
+#include "flight/flight_model.h"
+
+#include <QLineF>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zor::flightview {
+
+class FlightPlot : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int64_t MIN_SPAN_MS = 100;
+    // A window coarser than this many columns over the whole flight is drawn
+    // from one overview of that many columns per parameter, made once per
+    // data change, so zooming out costs the same however long the flight.
+    static constexpr int OVERVIEW_COLUMNS = 1 << 16;
+    static constexpr int64_t MIN_FLIGHT_MS = 1000;  // the axis of a flight shorter than this
+
+    explicit FlightPlot(QWidget* parent = nullptr);
+
+    void setModel(const flight::FlightModel* model);
+    // The model's data changed: value axes are measured again.
+    void modelChanged();
+    void setParameters(std::vector<size_t> parameters);
+    const std::vector<size_t>& parameters() const { return params_; }
+
+    // The time window [t0, t1) in flight milliseconds, kept inside the flight.
+    void setWindow(int64_t t0, int64_t t1);
+    void showWholeFlight();
+    // factor < 1 zooms in; the time at aroundMs stays where it is on screen.
+    void zoom(double factor, int64_t aroundMs);
+    void pan(int64_t deltaMs);
+    int64_t windowStart() const { return t0_; }
+    int64_t windowEnd() const { return t1_; }
+
+    void setCursorTime(std::optional<int64_t> t);
+    std::optional<int64_t> cursorTime() const { return cursor_; }
+    // Per checked parameter: "<device> <title>: <value as decoded>" at the
+    // cursor (no value: "–").
+    QStringList cursorTexts() const;
+
+    // The lines that draw parameter p's curve in rect curve (what a strip paints).
+    std::vector<QLineF> curveLines(size_t p, const QRect& curve) const;
+
+    // Where things are on screen (the strips' common horizontal extent).
+    QRect plotArea() const;
+    int64_t timeAtX(double x) const;
+    double xAtTime(int64_t t) const;
+
+signals:
+    void cursorMoved();
+    // Zoomed or panned by the user (the live view stops following then).
+    void windowChangedByUser();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    int64_t flightEnd() const;
+    const flight::AxisRange& rangeOf(size_t p) const;
+    // Parameter p's min/max per pixel column of the window, width columns.
+    const std::vector<flight::Column>& columnsOf(size_t p, int width) const;
+    QString headerOf(size_t p) const;
+    QString cursorText(size_t p) const;
+    void paintStrip(QPainter& g, const QRect& r, size_t p, const QColor& colour) const;
+    void paintTimeAxis(QPainter& g, const QRect& area) const;
+
+    const flight::FlightModel* model_ = nullptr;
+    std::vector<size_t> params_;
+    // What is measured of a parameter until its data change.
+    struct Cache {
+        std::optional<flight::AxisRange> range;
+        std::vector<flight::Column> overview;
+        int64_t overviewSpan = 0;  // ms per overview column; 0: not made yet
+        int64_t t0 = 0, t1 = 0;    // the window of `columns`
+        std::vector<flight::Column> columns;
+    };
+    Cache& cacheOf(size_t p) const;
+    mutable std::vector<Cache> cache_;
+    int64_t t0_ = 0, t1_ = MIN_FLIGHT_MS;
+    std::optional<int64_t> cursor_;
+    std::optional<int> dragX_;
+};
+
+// Tick positions for an axis from lo to hi with about `count` ticks: steps of
+// 1, 2 or 5 times a power of ten.
+std::vector<double> niceTicks(double lo, double hi, int count);
+
+}  // namespace zor::flightview

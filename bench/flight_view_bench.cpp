@@ -1,0 +1,263 @@
+// How fast the flight view draws, and what a live session costs (a plain
+// program on the offscreen platform; run by scripts/bench.sh flight_view_bench).
+//
+//   1. The long demo recording (more than 1 MiB): from its bytes in memory to
+//      the view drawn (decoded into the feed, taken into the model, painted).
+//   2. A .log file of about 100 MB (the demo recordings' lines, again and
+//      again): read into the view and drawn; then a redraw at zoom levels
+//      from the whole flight down to one second.
+//   3. Live at the line's full rate (250000 baud of stream frames) for
+//      LIVE_SECONDS in real time: the window thread's CPU time and its
+//      redraws per second, while a worker decodes into the feed.
+//   4. One hour of live flight at that rate on a virtual clock: the process's
+//      memory every ten minutes.
+// Before any Qt header: the simulator has a member named like Qt's "emit" macro.
+#include "vantrel/live_stream.h"
+
+#include "app/gui/flight_view.h"
+#include "app/gui/flight_view_plot.h"
+#include "app/gui/flight_view_track.h"
+#include "platform/virtual_clock.h"
+#include "../tests/context_access.h"
+#include "telemetry/item_stream.h"
+#include "telemetry/realtime_stream.h"
+#include "telemetry/viewer_line_writer.h"
+#include "vantrel/card.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include <sys/resource.h>
+#include <time.h>
+
+using namespace zor::flightview;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr uint32_t LINE_BYTES_PER_SECOND = 25000;  // 250000 baud, 10 bits a byte
+constexpr int LIVE_SECONDS = 20;
+constexpr uint64_t LOG_BYTES = 100ull << 20;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+double threadCpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+long rssKiB() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// Times are the window thread's CPU time: on a shared machine the wall
+// clock also counts other programs' turns.
+double renderMs(QWidget& w) {
+    QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
+    const double t = threadCpuMs();
+    w.render(&img);
+    return threadCpuMs() - t;
+}
+
+void tickAllNumbers(FlightView& v, size_t most) {
+    size_t n = 0;
+    for (size_t p = 0; p < v.model().parameters().size() && n < most; ++p)
+        if (v.model().parameters()[p].kind == zor::flight::ValueKind::Number) v.setParameterChecked(p, true), ++n;
+}
+
+// The .log lines of every demo recording, as the viewer-line writer makes them.
+struct LogLines : zor::TelemetrySink {
+    std::string text;
+    uint32_t offset = 0, last = 0;
+    void parameter(const zor::ParameterInfo& p) override {
+        char line[zor::VIEWER_LINE_SIZE];
+        text.append(line, zor::formatParameterLine(line, sizeof line, p)) += "\r\n";
+    }
+    void data(const zor::DataMessage& m) override {
+        zor::DataMessage shifted = m;
+        shifted.timestampMs = m.timestampMs + offset;
+        last = shifted.timestampMs;
+        char line[zor::VIEWER_LINE_SIZE];
+        text.append(line, zor::formatDataLine(line, sizeof line, shifted, false)) += "\r\n";
+    }
+};
+
+void demoRecording() {
+    const auto& entries = vantrel::demoCard().content.areas[vantrel::AREA_TELEMETRY].current;
+    const auto& bytes = entries.back().bytes;
+    FlightView view;
+    view.resize(1200, 750);
+    view.show();
+    QApplication::processEvents();
+    const double t0 = threadCpuMs();
+    view.expectFeed(entries.back().name, false);
+    testStore().clearMxParSent();
+    walkItem(bytes.data(), static_cast<uint32_t>(bytes.size()), *view.feed(), [] { return true; });
+    const double decoded = threadCpuMs();
+    view.feedEnded();
+    tickAllNumbers(view, 4);
+    const double modelled = threadCpuMs();
+    const double paint = renderMs(view);
+    printf("demo recording: %zu bytes, %llu samples: decoded into the feed %.1f ms; then in the model %.1f ms and "
+           "drawn %.1f ms (CPU)\n",
+           bytes.size(), static_cast<unsigned long long>(view.model().summary().samples), decoded - t0,
+           modelled - decoded, paint);
+}
+
+void bigLogFile() {
+    const std::string path = "/tmp/zor_flight_view_bench.log";
+    {
+        LogLines lines;
+        std::ofstream out(path, std::ios::binary);
+        uint64_t written = 0;
+        const auto& entries = vantrel::demoCard().content.areas[vantrel::AREA_TELEMETRY].current;
+        while (written < LOG_BYTES) {
+            for (const auto& e : entries) {
+                testStore().clearMxParSent();
+                lines.text.clear();
+                walkItem(e.bytes.data(), static_cast<uint32_t>(e.bytes.size()), lines, [] { return true; });
+                lines.offset = lines.last + 1000;
+                out << lines.text;
+                written += lines.text.size();
+            }
+        }
+        printf(".log file: %.1f MB\n", static_cast<double>(written) / (1 << 20));
+    }
+    FlightView view;
+    view.resize(1200, 750);
+    view.show();
+    QApplication::processEvents();
+    const auto t0 = Clock::now();
+    const double c0 = threadCpuMs();
+    view.openLogFile(path);
+    tickAllNumbers(view, 4);
+    const double read = threadCpuMs() - c0;
+    const double first = renderMs(view);
+    const auto& m = view.model();
+    printf(".log file: %llu samples over %.0f s, RSS %ld MiB: read %.0f ms CPU, first picture %.1f ms CPU; "
+           "%.0f ms on the wall clock\n",
+           static_cast<unsigned long long>(m.summary().samples), static_cast<double>(m.endMs()) / 1000,
+           rssKiB() / 1024, read, first, msSince(t0));
+    double worst = 0;
+    for (int64_t span : {m.endMs(), m.endMs() / 10, int64_t{600000}, int64_t{60000}, int64_t{1000}}) {
+        view.plot()->setWindow(m.endMs() / 2 - span / 2, m.endMs() / 2 + span / 2);
+        view.plot()->setCursorTime(m.endMs() / 2);
+        double best = 1e9;
+        for (int i = 0; i < 5; ++i) best = std::min(best, renderMs(view));
+        worst = std::max(worst, best);
+        double plot = 1e9, map = 1e9;
+        for (int i = 0; i < 3; ++i) plot = std::min(plot, renderMs(*view.plot())), map = std::min(map, renderMs(*view.trackMap()));
+        printf("  redraw, window %9.1f s: %.1f ms (plots %.1f ms, track %.1f ms)\n", static_cast<double>(span) / 1000,
+               best, plot, map);
+    }
+    printf(".log file: slowest redraw %.1f ms\n", worst);
+    std::remove(path.c_str());
+}
+
+// The live script's frames as bytes, and how many a second fill the line.
+struct LiveBytes {
+    std::vector<std::vector<uint8_t>> frames;
+    double framesPerSecond = 0;
+    LiveBytes() {
+        uint64_t total = 0;
+        uint8_t seq = 0;
+        for (const auto& f : vantrel::liveScript(vantrel::demoFlights()[3])) {
+            seq = static_cast<uint8_t>(seq % 15 + 1);
+            frames.push_back(vantrel::liveFrameBytes(f, 7, seq));
+            total += frames.back().size();
+        }
+        framesPerSecond = LINE_BYTES_PER_SECOND / (static_cast<double>(total) / frames.size());
+    }
+};
+
+void liveInRealTime(const LiveBytes& live) {
+    resetRealTime();
+    FlightView view;
+    view.resize(1200, 750);
+    view.show();
+    view.expectFeed("Real-time", true);
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> frames{0};
+    std::thread worker([&] {
+        const auto start = Clock::now();
+        for (size_t i = 0; !stop.load(); ++i) {
+            // Paced to the line: frame i is due at i / framesPerSecond.
+            std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(i * 1e6 / live.framesPerSecond)));
+            for (uint8_t b : live.frames[i % live.frames.size()]) proc_data1(b, *view.feed());
+            frames.fetch_add(1);
+        }
+    });
+    int paints = 0;
+    QObject::connect(view.refreshTimer(), &QTimer::timeout, [&] { ++paints; });
+    const double cpu0 = threadCpuMs();
+    const auto t0 = Clock::now();
+    QTimer::singleShot(LIVE_SECONDS * 1000, [] { QApplication::quit(); });
+    QApplication::exec();
+    const double wall = msSince(t0), cpu = threadCpuMs() - cpu0;
+    stop = true;
+    worker.join();
+    printf("live, %d s at %.0f frames/s (%u bytes/s): %llu frames, %.1f steps/s, window thread %.1f %% of a core, "
+           "%llu dropped, %llu samples\n",
+           LIVE_SECONDS, live.framesPerSecond, LINE_BYTES_PER_SECOND, static_cast<unsigned long long>(frames.load()),
+           paints * 1000.0 / wall, 100 * cpu / wall, static_cast<unsigned long long>(view.feed()->dropped()),
+           static_cast<unsigned long long>(view.model().summary().samples));
+}
+
+void liveHour(const LiveBytes& live) {
+    resetRealTime();
+    platform::VirtualClock clock;
+    platform::setClock(&clock);
+    FlightView view;
+    view.resize(1200, 750);
+    view.show();
+    view.expectFeed("Real-time", true);
+    const long rss0 = rssKiB();
+    const double usPerFrame = 1e6 / live.framesPerSecond;
+    double dueUs = 0;
+    uint64_t frame = 0;
+    for (int minute = 1; minute <= 60; ++minute) {
+        for (int step = 0; step < 600; ++step) {  // 100 ms steps
+            while (dueUs < (minute - 1) * 60e6 + (step + 1) * 1e5) {
+                for (uint8_t b : live.frames[frame++ % live.frames.size()]) proc_data1(b, *view.feed());
+                dueUs += usPerFrame;
+            }
+            clock.advance(100);
+            view.refresh();
+        }
+        if (minute % 10 == 0)
+            printf("live hour, minute %2d: RSS %ld MiB (+%ld), %llu samples, %zu track points, export tape %.1f MiB\n",
+                   minute, rssKiB() / 1024, (rssKiB() - rss0) / 1024,
+                   static_cast<unsigned long long>(view.model().summary().samples), view.model().track().size(),
+                   static_cast<double>(view.historyBytes()) / (1 << 20));
+    }
+    renderMs(view);  // the first picture also lays the window out
+    printf("live hour: one redraw %.1f ms (plots %.1f ms, track %.1f ms, %zu plots)\n", renderMs(view),
+           renderMs(*view.plot()), renderMs(*view.trackMap()), view.plot()->parameters().size());
+    platform::setClock(nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2 || std::string(argv[1]) != "--live") demoRecording(), bigLogFile();
+
+    const LiveBytes live;
+    liveInRealTime(live);
+    liveHour(live);
+    return 0;
+}
