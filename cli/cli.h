@@ -59,15 +59,17 @@ struct CliRegistrar {
 };
 
 // Starts a job and plays the window's part until it is closed; returns the
-// job's result (NoJobBody when the start was refused). Ctrl-C asks the job to
-// stop, and so does the end of stopAfterMs when it is not 0.
+// job's result (NoJobBody when the start was refused). Ctrl-C or SIGTERM asks
+// the job to stop, and the result is then Stopped (a job that SIGTERM does not
+// stop within a second is left and the program ends with 143); the end of
+// stopAfterMs, when it is not 0, also asks the job to stop.
 zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category = 0, int32_t entryIndex = 0,
                              const std::string& path = {}, uint32_t stopAfterMs = 0);
 // The exit code for a job's result, after one line on standard error that says
-// what went wrong (nothing for Done). An interrupted run gives Interrupted
-// whatever the job's result.
+// what went wrong (nothing for Done). An interrupted run gives 130 (Ctrl-C) or
+// 143 (SIGTERM) whatever the job's result.
 int finishWith(zor::JobResult r);
 // One step of the window's 100 ms timer.
 void cliTimerStep(CliContext& ctx);
-// True once Ctrl-C (SIGINT) or SIGTERM arrived.
+// True once Ctrl-C (SIGINT) or SIGTERM arrived (a second one ends the program at once).
 bool cliInterrupted();

@@ -1,8 +1,8 @@
 // `download sound N [-o FILE]`, `download telemetry N` and `export N`: the
 // update job, then the download job for entry N of the list (1 = first).
+#include "app/app_context.h"
 #include "app/job_runner.h"
 #include "cli/cli.h"
-#include "app/app_context.h"
 #include "cli/exit_codes.h"
 #include "cli/flight_args.h"
 #include "store/download.h"
@@ -45,7 +45,12 @@ int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& f
     // A sound goes to FILE, or under the name the window offers, in the current folder.
     std::string path;
     if (category == CAT_SOUND) path = file.empty() ? wavDefaultName(*zor::appContext().store, n - 1, CAT_SOUND) : file;
-    return finishWith(runJobAndWait(ctx, JOB_TASK_DOWNLOAD, category, static_cast<int32_t>(n - 1), path));
+    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, category, static_cast<int32_t>(n - 1), path);
+    if ((r == zor::JobResult::ViewerNotReady || r == zor::JobResult::ViewerLost) && !cliInterrupted()) {
+        fprintf(stderr, "zor-read-cli: the viewer was not reached; the recording was not exported whole\n");
+        return cli::toInt(cli::ExitCode::ViewerNotReached);
+    }
+    return finishWith(r);
 }
 
 int downloadCommand(CliContext& ctx) {

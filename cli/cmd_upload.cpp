@@ -18,8 +18,7 @@ int run(CliContext& ctx) {
     // On the window's thread, outside the job runner; its boxes say what went wrong.
     if (saveSoundFileFrom(ctx.args[0]) != 0) return cli::toInt(cli::ExitCode::FileError);
     if (!ctx.opts.quiet)
-        fprintf(stderr, "%s appended to %s%c%s\n", ctx.args[0].c_str(), dataFolder().c_str(),
-                platform::PATH_SEPARATOR, FILE_COPY_NAME);
+        fprintf(stderr, "%s appended to %s\n", ctx.args[0].c_str(), fileCopyPath().c_str());
     return 0;
 }
 

@@ -14,7 +14,8 @@ enum class ExitCode : int {
     ViewerNotReached = 6,  // the viewer was not heard from, or stopped answering part-way
     NoSuchEntry = 7,       // the list has no such entry
     NoPositions = 8,       // only GPX/KML were asked for, and the recording has no GPS position
-    Interrupted = 130,     // stopped by Ctrl-C (SIGINT) or SIGTERM before it was done
+    Interrupted = 130,     // stopped by Ctrl-C (SIGINT) before it was done
+    Terminated = 143,      // stopped by SIGTERM before it was done
 };
 
 constexpr int toInt(ExitCode c) { return static_cast<int>(c); }

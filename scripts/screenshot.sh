@@ -101,11 +101,11 @@ if [ "$read_card" = 2 ]; then
     sleep 0.1
   done
   [ -n "$flight" ] || { echo "screenshot.sh: the flight view did not appear" >&2; exit 1; }
-  sleep 6  # the recording is read from the card (about 40 KB at 250000 baud)
+  sleep 12  # the recording is read from the card (its items at 250000 baud)
   info=$(xwininfo -id "$flight")
-  # The pointer over the plots puts the cursor there.
+  # A click in the plots puts the cursor there.
   fx=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}'); fy=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
-  xdotool mousemove $((fx + 480)) $((fy + 300))
+  xdotool mousemove $((fx + 480)) $((fy + 300)) click 1
   sleep 0.5
   geom="$fx $fy $(echo "$info" | awk '/Width:/ {print $2}') $(echo "$info" | awk '/Height:/ {print $2}')"
 fi

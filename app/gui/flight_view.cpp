@@ -208,10 +208,7 @@ void FlightView::modelChanged() {
     syncParameterList();
     plot_->modelChanged();
     map_->modelChanged();
-    if (live_ && follow_->isChecked())
-        followLive();
-    else if (plot_->windowEnd() - plot_->windowStart() < FlightPlot::MIN_SPAN_MS * 2 && !live_)
-        plot_->showWholeFlight();
+    if (live_ && follow_->isChecked()) followLive();
     updateSummary();
     updateTitle();
 }

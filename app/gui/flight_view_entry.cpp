@@ -38,7 +38,9 @@ FlightViewEntry::FlightViewEntry(CZOR_ReadDlg* dlg) : QObject(dlg), dlg_(dlg) {
 
     // The view's feed is there from the start, so that real-time mode feeds
     // it whenever the view is open; it takes nothing while the view is closed.
-    view_ = std::make_unique<FlightView>();
+    // The view is a window of the main dialog's own: the dialog runs modally,
+    // and only its own windows take input beside it.
+    view_ = std::make_unique<FlightView>(dlg);
     if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING) jobBlock.viewSink = view_->feed();
 }
 

@@ -69,6 +69,7 @@ void FlightPlot::setModel(const flight::FlightModel* model) {
 
 void FlightPlot::modelChanged() {
     cache_.assign(model_ ? model_->parameters().size() : 0, Cache{});
+    if (wholeFlight_) showWholeFlight();
     update();
 }
 
@@ -86,10 +87,14 @@ void FlightPlot::setWindow(int64_t t0, int64_t t1) {
     const int64_t span = std::clamp<int64_t>(t1 - t0, MIN_SPAN_MS, end);
     t0_ = std::clamp<int64_t>(t0, 0, end - span);
     t1_ = t0_ + span;
+    wholeFlight_ = false;
     update();
 }
 
-void FlightPlot::showWholeFlight() { setWindow(0, flightEnd()); }
+void FlightPlot::showWholeFlight() {
+    setWindow(0, flightEnd());
+    wholeFlight_ = true;
+}
 
 void FlightPlot::zoom(double factor, int64_t aroundMs) {
     const double f = std::clamp(factor, 0.01, 100.0);

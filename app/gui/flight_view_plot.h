@@ -29,13 +29,15 @@ public:
     explicit FlightPlot(QWidget* parent = nullptr);
 
     void setModel(const flight::FlightModel* model);
-    // The model's data changed: value axes are measured again.
+    // The model's data changed: value axes are measured again, and a window
+    // that showed the whole flight grows with it.
     void modelChanged();
     void setParameters(std::vector<size_t> parameters);
     const std::vector<size_t>& parameters() const { return params_; }
 
     // The time window [t0, t1) in flight milliseconds, kept inside the flight.
     void setWindow(int64_t t0, int64_t t1);
+    // The whole flight, also as it grows, until the window is set otherwise.
     void showWholeFlight();
     // factor < 1 zooms in; the time at aroundMs stays where it is on screen.
     void zoom(double factor, int64_t aroundMs);
@@ -92,6 +94,7 @@ private:
     Cache& cacheOf(size_t p) const;
     mutable std::vector<Cache> cache_;
     int64_t t0_ = 0, t1_ = MIN_FLIGHT_MS;
+    bool wholeFlight_ = true;
     std::optional<int64_t> cursor_;
     std::optional<int> dragX_;
 };

@@ -28,15 +28,29 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     postStatusText("Starting OV");
     postProgressText("-");
     // "0 %": the export's percentage starts at 0
-    if (startViewerForJob("Export", "0 %") != 0) return toInt(JobResult::ViewerNotReady);
+    if (startViewerForJob("Export", "0 %") != 0)  // not heard from, or a Break during the wait
+        return toInt(jobBlock.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
     // Each export sends the descriptor lines again.
     zor::appContext().store->clearMxParSent();
 
-    zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
-    int32_t r = walkItem(bytes, len, viewer, [] { return viewerLink.viewerAlive.load() != 0; });
+    // A line that went unacknowledged after all its attempts (or was cut short
+    // by a Break) ends the export: a viewer that stays alive but stopped
+    // answering would otherwise cost every later line its attempts, and its
+    // alive messages would set viewerAlive again in between.
+    bool lost = false;
+    zor::ViewerLineWriter viewer(
+        [&lost](const char* line) {
+            if (lost) return;
+            sendLogLine(line);
+            lost = viewerLink.ackCounter.load() != static_cast<int32_t>(viewerLink.msgCounter.load());
+        },
+        oldParameters);
+    int32_t r = walkItem(bytes, len, viewer, [&lost] {
+        return !lost && viewerLink.viewerAlive.load() != 0 && !jobBlock.cancelRequested.load();
+    });
     if (r == ITEM_STOPPED) {
         postDebugLine("OvStatus Error");
-        return toInt(JobResult::ViewerLost);
+        return toInt(jobBlock.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerLost);
     }
     return toInt(JobResult::Done);
 }

@@ -36,8 +36,9 @@ int32_t TaskDownload(JobBlock& job);
 int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len,
                       std::string& name, uint32_t& dateTime);
 // Starts the viewer and waits for it, then walks the item to it. Done when
-// walked to its end (or empty), ViewerNotReady ("Orvane not ready") or
-// ViewerLost ("OvStatus Error").
+// walked to its end (or empty), ViewerNotReady ("Orvane not ready"),
+// ViewerLost when the viewer was lost on the way or left a line
+// unacknowledged ("OvStatus Error"), Stopped when the job was asked to stop.
 int32_t exportItemToOv(const uint8_t* bytes, uint32_t len);
 // Walks the item to the flight files alone (no viewer), from beginSource (the
 // catalogue's name and date and time) to endSource; stops early when the job

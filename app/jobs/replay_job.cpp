@@ -40,7 +40,8 @@ int32_t ReadFromFile(JobBlock& job) {
     postDebugLine("StartReadFromFile1");
     postStatusText("Starting OV");
     postProgressText("...");
-    if (startViewerForJob("FileRead", "-") != 0) return toInt(JobResult::ViewerNotReady);
+    if (startViewerForJob("FileRead", "-") != 0)  // not heard from, or a Break during the wait
+        return toInt(job.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
 
     resetReplayBase();
     if (length == 0) return toInt(JobResult::Done);

@@ -6,6 +6,7 @@
 #include "app/gui/flight_view_plot.h"
 #include "app/gui/flight_view_track.h"
 #include "app/job_runner.h"
+#include "flight/log_parser.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"
 #include "store/mx_par.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -221,6 +223,34 @@ private slots:
         QVERIFY(!picture(*v).isNull());
     }
 
+    // A recording fed in steps (as it comes from the card): the plots show
+    // the whole flight as it grows, until the user zooms.
+    void aFedFlightGrowsWithTheWholeFlightWindow() {
+        const std::string text = flight(0, 30);
+        const size_t cut = text.find("\r\n700;") + 2;  // the descriptors and the first 0.7 s
+        FlightView v;
+        v.show();
+        v.expectFeed("fed", false);
+        zor::flight::LogParser parser(*v.feed());
+        parser.feed(text.data(), cut);
+        v.refresh();
+        QCOMPARE(v.plot()->windowEnd(), FlightPlot::MIN_FLIGHT_MS);
+        parser.feed(text.data() + cut, 3000);
+        v.refresh();
+        QVERIFY(v.model().endMs() > 1000);
+        QCOMPARE(v.plot()->windowStart(), int64_t{0});
+        QCOMPARE(v.plot()->windowEnd(), v.model().endMs());
+        v.plot()->zoom(0.5, 0);
+        const int64_t zoomed = v.plot()->windowEnd();
+        parser.feed(text.data() + cut + 3000, text.size() - cut - 3000);
+        parser.finish();
+        v.feedEnded();
+        QCOMPARE(v.model().endMs(), int64_t{29900});
+        QCOMPARE(v.plot()->windowEnd(), zoomed);
+        v.wholeFlightButton()->click();
+        QCOMPARE(v.plot()->windowEnd(), int64_t{29900});
+    }
+
     void exportsWriteTheFlight() {
         auto v = openLog(flight(0, 5));
         QVERIFY(v);
@@ -318,6 +348,22 @@ private slots:
                      qPrintable(QString("%1 x %2").arg(e.width()).arg(e.height())));
             QVERIFY(v->trackMap()->metresPerPixel() < 5);
         }
+    }
+
+    // The main window runs modally (exec); the flight view beside it must
+    // still take the mouse, or nothing in it could be clicked.
+    void theViewTakesInputBesideTheModalMainWindow() {
+        auto dlg = std::make_unique<CZOR_ReadDlg>();
+        dlg->setWindowModality(Qt::ApplicationModal);  // as exec() makes it
+        dlg->show();
+        dlg->statusTimer()->stop();
+        pump();
+        FlightView& v = dlg->flightView()->showView();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(!v.plot()->cursorTime());
+        const QPoint at = v.plot()->mapTo(&v, v.plot()->plotArea().center());
+        QTest::mouseClick(v.windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(v.plot()->cursorTime());
     }
 
     // The long demo recording (more than 1 MiB) read from the card through
