@@ -7,6 +7,10 @@
 #include "platform/event_loop.h"
 #include "platform/prompts.h"
 
+namespace cliout {
+class ProgressLine;
+}
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,7 +24,9 @@ struct CliOptions {
     int retries = 0;        // Retry answers before Cancel
     bool yes = false;       // the answer to Yes/No boxes
     std::string port;       // --port: overrides [Adapter] Port
-    bool quiet = false;     // no debug lines on standard error
+    bool quiet = false;     // --quiet: errors only on standard error
+    bool verbose = false;   // -v: the status, progress and debug lines
+    bool json = false;      // --json: list and info as one JSON document
 };
 
 // Prints boxes to standard error and answers them from the options. The CLI
@@ -28,7 +34,8 @@ struct CliOptions {
 // (one that is anyway counts as cancelled).
 class ConsolePrompter : public platform::Prompter {
 public:
-    explicit ConsolePrompter(const CliOptions& o) : opts_(o), retriesLeft_(o.retries) {}
+    ConsolePrompter(const CliOptions& o, cliout::ProgressLine& progress)
+        : opts_(o), progress_(progress), retriesLeft_(o.retries) {}
     platform::Answer messageBox(const std::string& text, const std::string& caption, platform::Icon icon,
                                 platform::Buttons buttons) override;
     bool openFile(const platform::FileDialog& dlg, std::string& path) override;
@@ -36,6 +43,7 @@ public:
 
 private:
     const CliOptions& opts_;
+    cliout::ProgressLine& progress_;
     int retriesLeft_;
 };
 
@@ -45,6 +53,14 @@ struct CliContext {
     platform::EventLoop* loop = nullptr;
     platform::LoopStatusWindow* window = nullptr;
     ConsolePrompter* prompter = nullptr;
+    cliout::ProgressLine* progress = nullptr;
+    // What the next job's percent counts, for the rate on the progress line
+    // (0: nothing known); each job start takes and clears it.
+    uint64_t nextJobTotal = 0;
+    std::string nextJobUnit;
+    // The line that ends a command that did what it was asked (" in 0.7 s"
+    // is added); nothing when empty.
+    std::string summary;
 };
 
 struct CliCommand {

@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "cli/exit_codes.h"
 #include "cli/flight_args.h"
+#include "cli/output/progress_line.h"
 #include "store/download.h"
 #include "store/sdc_fat.h"
 
@@ -36,6 +37,10 @@ int updateFor(CliContext& ctx, int32_t category, uint32_t n) {
                 count == 1 ? "y" : "ies", n);
         return cli::toInt(cli::ExitCode::NoSuchEntry);
     }
+    // The read's percent counts the item's bytes.
+    auto card = zor::appContext().store->view();
+    ctx.nextJobTotal = getLenFAT(card->fatArea[category], n - 1);
+    ctx.nextJobUnit = "B";
     return 0;
 }
 
@@ -50,6 +55,8 @@ int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& f
         fprintf(stderr, "zor-read-cli: the viewer was not reached; the recording was not exported whole\n");
         return cli::toInt(cli::ExitCode::ViewerNotReached);
     }
+    const std::string bytes = " (" + cliout::groupThousands(ctx.progress->state().total) + " bytes)";
+    ctx.summary = category == CAT_SOUND ? "Saved " + path + bytes : "Exported recording " + std::to_string(n) + bytes + " to the viewer";
     return finishWith(r);
 }
 
@@ -100,6 +107,8 @@ int exportCommand(CliContext& ctx) {
     jobBlock.flightSink = nullptr;
     jobBlock.toViewer = true;
     if (r != zor::JobResult::Done) return finishWith(r);
+    ctx.summary = "Exported recording " + std::to_string(n) + " (" + cliout::groupThousands(ctx.progress->state().total) +
+                  " bytes) to flight files";
     rc = reportFlightFiles(request, files.finish(), ctx.opts.quiet);
     return rc != 0 ? rc : finishWith(r);
 }

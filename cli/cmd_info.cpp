@@ -2,7 +2,9 @@
 // show it as the window's debug list would.
 #include "app/jobs/open_link.h"
 #include "app/status_channel.h"
+#include "app/terminal_text.h"
 #include "cli/cli.h"
+#include "cli/json_records.h"
 #include "cli/exit_codes.h"
 #include "platform/threads.h"
 
@@ -10,6 +12,22 @@
 #include <cstdio>
 
 namespace {
+
+// The information block on standard output: the lines the debug list shows,
+// control bytes as \xNN, or JSON.
+void printInfo(const CliContext& ctx, const zor::InfoBlockFields& info) {
+    if (ctx.opts.json) {
+        fputs(infoJson(info).c_str(), stdout);
+    } else {
+        printf("InfoBlockLen=%u\n", info.length);
+        if (info.length > 16) {
+            printf("%s\n", showControlBytes(info.name).c_str());
+            for (const auto& [letter, value] : info.values)
+                printf("%s=0x%04X\n", showControlBytes(std::string(1, letter)).c_str(), static_cast<unsigned>(value));
+        }
+    }
+    fflush(stdout);
+}
 
 int run(CliContext& ctx) {
     cliTimerStep(ctx);
@@ -23,7 +41,7 @@ int run(CliContext& ctx) {
         zor::AppContext& app = zor::appContext();
         if (openLink(app) == 0) {
             rv = zor::toInt(app.store->readInfoBlock(*app.link));
-            app.store->showInfoBlock();
+            app.store->showInfoBlock();  // the debug lines, seen with -v
         }
         result.store(rv);
         done.store(true);
@@ -38,6 +56,8 @@ int run(CliContext& ctx) {
     int32_t rv = result.load();
     switch (rv) {
     case 0:
+        // The worker has ended (done): the block is not written any more.
+        printInfo(ctx, zor::appContext().store->infoBlockFields());
         return 0;
     case 1:
         fprintf(stderr, "zor-read-cli: the adapter was not opened. %s\n", zor::appContext().link->openHelp().c_str());
@@ -60,6 +80,6 @@ int run(CliContext& ctx) {
     return cli::toInt(cli::ExitCode::UnitNotAnswering);
 }
 
-CliRegistrar reg({"info", "info", "open the link, fetch and show the unit's information block", run});
+CliRegistrar reg({"info", "info", "open the link, fetch and print the unit's information block (--json)", run});
 
 }  // namespace

@@ -10,6 +10,7 @@ int run(CliContext& ctx) {
         fprintf(stderr, "usage: zor-read-cli replay FILE\n");
         return 2;
     }
+    ctx.summary = "Replayed " + ctx.args[0];
     return finishWith(runJobAndWait(ctx, JOB_READ_FROM_FILE, 0, 0, ctx.args[0]));
 }
 

@@ -8,6 +8,8 @@
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "app/terminal_text.h"
+#include "cli/output/progress_line.h"
+#include "platform/console.h"
 #include "platform/clock.h"
 #include "platform/interrupts.h"
 #include "platform/status_window.h"
@@ -35,7 +37,8 @@ void usage(FILE* out) {
             "usage: zor-read-cli [options] COMMAND [args]\n"
             "\n"
             "Reads the Vantrel unit's SD card through the FT232R adapter and feeds the\n"
-            "Orvane viewer, without a window. Debug lines go to standard error.\n"
+            "Orvane viewer, without a window. Records go to standard output; a progress\n"
+            "line (on a terminal), a summary and errors to standard error.\n"
             "\n"
             "commands:\n");
     for (const auto& [name, cmd] : commands()) fprintf(out, "  %-28s %s\n", cmd.usage, cmd.help);
@@ -49,7 +52,9 @@ void usage(FILE* out) {
             "  --retry N           answer Retry N times to an error box, then Cancel\n"
             "  --yes               answer Yes to questions (default No)\n"
             "  --port PATH         the adapter's serial device (overrides [Adapter] Port)\n"
-            "  --quiet             print no debug lines\n"
+            "  -v, --verbose       also print the status, progress and debug lines\n"
+            "  --quiet             print errors only\n"
+            "  --json              list and info: one JSON document on standard output\n"
             "  --help              this text\n"
             "\n");
     fprintf(out, "%s\n", foldersInUse().c_str());
@@ -67,26 +72,37 @@ const char* iconName(platform::Icon i) {
 
 }  // namespace
 
+const char* jobLabel(int32_t jobId) {
+    switch (jobId) {
+    case JOB_TASK_UPDATE: return "Update";
+    case JOB_CREATE_TEST_FILE: return "Test file";
+    case JOB_TASK_DOWNLOAD: return "Download";
+    case JOB_REAL_TIME: return "RealTime";
+    case JOB_READ_FROM_FILE: return "Replay";
+    default: return "Job";
+    }
+}
+
 CliRegistrar::CliRegistrar(const CliCommand& cmd) { commands()[cmd.name] = cmd; }
 
 bool cliInterrupted() { return platform::interrupts().received() != platform::InterruptKind::None; }
 
 platform::Answer ConsolePrompter::messageBox(const std::string& text, const std::string& caption,
                                              platform::Icon icon, platform::Buttons buttons) {
-    fprintf(stderr, "[%s] %s: %s\n", iconName(icon), caption.c_str(), text.c_str());
+    progress_.printAbove(std::string("[") + iconName(icon) + "] " + caption + ": " + text);
     switch (buttons) {
     case platform::Buttons::Ok:
         return platform::Answer::Ok;
     case platform::Buttons::YesNo:
-        fprintf(stderr, "  -> %s\n", opts_.yes ? "Yes" : "No");
+        progress_.printAbove(opts_.yes ? "  -> Yes" : "  -> No");
         return opts_.yes ? platform::Answer::Yes : platform::Answer::No;
     case platform::Buttons::RetryCancel:
         if (retriesLeft_ > 0) {
             --retriesLeft_;
-            fprintf(stderr, "  -> Retry\n");
+            progress_.printAbove("  -> Retry");
             return platform::Answer::Retry;
         }
-        fprintf(stderr, "  -> Cancel\n");
+        progress_.printAbove("  -> Cancel");
         return platform::Answer::Cancel;
     }
     return platform::Answer::Cancel;
@@ -115,6 +131,9 @@ zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, i
                              const std::string& path, uint32_t stopAfterMs) {
     cliTimerStep(ctx);  // the flags hold before the job reads them
     if (startJob(jobId, category, entryIndex, path) != 0) return zor::JobResult::NoJobBody;
+    ctx.progress->start(jobLabel(jobId), ctx.nextJobTotal, ctx.nextJobUnit, platform::clock().tickMs());
+    ctx.nextJobTotal = 0;
+    ctx.nextJobUnit.clear();
     bool cancelSent = false, interruptSeen = false;
     uint32_t interruptAt = 0;
     // The timer step runs every 100 ms, not after each status message: it
@@ -125,7 +144,8 @@ zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, i
         uint32_t since = platform::clock().tickMs() - lastStep;
         ctx.loop->waitAndProcess(since >= 100 ? 0 : static_cast<int>(100 - since));
         if (cliInterrupted() && !interruptSeen) {
-            fprintf(stderr, "stopping...\n");
+            // The bar goes first, so that a second signal ends the program on a clean line.
+            ctx.progress->finish(ctx.opts.quiet ? "" : "stopping...");
             breakCommand();
             cancelSent = interruptSeen = true;
             interruptAt = platform::clock().tickMs();
@@ -146,6 +166,7 @@ zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, i
         }
     }
     ctx.loop->processPending();
+    ctx.progress->clear();
     // An interrupted job ends the command: the next step must not run.
     if (cliInterrupted()) return zor::JobResult::Stopped;
     return static_cast<zor::JobResult>(jobBlock.result.load());
@@ -186,6 +207,10 @@ int main(int argc, char** argv) {
             ctx.opts.yes = true;
         } else if (a == "--quiet") {
             ctx.opts.quiet = true;
+        } else if (a == "-v" || a == "--verbose") {
+            ctx.opts.verbose = true;
+        } else if (a == "--json") {
+            ctx.opts.json = true;
         } else if ((a == "--retry" || a == "--port") && i + 1 < argc) {
             if (a == "--retry")
                 ctx.opts.retries = atoi(argv[++i]);
@@ -214,15 +239,32 @@ int main(int argc, char** argv) {
 
     platform::EventLoop loop;
     platform::LoopStatusWindow window(loop);
-    ConsolePrompter prompter(ctx.opts);
+    if (ctx.opts.quiet && ctx.opts.verbose) {
+        fprintf(stderr, "zor-read-cli: --quiet and --verbose exclude each other\n");
+        return 2;
+    }
+    // The bar only where a person watches it, and not between the lines of -v.
+    const bool drawBar = !ctx.opts.quiet && !ctx.opts.verbose && platform::isTerminal(platform::Stream::Error);
+    cliout::ProgressLine progress(
+        drawBar,
+        [](const std::string& text) {
+            fputs(text.c_str(), stderr);
+            fflush(stderr);
+        },
+        platform::terminalColumns(platform::Stream::Error) - 1);
+    ConsolePrompter prompter(ctx.opts, progress);
     std::string lastProgress;
+    const bool verbose = ctx.opts.verbose;
     // The card's bytes (names, the information block) reach these lines.
-    if (!ctx.opts.quiet)
+    if (verbose)
         window.onDebug = [](const std::string& l) { fprintf(stderr, "%s\n", showControlBytes(l).c_str()); };
-    window.onStatus = [](const std::string& s) {
-        if (!s.empty()) fprintf(stderr, "status: %s\n", showControlBytes(s).c_str());
+    window.onStatus = [verbose, &progress](const std::string& s) {
+        if (verbose && !s.empty()) fprintf(stderr, "status: %s\n", showControlBytes(s).c_str());
+        progress.label(showControlBytes(s), platform::clock().tickMs());
     };
-    window.onProgress = [&lastProgress](const std::string& p) {
+    window.onProgress = [verbose, &progress, &lastProgress](const std::string& p) {
+        progress.progress(p, platform::clock().tickMs());
+        if (!verbose) return;
         // Percentages are shown in steps of ten; other texts as they come.
         int pct = -1;
         if (sscanf(p.c_str(), "%d %%", &pct) == 1 && p.find('%') != std::string::npos) {
@@ -240,6 +282,7 @@ int main(int argc, char** argv) {
     ctx.loop = &loop;
     ctx.window = &window;
     ctx.prompter = &prompter;
+    ctx.progress = &progress;
     installJobBodies();
     // What the window does when it opens: the log paths, then the viewer socket.
     buildLogPaths();
@@ -248,8 +291,11 @@ int main(int argc, char** argv) {
     zor::setAppContext(&app);
     app.adapterPortOverride = ctx.opts.port;
 
+    const uint32_t commandStart = platform::clock().tickMs();
     int rc = it->second.run(ctx);
     loop.processPending();
+    if (rc == 0 && !ctx.opts.quiet && !ctx.summary.empty())
+        progress.finish(ctx.summary + " in " + cliout::formatDuration(platform::clock().tickMs() - commandStart));
     // Stopped by Ctrl-C or SIGTERM: 130 or 143, whatever the command made of it.
     if (cliInterrupted()) rc = platform::interruptExitCode(platform::interrupts().received());
     closeViewerLink();

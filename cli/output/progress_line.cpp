@@ -85,6 +85,13 @@ void ProgressLine::start(const std::string& job, uint64_t total, const std::stri
     draw(nowMs, true);
 }
 
+void ProgressLine::label(const std::string& text, uint32_t nowMs) {
+    if (!active_ || text.empty() || text == "Idle" || text == state_.job) return;
+    state_.job = text;
+    state_.percent = -1;  // a new phase counts from its own start
+    draw(nowMs, true);
+}
+
 void ProgressLine::progress(const std::string& text, uint32_t nowMs) {
     if (!active_) return;
     char* end = nullptr;

@@ -33,6 +33,9 @@ public:
 
     // A new job: its name, what a percent counts (total units; 0 unknown).
     void start(const std::string& job, uint64_t total, const std::string& unit, uint32_t nowMs);
+    // The job's status text names what it does now ("ReadFAT 2/5", "Export");
+    // the job's name stays while it is empty or "Idle".
+    void label(const std::string& text, uint32_t nowMs);
     // The job's progress text: "37 %" sets the percent, a bare number the
     // count (frames, lines); anything else ("Wait", "...") keeps the figures.
     void progress(const std::string& text, uint32_t nowMs);

@@ -61,7 +61,7 @@ protected:
     }
     // Starts the CLI in the folder without waiting for it.
     bool startCli(Child& c, const std::vector<std::string>& args) {
-        std::string cmd = "cd '" + dir.path() + "' && exec ./zor-read-cli --quiet --port '" + (dir / "vantrel") + "'";
+        std::string cmd = "cd '" + dir.path() + "' && exec ./zor-read-cli -v --port '" + (dir / "vantrel") + "'";
         for (const auto& a : args) cmd += " '" + a + "'";
         return c.start({"/bin/sh", "-c", cmd}, systest::Child::Err::Merge);
     }
@@ -275,7 +275,7 @@ TEST_F(Programs, AnInterruptedRunDoesNotExitZero) {
     startViewerProgram(viewer, dir / "live.log");
     Child c;
     ASSERT_TRUE(c.start({"/bin/sh", "-c",
-                         "cd '" + dir.path() + "' && exec ./zor-read-cli --port '" + (dir / "vantrel") + "' realtime"},
+                         "cd '" + dir.path() + "' && exec ./zor-read-cli -v --port '" + (dir / "vantrel") + "' realtime"},
                         systest::Child::Err::Merge));
     // Running once the viewer has answered and the unit's first frame came.
     for (std::string l; (l = c.readLine(20000)) != "progress: 1";)
