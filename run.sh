@@ -51,11 +51,29 @@ if [ -e "$ini" ] && ! head -1 "$ini" | grep -qF "$marker"; then
   exit 1
 fi
 
-# The viewer stand-in as the tool starts it: its arguments, plus where to write.
+# A UDP port that nothing on this machine holds now, for the demo's viewer: a
+# stand-in left on a well-known port would otherwise take the lines unseen.
+free_udp_port() {
+  local used=" " addr port
+  for table in /proc/net/udp /proc/net/udp6; do
+    [ -r "$table" ] || continue
+    while read -r _ addr _; do used+="$((16#${addr##*:})) "; done < <(tail -n +2 "$table")
+  done
+  for _ in $(seq 200); do
+    port=$((20000 + RANDOM % 40000))
+    [[ $used == *" $port "* ]] || { echo "$port"; return 0; }
+  done
+  echo "run.sh: no free UDP port found for the viewer" >&2
+  return 1
+}
+viewer_port=$(free_udp_port)
+
+# The viewer stand-in as the tool starts it: its arguments, plus its port and
+# where to write.
 cat > "$demo/orvane-sim.sh" <<SH
 #!/usr/bin/env bash
 echo \$\$ > "$demo/orvane-sim.pid"
-exec "$build/tools/orvane-sim" --quiet --out "$demo/received.log" "\$@"
+exec "$build/tools/orvane-sim" --quiet --port $viewer_port --out "$demo/received.log" "\$@"
 SH
 chmod +x "$demo/orvane-sim.sh"
 cat > "$ini" <<INI
@@ -64,6 +82,7 @@ $marker
 Port=$demo/adapter
 [Orvane]
 ProgramPath=$demo/orvane-sim.sh
+UdpPort=$viewer_port
 INI
 
 sim=""

@@ -81,12 +81,20 @@ std::string readWholeFile(const std::string& path) {
 
 }  // namespace
 
-std::string executableFolder() {
-    std::string exe = platform::files().executablePath();
-    if (exe.size() > EXE_NAME_MAX) exe.resize(EXE_NAME_MAX);
+namespace {
+std::string folderOf(const std::string& exe) {
     size_t slash = exe.rfind(platform::PATH_SEPARATOR);
     return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
+}  // namespace
+
+std::string executableFolder() {
+    std::string exe = platform::files().executablePath();
+    if (exe.size() > EXE_NAME_MAX) exe.resize(EXE_NAME_MAX);
+    return folderOf(exe);
+}
+
+std::string wholeExecutableFolder() { return folderOf(platform::files().executablePath()); }
 
 int32_t buildSettingsPath() {
     if (pathBuilt.load(std::memory_order_acquire)) return 1;

@@ -17,8 +17,11 @@ constexpr int PROGRAM_PATH_SIZE = 2048;
 int32_t buildSettingsPath();
 std::string exeDirectory();
 // The running executable's folder without the trailing separator, asked anew
-// ("" when the name has no separator).
+// ("" when the name has no separator), from its name cut to 259 characters as
+// the settings file and the logs have it.
 std::string executableFolder();
+// The same from the whole name, however long (where FileCopy.bin goes).
+std::string wholeExecutableFolder();
 std::string settingsPath();
 // Where DBG.LOG, UDP.LOG and FileCopy.bin go (built with the settings path).
 std::string dataFolder();

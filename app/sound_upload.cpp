@@ -15,10 +15,18 @@ void errorBox(const std::string& text) {
 }
 }  // namespace
 
-int32_t appendFileCopy(const uint8_t* bytes, uint32_t count) {
+std::string fileCopyPath() {
+    // Beside the program, its whole folder: the name cut to 259 characters
+    // (as the settings file and the logs have it) could name a parent folder.
     std::string folder = dataFolder();
-    if (folder.size() + 12 >= 510) return -2;
-    const std::string path = folder + platform::PATH_SEPARATOR + FILE_COPY_NAME;
+    if (folder == executableFolder()) folder = wholeExecutableFolder();
+    if (folder.size() + 12 >= FILE_COPY_PATH_SIZE) return {};
+    return folder + platform::PATH_SEPARATOR + FILE_COPY_NAME;
+}
+
+int32_t appendFileCopy(const uint8_t* bytes, uint32_t count) {
+    const std::string path = fileCopyPath();
+    if (path.empty()) return -2;
     platform::FileSystem& fs = platform::files();
     const bool existed = fs.exists(path);
     // appendToFile cuts a part-written copy off again; a file this copy

@@ -63,11 +63,13 @@ struct CliRegistrar {
 };
 
 // Starts a job and plays the window's part until it is closed; returns the
-// job's result (or 1 when the start was refused). Ctrl-C asks the job to stop,
-// and so does the end of stopAfterMs when it is not 0.
+// job's result (or 1 when the start was refused). Ctrl-C or SIGTERM asks the
+// job to stop, and the result is then 130 or 143 (a job that SIGTERM does not
+// stop within a second is left and the program ends); the end of stopAfterMs,
+// when it is not 0, also asks the job to stop.
 int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category = 0, int32_t entryIndex = 0,
                   uint32_t stopAfterMs = 0);
 // One step of the window's 100 ms timer.
 void cliTimerStep(CliContext& ctx);
-// True once Ctrl-C (SIGINT) or SIGTERM arrived.
+// True once Ctrl-C (SIGINT) or SIGTERM arrived (a second one ends the program at once).
 bool cliInterrupted();

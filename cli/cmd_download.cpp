@@ -1,11 +1,11 @@
 // `download sound N [-o FILE]`, `download telemetry N` and `export N`: the
 // update job, then the download job for entry N of the list (1 = first).
 #include "app/job_runner.h"
+#include "app/jobs/jobs.h"
 #include "cli/cli.h"
 #include "app/app_context.h"
 #include "cli/flight_args.h"
 #include "store/sdc_fat.h"
-#include "telemetry/viewer_link.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +45,7 @@ int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& f
     // The save dialog's answer: FILE, or the offered name in the current folder.
     ctx.prompter->saveAnswer = file;
     rc = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, category, static_cast<int32_t>(n - 1));
-    if (rc == 0 && category == CAT_TELEMETRY && viewerLink.viewerAlive.load() == 0) {
+    if (rc == DOWNLOAD_EXPORT_FAILED) {
         fprintf(stderr, "zor-read-cli: the viewer was not reached; the recording was not exported whole\n");
         return 1;
     }

@@ -3,6 +3,7 @@
 #include "app/job_runner.h"
 #include "app/list_views.h"
 #include "app/main_dialog.h"
+#include "app/terminal_text.h"
 #include "cli/cli.h"
 #include "store/sdc_fat.h"
 
@@ -13,7 +14,7 @@
 namespace {
 
 void print(const VectorRecordList& list) {
-    for (const auto& l : list.lines) printf("%s\n", l.c_str());
+    for (const auto& l : list.lines) printf("%s\n", showControlBytes(l).c_str());
     fflush(stdout);
 }
 

@@ -17,8 +17,7 @@ int run(CliContext& ctx) {
     ctx.prompter->openAnswer = ctx.args[0];
     if (saveSoundFile() != 0) return 1;  // on the window's thread, outside the job runner
     if (!ctx.opts.quiet)
-        fprintf(stderr, "%s appended to %s%c%s\n", ctx.args[0].c_str(), dataFolder().c_str(),
-                platform::PATH_SEPARATOR, FILE_COPY_NAME);
+        fprintf(stderr, "%s appended to %s\n", ctx.args[0].c_str(), fileCopyPath().c_str());
     return 0;
 }
 

@@ -1,17 +1,18 @@
 #include "cli/cli.h"
 
+#include "app/app_context.h"
 #include "app/job_runner.h"
 #include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
+#include "app/terminal_text.h"
 #include "platform/clock.h"
-#include "app/app_context.h"
+#include "platform/interrupts.h"
 #include "platform/status_window.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/viewer_link.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +25,8 @@ std::map<std::string, CliCommand>& commands() {
     return m;
 }
 
-std::atomic<bool> interrupted{false};
-void onSignal(int) { interrupted.store(true); }
+// A job asked to stop by SIGTERM gets this long before the program ends anyway.
+constexpr uint32_t TERMINATE_GRACE_MS = 1000;
 
 void usage(FILE* out) {
     fprintf(out,
@@ -66,7 +67,7 @@ const char* iconName(platform::Icon i) {
 
 CliRegistrar::CliRegistrar(const CliCommand& cmd) { commands()[cmd.name] = cmd; }
 
-bool cliInterrupted() { return interrupted.load(); }
+bool cliInterrupted() { return platform::interrupts().received() != platform::InterruptKind::None; }
 
 platform::Answer ConsolePrompter::messageBox(const std::string& text, const std::string& caption,
                                              platform::Icon icon, platform::Buttons buttons) {
@@ -107,14 +108,21 @@ void cliTimerStep(CliContext& ctx) {
     saveDebugFile.store(ctx.opts.saveDebug ? 1 : 0);
     saveUdpFile.store(ctx.opts.saveUdp ? 1 : 0);
     oldParameters.store(ctx.opts.oldParameters ? 1 : 0);
+    // A job that has ended is closed without another look at the viewer
+    // socket: what the viewer sends after the job (its alive message) must not
+    // hide that the job lost it.
+    if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) {
+        finishJob();
+        return;
+    }
     pollViewer();
-    if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
 }
 
 int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex, uint32_t stopAfterMs) {
     cliTimerStep(ctx);  // the flags hold before the job reads them
     if (startJob(jobId, category, entryIndex) != 0) return 1;
-    bool cancelSent = false;
+    bool cancelSent = false, interruptSeen = false;
+    uint32_t interruptAt = 0;
     // The timer step runs every 100 ms, not after each status message: it
     // polls the viewer socket, which the job's worker reads at the same time.
     const uint32_t started = platform::clock().tickMs();
@@ -122,11 +130,18 @@ int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entr
     while (jobBlock.jobState.load(std::memory_order_acquire) != JOB_IDLE) {
         uint32_t since = platform::clock().tickMs() - lastStep;
         ctx.loop->waitAndProcess(since >= 100 ? 0 : static_cast<int>(100 - since));
-        if (cliInterrupted() && !cancelSent) {
+        if (cliInterrupted() && !interruptSeen) {
             fprintf(stderr, "stopping...\n");
             breakCommand();
-            cancelSent = true;
+            cancelSent = interruptSeen = true;
+            interruptAt = platform::clock().tickMs();
         }
+        // SIGTERM asks for an end soon: a job that does not stop within the
+        // grace time is left behind (a second signal ends the program at once).
+        const platform::InterruptKind kind = platform::interrupts().received();
+        if (interruptSeen && kind == platform::InterruptKind::Terminate &&
+            platform::clock().tickMs() - interruptAt >= TERMINATE_GRACE_MS)
+            platform::interrupts().exitNow(platform::interruptExitCode(kind));
         if (stopAfterMs && !cancelSent && platform::clock().tickMs() - started >= stopAfterMs) {
             breakCommand();
             cancelSent = true;
@@ -137,6 +152,8 @@ int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entr
         }
     }
     ctx.loop->processPending();
+    // An interrupted job ends the command: the next step must not run.
+    if (cliInterrupted()) return platform::interruptExitCode(platform::interrupts().received());
     return jobBlock.result.load();
 }
 
@@ -186,16 +203,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    platform::interrupts().install();
 
     platform::EventLoop loop;
     platform::LoopStatusWindow window(loop);
     ConsolePrompter prompter(ctx.opts);
     std::string lastProgress;
-    if (!ctx.opts.quiet) window.onDebug = [](const std::string& l) { fprintf(stderr, "%s\n", l.c_str()); };
+    // The card's bytes (names, the information block) reach these lines.
+    if (!ctx.opts.quiet)
+        window.onDebug = [](const std::string& l) { fprintf(stderr, "%s\n", showControlBytes(l).c_str()); };
     window.onStatus = [](const std::string& s) {
-        if (!s.empty()) fprintf(stderr, "status: %s\n", s.c_str());
+        if (!s.empty()) fprintf(stderr, "status: %s\n", showControlBytes(s).c_str());
     };
     window.onProgress = [&lastProgress](const std::string& p) {
         // Percentages are shown in steps of ten; other texts as they come.
@@ -226,6 +244,8 @@ int main(int argc, char** argv) {
 
     int rc = it->second.run(ctx);
     loop.processPending();
+    // Stopped by Ctrl-C or SIGTERM: 130 or 143, whatever the command made of it.
+    if (cliInterrupted()) rc = platform::interruptExitCode(platform::interrupts().received());
     closeViewerLink();
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);

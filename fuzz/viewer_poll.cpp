@@ -2,19 +2,21 @@
 // poll (pollViewer) taking them one at a time, or a worker sending a log line
 // while the datagrams arrive during its wait for the acknowledgement.
 //
-// What must hold: a datagram from an address other than the viewer's changes
-// nothing (no sign of life, no acknowledgement, no wait request, not the
-// viewer's port); a line whose only answers came from foreign addresses is
-// given up after its five attempts.
+// What must hold: a datagram from anywhere but the viewer's address and port
+// (127.0.0.1:8080) changes nothing (no sign of life, no acknowledgement, no
+// wait request, not the viewer's port); a line whose only answers came from
+// elsewhere is given up after its five attempts.
 //
 // Input: flags (bit 0: send a line), then datagrams: sender (0 the viewer's
-// address, 1 another loopback address, 2 an outside address), source port,
+// address, at the viewer's port when the source port is even, 1 another loopback address, 2 an outside address), source port,
 // arrival in ms after the send starts, length, bytes.
 #include "fuzz_support.h"
 
 #include "telemetry/viewer_link.h"
 
 namespace {
+
+constexpr platform::UdpAddress VIEWER{platform::IPV4_LOOPBACK, 8080};
 
 struct Datagram {
     platform::UdpAddress from;
@@ -25,7 +27,7 @@ struct Datagram {
 platform::UdpAddress senderOf(uint8_t kind, uint16_t port) {
     switch (kind % 3) {
     case 0:
-        return {platform::IPV4_LOOPBACK, port};
+        return {platform::IPV4_LOOPBACK, port % 2 ? port : VIEWER.port};
     case 1:
         return {0x7F000002, port};  // 127.0.0.2
     default:
@@ -65,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             auto b = in.bytes(in.u16() % (VIEWER_DATAGRAM_MAX + 64));
             return std::string(b.begin(), b.end());
         }();
-        anyFromViewer = anyFromViewer || d.from.ip == platform::IPV4_LOOPBACK;
+        anyFromViewer = anyFromViewer || d.from == VIEWER;
         script.push_back(std::move(d));
     }
 
@@ -75,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ViewerWords before = ViewerWords::now();
             HOLDS(proc.network.inject(me, d.from, d.bytes));
             pollViewer();
-            if (d.from.ip != platform::IPV4_LOOPBACK) HOLDS(ViewerWords::now() == before);
+            if (!(d.from == VIEWER)) HOLDS(ViewerWords::now() == before);
         }
     } else {
         // A worker's line, answered (or not) by the script on the way.

@@ -29,6 +29,14 @@ enum class CreateMode {
     Exclusive         // a new file only: anything already at the path (a link too) is an error
 };
 
+// What is at a path.
+enum class PathKind {
+    Missing,
+    Regular,  // a plain file
+    Folder,
+    Other     // a FIFO, a device, a socket: written in place, never replaced
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -36,7 +44,20 @@ public:
     virtual std::unique_ptr<File> create(const std::string& path, CreateMode mode = CreateMode::Truncate) = 0;
     // Opens for appending at the end; creates the file when missing.
     virtual std::unique_ptr<File> openAppend(const std::string& path) = 0;
+    // Opens a plain file for reading. Anything else (a folder, a FIFO, a
+    // device) is refused without waiting, as a file that cannot be opened.
     virtual std::unique_ptr<File> openRead(const std::string& path) = 0;
+    // What is at path, symbolic links followed.
+    virtual PathKind kind(const std::string& path) = 0;
+    // The name that path's symbolic links lead to (the path itself when it is
+    // no link); the last one may name nothing yet. "" when the links go round
+    // in a loop or cannot be read.
+    virtual std::string followLinks(const std::string& path) = 0;
+    // Opens what is at path for writing in place: nothing is created or
+    // emptied, and nothing waits (a FIFO without a reader fails).
+    virtual std::unique_ptr<File> openInPlace(const std::string& path) = 0;
+    // The process's standard output as a file to write to.
+    virtual std::unique_ptr<File> standardOutput() = 0;
     // Size in bytes, -1 when the file cannot be examined.
     virtual int64_t size(const std::string& path) = 0;
     virtual bool rename(const std::string& from, const std::string& to) = 0;

@@ -108,7 +108,7 @@ std::unique_ptr<File> MemoryFiles::openRead(const std::string& path) {
     {
         std::lock_guard<std::mutex> lk(mu_);
         ++opens_;
-        if (!data_.count(path)) return nullptr;
+        if (!data_.count(path) || specials_.count(path)) return nullptr;
     }
     return std::make_unique<MemoryFile>(*this, path, false, false);
 }
@@ -123,6 +123,8 @@ bool MemoryFiles::rename(const std::string& from, const std::string& to) {
     std::lock_guard<std::mutex> lk(mu_);
     auto it = data_.find(from);
     if (it == data_.end() || readOnly(to)) return false;
+    if (specials_.erase(to)) replaced_.insert(to);
+    links_.erase(to);  // a rename onto a link replaces the link itself
     std::string bytes = std::move(it->second);
     data_.erase(it);
     data_[to] = std::move(bytes);
@@ -140,6 +142,57 @@ bool MemoryFiles::truncate(const std::string& path, int64_t size) {
 bool MemoryFiles::remove(const std::string& path) {
     std::lock_guard<std::mutex> lk(mu_);
     return data_.erase(path) != 0;
+}
+
+PathKind MemoryFiles::kind(const std::string& path) {
+    std::string p = followLinks(path);
+    std::lock_guard<std::mutex> lk(mu_);
+    if (specials_.count(p)) return PathKind::Other;
+    return data_.count(p) ? PathKind::Regular : PathKind::Missing;
+}
+
+std::string MemoryFiles::followLinks(const std::string& path) {
+    std::lock_guard<std::mutex> lk(mu_);
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        auto it = links_.find(p);
+        if (it == links_.end()) return p;
+        p = it->second;
+    }
+    return {};
+}
+
+std::unique_ptr<File> MemoryFiles::openInPlace(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        ++opens_;
+        if (!data_.count(path) || readOnly(path)) return nullptr;
+    }
+    return std::make_unique<MemoryFile>(*this, path, true, true);
+}
+
+std::unique_ptr<File> MemoryFiles::standardOutput() {
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        data_[STDOUT_KEY];
+    }
+    return std::make_unique<MemoryFile>(*this, STDOUT_KEY, true, true);
+}
+
+void MemoryFiles::makeLink(const std::string& path, const std::string& target) {
+    std::lock_guard<std::mutex> lk(mu_);
+    links_[path] = target;
+}
+
+void MemoryFiles::makeSpecial(const std::string& path) {
+    std::lock_guard<std::mutex> lk(mu_);
+    specials_.insert(path);
+    data_[path];
+}
+
+bool MemoryFiles::replacedSpecial(const std::string& path) const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return replaced_.count(path) != 0;
 }
 
 void MemoryFiles::put(const std::string& path, std::string bytes) {

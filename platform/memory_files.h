@@ -22,6 +22,10 @@ public:
     bool truncate(const std::string& path, int64_t size) override;
     bool remove(const std::string& path) override;
     std::string executablePath() override { return exePath; }
+    PathKind kind(const std::string& path) override;
+    std::string followLinks(const std::string& path) override;
+    std::unique_ptr<File> openInPlace(const std::string& path) override;
+    std::unique_ptr<File> standardOutput() override;
     bool folderWritable(const std::string& path) override;
     bool makeFolders(const std::string& path) override;
     std::string environment(const std::string& name) override;
@@ -34,6 +38,13 @@ public:
     std::string get(const std::string& path) const;  // "" when missing
     bool has(const std::string& path) const;
     void makeSymlink(const std::string& path) { symlinks_.insert(path); }
+    // A symbolic link at path that leads to target.
+    void makeLink(const std::string& path, const std::string& target);
+    // A FIFO or device at path: what is written to it collects in its bytes
+    // (get), it cannot be read, and a rename onto it marks it replaced.
+    void makeSpecial(const std::string& path);
+    bool replacedSpecial(const std::string& path) const;
+    std::string standardOutputBytes() const { return get(STDOUT_KEY); }
     // Creating, appending or writing under this prefix fails.
     void setReadOnly(const std::string& prefix) { readOnly_.insert(prefix); }
     // At most this many more bytes can be written in all (a full disk).
@@ -46,7 +57,10 @@ private:
     bool readOnly(const std::string& path) const;
     mutable std::mutex mu_;
     std::map<std::string, std::string> data_;
+    static constexpr const char* STDOUT_KEY = "<stdout>";
     std::set<std::string> symlinks_;
+    std::map<std::string, std::string> links_;  // path -> target
+    std::set<std::string> specials_, replaced_;
     std::set<std::string> readOnly_;
     long budget_ = -1;
     int opens_ = 0;

@@ -38,29 +38,56 @@ std::string wavDefaultName(const zor::CardStore& store, uint32_t entryIndex, int
     return name + ".wav";
 }
 
-bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes,
-                    uint64_t len) {
-    auto& fs = platform::files();
-    // A new file of our own beside the chosen one: a file that happens to
-    // carry the temporary name is never overwritten.
-    std::string temp;
-    std::unique_ptr<platform::File> f;
-    for (int k = 0; k < WRITE_TEMP_TRIES && !f; ++k) {
-        temp = path + ".part" + (k ? std::to_string(k) : std::string());
-        f = fs.create(temp, platform::CreateMode::Exclusive);
-    }
-    if (!f) return false;
+namespace {
+
+bool writeAll(platform::File& f, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes, uint64_t len) {
     bool ok = true;
-    if (header && headerLen) ok = f->write(header, headerLen) == static_cast<long>(headerLen);
+    if (header && headerLen) ok = f.write(header, headerLen) == static_cast<long>(headerLen);
     // Large items go out in pieces so that one write never exceeds what a long can count.
     for (uint64_t done = 0; ok && bytes && done < len;) {
         size_t piece = static_cast<size_t>(std::min<uint64_t>(len - done, 1u << 20));
-        ok = f->write(bytes + done, piece) == static_cast<long>(piece);
+        ok = f.write(bytes + done, piece) == static_cast<long>(piece);
         done += piece;
     }
-    ok = ok && f->sync();
+    return ok;
+}
+
+}  // namespace
+
+bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes,
+                    uint64_t len) {
+    auto& fs = platform::files();
+    if (path == STANDARD_OUTPUT_NAME) {
+        auto out = fs.standardOutput();
+        return out && writeAll(*out, header, headerLen, bytes, len);
+    }
+    // A symbolic link stays: the file it leads to is the one replaced.
+    const std::string target = fs.followLinks(path);
+    if (target.empty()) return false;
+    switch (fs.kind(target)) {
+    case platform::PathKind::Folder:
+        return false;
+    case platform::PathKind::Other: {
+        // A FIFO or a device is written in place, never replaced.
+        auto f = fs.openInPlace(target);
+        return f && writeAll(*f, header, headerLen, bytes, len);
+    }
+    case platform::PathKind::Missing:
+    case platform::PathKind::Regular:
+        break;
+    }
+    // A new file of our own beside the target: a file that happens to carry
+    // the temporary name is never overwritten.
+    std::string temp;
+    std::unique_ptr<platform::File> f;
+    for (int k = 0; k < WRITE_TEMP_TRIES && !f; ++k) {
+        temp = target + ".part" + (k ? std::to_string(k) : std::string());
+        f = fs.create(temp, platform::CreateMode::Exclusive);
+    }
+    if (!f) return false;
+    bool ok = writeAll(*f, header, headerLen, bytes, len) && f->sync();
     f.reset();
-    if (ok && fs.rename(temp, path)) return true;
+    if (ok && fs.rename(temp, target)) return true;
     fs.remove(temp);
     return false;
 }

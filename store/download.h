@@ -26,7 +26,12 @@ std::string wavDefaultName(const zor::CardStore& store, uint32_t entryIndex, int
 // Writes header and bytes to path through a new file beside it (path.part,
 // or path.part1 ... when that name is taken) that is renamed over path once
 // complete, so a failure never leaves a truncated file under path and never
-// touches another file. True when the whole file is in place.
+// touches another file. A symbolic link is followed: the file it leads to is
+// written beside and replaced, the link stays. What is neither a plain file
+// nor missing (a FIFO, a device) is written in place and never replaced; a
+// folder is refused. STANDARD_OUTPUT_NAME writes to the standard output.
+// True when the whole file is in place.
 constexpr int WRITE_TEMP_TRIES = 100;
+constexpr const char* STANDARD_OUTPUT_NAME = "-";
 bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes,
                     uint64_t len);

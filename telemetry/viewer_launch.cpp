@@ -1,5 +1,6 @@
 #include "telemetry/viewer_launch.h"
 
+#include "app/job_runner.h"
 #include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
@@ -9,6 +10,7 @@
 #include "platform/prompts.h"
 #include "telemetry/viewer_link.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -64,18 +66,38 @@ int32_t launchViewer() {
 
 int32_t waitForViewer() {
     viewerLink.viewerAlive.store(0);
+    // Until the viewer we start has spoken, its alive message counts from
+    // 127.0.0.1, the address on its command line, whatever IpAddr says.
+    viewerLink.launchPending.store(1);
     launchViewer();
-    for (int32_t i = 1; i <= VIEWER_WAIT_CHECKS; ++i) {
+    platform::Clock& clk = platform::clock();
+    int32_t result = VIEWER_NOT_READY;
+    for (int32_t i = 1; i <= VIEWER_WAIT_CHECKS && result == VIEWER_NOT_READY; ++i) {
         postPercent(i);
-        // The window thread's poll sets viewerAlive; the wait ends with it.
-        if (platform::clock().waitFor([] { return viewerLink.viewerAlive.load() != 0; }, VIEWER_WAIT_CHECK_MS))
-            return 0;
+        const uint32_t start = clk.tickMs();
+        for (;;) {
+            pollViewer();
+            if (viewerLink.viewerAlive.load() != 0) {
+                result = VIEWER_READY;
+                break;
+            }
+            if (jobBlock.cancelRequested.load()) {
+                result = VIEWER_WAIT_CANCELLED;
+                break;
+            }
+            const uint32_t spent = clk.tickMs() - start;
+            if (spent >= VIEWER_WAIT_CHECK_MS) break;
+            waitForDatagram(std::min(VIEWER_WAIT_SLICE_MS, VIEWER_WAIT_CHECK_MS - spent));
+        }
     }
-    return 1;
+    viewerLink.launchPending.store(0);
+    return result;
 }
 
 int32_t startViewerForJob(const char* status, const char* progress) {
-    if (waitForViewer() != 0) {
+    const int32_t wait = waitForViewer();
+    if (wait == VIEWER_WAIT_CANCELLED) return 1;
+    if (wait != VIEWER_READY) {
         platform::prompter().messageBox("Orvane not ready", "Error", platform::Icon::Information,
                                         platform::Buttons::Ok);
         return 1;

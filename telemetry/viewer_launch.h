@@ -14,16 +14,27 @@ constexpr int32_t LAUNCH_UNABLE = 2;
 constexpr size_t VIEWER_COMMAND_LINE_SIZE = 2051;
 constexpr int32_t VIEWER_WAIT_CHECKS = 100;
 constexpr uint32_t VIEWER_WAIT_CHECK_MS = 600;
+constexpr uint32_t VIEWER_WAIT_SLICE_MS = 10;  // the wait looks at the socket, viewerAlive and a Break this often
+
+// Results of waitForViewer.
+constexpr int32_t VIEWER_READY = 0;
+constexpr int32_t VIEWER_NOT_READY = 1;
+constexpr int32_t VIEWER_WAIT_CANCELLED = 2;
 
 // Finds the viewer (the ProgramPath setting, else bin/Orvane.exe or
 // Orvane.exe beside the executable) and starts it without waiting for it. A
 // failure shows its box. LAUNCH_STARTED, LAUNCH_NOT_FOUND or LAUNCH_UNABLE.
 int32_t launchViewer();
-// Starts the viewer and waits until a datagram has come from it: 0 ready, 1
-// not heard from within VIEWER_WAIT_CHECKS checks of VIEWER_WAIT_CHECK_MS.
+// Starts the viewer and waits until a datagram has come from it: VIEWER_READY,
+// VIEWER_NOT_READY when not heard from within VIEWER_WAIT_CHECKS checks of
+// VIEWER_WAIT_CHECK_MS, VIEWER_WAIT_CANCELLED as soon as the job is asked to
+// stop. The worker takes the socket's datagrams itself while it waits (the
+// window's 100 ms poll also sets viewerAlive), so a flood of foreign
+// datagrams cannot hide the viewer's alive message.
 int32_t waitForViewer();
 // What a job that feeds the viewer does first: waitForViewer, and when the
-// viewer is not heard from, the box "Orvane not ready" and 1. When it is
+// viewer is not heard from, the box "Orvane not ready" and 1 (1 without a box
+// when the job was asked to stop meanwhile). When it is
 // ready: the job's status and progress texts, the viewer's port taken from
 // the UdpPort setting while UDP is enabled, the debug line "UdpPortOV=<port>",
 // and 0.

@@ -17,37 +17,58 @@ ViewerLinkState viewerLink;
 
 namespace {
 
-// A datagram from the viewer is a sign of life, tells the viewer's port, and
-// may be a reply.
-void noteDatagram(const uint8_t* data, int32_t n, const platform::UdpAddress& from) {
+// A datagram from the viewer is a sign of life and tells the viewer's port;
+// only the viewer's own (not the launched viewer's hand-over) may be a reply.
+void noteDatagram(const uint8_t* data, int32_t n, const platform::UdpAddress& from, Sender sender) {
     lastViewerPort.store(from.port);
     viewerLink.viewerAlive.store(1);
-    if (n >= REPLY_MIN_LEN) parseViewerReply(data, n);
+    if (sender == Sender::LaunchedViewer) viewerLink.launchPending.store(0);
+    if (sender == Sender::Viewer && n >= REPLY_MIN_LEN) parseViewerReply(data, n);
     platform::clock().notify();  // a worker may wait for viewerAlive
 }
 
-// Takes one datagram and applies it.
-void pollOnce() {
-    uint8_t buf[VIEWER_DATAGRAM_MAX];
-    platform::UdpAddress from;
-    int32_t n = receiveDatagram(buf, from);
-    if (n > 0) noteDatagram(buf, n, from);
+enum class Take { Nothing, Dropped, Taken };
+
+// Takes one datagram; Taken when it came from the viewer (n bytes in buf).
+Take takeDatagram(uint8_t* buf, platform::UdpAddress& from, int32_t& n, Sender& sender) {
+    n = 0;
+    if (!viewerLink.viewerSocket) return Take::Nothing;
+    int err = 0;
+    long got = viewerLink.viewerSocket->receiveFrom(buf, VIEWER_DATAGRAM_MAX, from, err);
+    if (got < 0) {
+        if (viewerLink.lastRecvError.exchange(err) != err) postDebugLineF("recvfrom Error=%d", err);
+        return Take::Nothing;
+    }
+    if (got == 0) return Take::Nothing;
+    sender = senderOf(from);
+    if (sender == Sender::Foreign) {
+        // Another program could otherwise fake a sign of life, an
+        // acknowledgement, a wait request or the viewer's port.
+        viewerLink.foreignDatagrams.fetch_add(1);
+        if (viewerLink.lastForeignIp.exchange(from.ip) != from.ip)
+            postDebugLineF("Datagram from %s:%u dropped (not the viewer)", platform::formatIpv4(from.ip).c_str(),
+                           from.port);
+        return Take::Dropped;
+    }
+    n = static_cast<int32_t>(got);
+    return Take::Taken;
 }
 
-// Waits until a datagram waits on the socket, at most limitMs. Without a
-// socket there is nothing to wait on, and the time simply passes.
+}  // namespace
+
+Sender senderOf(const platform::UdpAddress& from) {
+    if (viewerLink.viewerIpValid && from.ip == viewerLink.viewerIp && from.port == viewerLink.UdpPortOV.load())
+        return Sender::Viewer;
+    if (viewerLink.launchPending.load() && from.ip == platform::IPV4_LOOPBACK) return Sender::LaunchedViewer;
+    return Sender::Foreign;
+}
+
 void waitForDatagram(uint32_t limitMs) {
     if (viewerLink.viewerSocket)
         viewerLink.viewerSocket->waitReadable(limitMs);
     else
         platform::clock().sleepMs(limitMs);
 }
-
-bool fromViewer(const platform::UdpAddress& from) {
-    return viewerLink.viewerIpValid && from.ip == viewerLink.viewerIp;
-}
-
-}  // namespace
 
 int32_t hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -129,27 +150,25 @@ int32_t sendDatagram(const uint8_t* bytes, int32_t count) {
 }
 
 int32_t receiveDatagram(uint8_t* buf, platform::UdpAddress& from) {
-    if (!viewerLink.viewerSocket) return 0;
-    int err = 0;
-    long n = viewerLink.viewerSocket->receiveFrom(buf, VIEWER_DATAGRAM_MAX, from, err);
-    if (n < 0) {
-        if (viewerLink.lastRecvError.exchange(err) != err) postDebugLineF("recvfrom Error=%d", err);
-        return 0;
-    }
-    if (n == 0) return 0;
-    if (!fromViewer(from)) {
-        // Only the viewer's address counts as the viewer; anything else could
-        // otherwise fake a sign of life, an acknowledgement or the viewer's port.
-        viewerLink.foreignDatagrams.fetch_add(1);
-        if (viewerLink.lastForeignIp.exchange(from.ip) != from.ip)
-            postDebugLineF("Datagram from %s:%u dropped (not the viewer's address)",
-                           platform::formatIpv4(from.ip).c_str(), from.port);
-        return 0;
-    }
-    return static_cast<int32_t>(n);
+    int32_t n = 0;
+    Sender sender = Sender::Foreign;
+    return takeDatagram(buf, from, n, sender) == Take::Taken ? n : 0;
 }
 
-void pollViewer() { pollOnce(); }
+void pollViewer() {
+    uint8_t buf[VIEWER_DATAGRAM_MAX];
+    platform::UdpAddress from;
+    for (int i = 0; i < POLL_BATCH_MAX; ++i) {
+        int32_t n = 0;
+        Sender sender = Sender::Foreign;
+        Take t = takeDatagram(buf, from, n, sender);
+        if (t == Take::Nothing) return;
+        if (t == Take::Taken) {
+            noteDatagram(buf, n, from, sender);
+            return;
+        }
+    }
+}
 
 void send_UDP(const char* envelope) {
     size_t len = strlen(envelope);
@@ -172,7 +191,7 @@ void send_UDP(const char* envelope) {
         uint32_t start = clk.tickMs();
         bool waitRequest = false;
         for (int polls = 1;; ++polls) {
-            pollOnce();
+            pollViewer();
             if (viewerLink.ackCounter.load() == static_cast<int32_t>(viewerLink.msgCounter.load())) return;
             if (viewerLink.waitRequested.load()) {
                 waitRequest = true;
@@ -234,5 +253,6 @@ void resetViewerLink() {
     viewerLink.lastRecvError.store(0);
     viewerLink.foreignDatagrams.store(0);
     viewerLink.lastForeignIp.store(0);
+    viewerLink.launchPending.store(0);
     viewerLink.socketsStarted = false;
 }

@@ -26,6 +26,7 @@ constexpr uint32_t ATTEMPT_MIN_MS = 2000;   // an unanswered attempt lasts at le
 constexpr uint32_t WAIT_REQUEST_PAUSE_MS = 500;
 constexpr int32_t ACK_NONE = 0x10000;       // no 16-bit envelope number equals it
 constexpr int32_t REPLY_MIN_LEN = 15;       // shorter datagrams are not parsed
+constexpr int POLL_BATCH_MAX = 256;         // datagrams one poll takes at most
 
 // Results of parseViewerReply.
 constexpr int32_t REPLY_ACK = 0;
@@ -48,8 +49,9 @@ struct ViewerLinkState {
     std::atomic<int32_t> ackCounter{ACK_NONE};          // number of the last acknowledgement
     std::atomic<int32_t> waitRequested{0};              // the viewer asked to wait
     std::atomic<int32_t> lastRecvError{0};              // last receive error reported
-    std::atomic<uint32_t> foreignDatagrams{0};          // datagrams from other addresses, dropped
+    std::atomic<uint32_t> foreignDatagrams{0};          // datagrams not from the viewer, dropped
     std::atomic<uint32_t> lastForeignIp{0};             // sender of the last one reported
+    std::atomic<int32_t> launchPending{0};              // the viewer we launched has not spoken yet
     bool socketsStarted = false;                        // the socket library is started
 };
 
@@ -67,15 +69,30 @@ void sendLogLine(const char* line);
 void send_UDP(const char* envelope);
 // 0 sent (or count <= 0), -1 no socket, -2 fewer bytes went out.
 int32_t sendDatagram(const uint8_t* bytes, int32_t count);
-// Takes one waiting datagram from the viewer's address into buf (at least
-// VIEWER_DATAGRAM_MAX bytes); the byte count, or 0 (nothing, dropped, error).
-// Never waits.
+// Who a datagram comes from. The viewer is the address IpAddr at the port the
+// lines go to (UdpPortOV): only its datagrams are replies. While a viewer that
+// we launched has not spoken yet (launchPending), a datagram from 127.0.0.1,
+// where we told it to send its alive message, is that viewer: it counts as a
+// sign of life and hands its port over (lastViewerPort), but is no reply.
+// Anything else is foreign and changes nothing.
+enum class Sender { Foreign, Viewer, LaunchedViewer };
+Sender senderOf(const platform::UdpAddress& from);
+// Takes one waiting datagram into buf (at least VIEWER_DATAGRAM_MAX bytes);
+// the byte count when it came from the viewer (or the launched viewer, see
+// senderOf), else 0 (nothing, foreign, error). Never waits.
 int32_t receiveDatagram(uint8_t* buf, platform::UdpAddress& from);
 // Applies one reply of at least REPLY_MIN_LEN bytes: REPLY_ACK, REPLY_WRONG_START,
 // REPLY_WAIT or REPLY_OTHER. Never reads past count or past byte 15.
 int32_t parseViewerReply(const uint8_t* data, int32_t count);
-// Window thread, every 100 ms: takes at most one datagram.
+// Takes the waiting datagrams and applies the viewer's: foreign ones are
+// dropped on the way, and the poll ends after one datagram of the viewer, when
+// nothing waits, or after POLL_BATCH_MAX datagrams. So a flood from elsewhere
+// cannot fill the socket's queue in front of the viewer's answers. Window
+// thread every 100 ms; the worker while it waits for the viewer.
 void pollViewer();
+// Waits until a datagram waits on the socket, at most limitMs (without a
+// socket the time simply passes).
+void waitForDatagram(uint32_t limitMs);
 // 0..15 for a hex digit of either case, else 0.
 int32_t hexDigitValue(char c);
 

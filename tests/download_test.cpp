@@ -335,4 +335,36 @@ TEST_F(Upload, AShortReadIsAnError) {
     EXPECT_FALSE(shortFs.has(copy));
 }
 
+TEST_F(Upload, FileCopyGoesIntoTheWholeFolderOfTheProgram) {
+    // A program deeper than the 259 characters that the settings file takes
+    // of its name: FileCopy.bin still goes beside it, never into a parent
+    // folder, and a folder of 498 characters or more is refused.
+    fs.put("/in/k", "kkk");
+    struct Case {
+        size_t folderLength;
+        bool written;
+    };
+    const Case cases[] = {{250, true}, {260, true}, {300, true}, {497, true}, {498, false}, {600, false}};
+    for (const Case& c : cases) {
+        std::string folder = "/d";
+        while (folder.size() < c.folderLength) folder += folder.size() % 50 == 49 ? '/' : 'x';
+        folder.resize(c.folderLength);
+        if (folder.back() == '/') folder.back() = 'y';
+        fs.exePath = folder + "/ZOR_Read";
+        resetSettings();  // the folders are found anew for the new place
+        prompter.boxes.clear();
+        upload("/in/k");
+        const std::string where = folder + "/FileCopy.bin";
+        EXPECT_EQ(fs.has(where), c.written) << c.folderLength;
+        EXPECT_EQ(boxTexts(), c.written ? std::vector<std::string>{} : std::vector<std::string>{"Unable to write FileCopy.bin"})
+            << c.folderLength;
+        const std::string cut = fs.exePath.substr(0, 259);
+        const std::string parentCopy = cut.substr(0, cut.rfind('/')) + "/FileCopy.bin";
+        if (parentCopy != where) {
+            EXPECT_FALSE(fs.has(parentCopy)) << c.folderLength;
+        }
+        fs.remove(where);
+    }
+}
+
 }  // namespace

@@ -264,6 +264,36 @@ TEST_F(Export, ViewerNotReady) {
     EXPECT_GE(clock.elapsed(), 60000u);
 }
 
+TEST_F(Export, AViewerThatStopsAnsweringEndsTheExport) {
+    // The viewer stays alive (its alive message every second sets viewerAlive
+    // again) but leaves every line after the first ones unanswered: the first
+    // line given up ends the export, which costs one line's attempts only.
+    for (uint32_t answered : {1u, 3u}) {
+        stopTimers();
+        sim.reset();
+        orvane::Options o;
+        o.answerLines = answered;
+        startViewer(o);
+        every(100, [] { pollViewer(); });
+        debugLines();
+        window.lines.clear();
+        const uint64_t t0 = clock.elapsed();
+        EXPECT_EQ(exportBytes(everySource()), 1) << answered;
+        EXPECT_EQ(sentLines().size(), answered);
+        EXPECT_EQ(countLines("send_UDP retry"), SEND_ATTEMPTS) << answered;
+        EXPECT_EQ(countLines("OvStatus Error"), 1) << answered;
+        EXPECT_LT(clock.elapsed() - t0, 2u * SEND_ATTEMPTS * ATTEMPT_MIN_MS) << answered << ": one line's attempts, not one per line left";
+    }
+}
+
+TEST_F(Export, ABreakEndsTheExport) {
+    jobBlock.cancelRequested = 1;
+    EXPECT_EQ(exportBytes(everySource()), 1);
+    EXPECT_TRUE(sentLines().empty());
+    EXPECT_TRUE(prompter.boxesSeen().empty());
+    jobBlock.cancelRequested = 0;
+}
+
 TEST_F(Export, AnyBytesStayInsideTheBuffers) {
     saveDebugFile = 1;
     uint64_t x = 88172645463325252ull;

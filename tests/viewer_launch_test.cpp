@@ -135,4 +135,63 @@ TEST_F(WaitForViewer, AViewerStartedByHandMakesItReadyWithoutTheProgram) {
     EXPECT_LE(clock.elapsed(), 1100u);
 }
 
+TEST_F(WaitForViewer, TheLaunchedViewersAliveCountsFromLoopbackAndHandsItsPortOver) {
+    // The viewer we start sends its alive message to 127.0.0.1 from a port of
+    // its own (here a new one: it was restarted), whatever IpAddr names; its
+    // replies then come from IpAddr at that port.
+    for (const char* ip : {"127.0.0.1", "192.168.1.20"}) {
+        resetViewerLink();
+        settings(std::string("IpAddr=") + ip + "\n");
+        openLink();
+        uint32_t viewerIp = 0;
+        ASSERT_TRUE(platform::parseIpv4(ip, viewerIp));
+        const platform::UdpAddress me{platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
+        launcher.onStart = [&](const Argv&) {
+            clock.schedule(300, [&] { net.inject(me, {platform::IPV4_LOOPBACK, 9500}, orvane::aliveDatagram()); });
+        };
+        EXPECT_EQ(startViewerForJob("Export", "0 %"), 0) << ip;
+        EXPECT_EQ(lastViewerPort.load(), 9500u) << ip;
+        EXPECT_EQ(viewerLink.UdpPortOV.load(), 9500) << ip;
+        // After the wait only the viewer at IpAddr:9500 counts.
+        net.inject(me, {platform::IPV4_LOOPBACK, 9600}, orvane::aliveDatagram());
+        pollViewer();
+        EXPECT_EQ(lastViewerPort.load(), 9500u) << ip;
+        net.inject(me, {viewerIp, 9500}, "<1SF0001,T;OK;x");
+        pollViewer();
+        EXPECT_EQ(viewerLink.ackCounter.load(), 1) << ip;
+        loop.processPending();
+    }
+}
+
+TEST_F(WaitForViewer, AnAliveFromLoopbackCountsOnlyWhileALaunchedViewerIsAwaited) {
+    settings("IpAddr=192.168.1.20\n");
+    resetViewerLink();
+    openLink();
+    net.inject({platform::IPV4_LOOPBACK, viewerLink.MyPort.load()}, {platform::IPV4_LOOPBACK, 9500},
+               orvane::aliveDatagram());
+    pollViewer();
+    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    EXPECT_EQ(lastViewerPort.load(), 8080u);
+}
+
+TEST_F(WaitForViewer, AFloodOfForeignDatagramsDoesNotHideTheAliveMessage) {
+    const platform::UdpAddress me{platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
+    launcher.onStart = [&](const Argv&) {
+        clock.schedule(300, [&] {
+            for (int i = 0; i < 20000; ++i) net.inject(me, {0x7F000002, 4000}, "junk");
+            aliveFromViewer();
+        });
+    };
+    EXPECT_EQ(waitForViewer(), VIEWER_READY);
+    EXPECT_LE(clock.elapsed(), 400u);
+}
+
+TEST_F(WaitForViewer, ABreakEndsTheWaitWithoutTheBox) {
+    clock.schedule(1000, [] { jobBlock.cancelRequested = 1; });
+    EXPECT_EQ(startViewerForJob("Export", "0 %"), 1);
+    EXPECT_LE(clock.elapsed(), 1000u + VIEWER_WAIT_SLICE_MS);
+    EXPECT_TRUE(prompter.boxesSeen().empty()) << "no \"Orvane not ready\" for a Break";
+    jobBlock.cancelRequested = 0;
+}
+
 }  // namespace

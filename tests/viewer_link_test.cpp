@@ -194,17 +194,37 @@ TEST_F(ViewerLink, AnIgnoredAttemptIsSentAgain) {
     EXPECT_GE(clock.elapsed(), 2u * ATTEMPT_MIN_MS);
 }
 
-TEST_F(ViewerLink, AWaitRequestPausesAndRestartsTheCount) {
+TEST_F(ViewerLink, AWaitRequestPausesHalfASecondAndRestartsTheCount) {
     openLink();
-    orvane::Options o;
-    o.waitEvery = 1;
-    startViewer(o);
+    // The viewer looks at its socket every millisecond: it answers the first
+    // arrival of the envelope with WAIT and the next one with OK.
+    std::unique_ptr<platform::UdpSocket> viewerSock;
+    ASSERT_EQ(net.open(VIEWER, viewerSock), platform::UdpOpenResult::Ok);
+    std::vector<uint64_t> arrivals;
+    uint64_t waitSentAt = 0;
+    every(1, [&] {
+        uint8_t buf[2048];
+        UdpAddress from;
+        int err;
+        while (viewerSock->receiveFrom(buf, sizeof buf, from, err) > 0) {
+            arrivals.push_back(clock.elapsed());
+            if (arrivals.size() == 1) {
+                waitSentAt = clock.elapsed();
+                viewerSock->sendTo("<1SF0001,C;WAIT;", 16, from);
+            } else {
+                viewerSock->sendTo("<1SF0001,T;OK;x", 15, from);
+            }
+        }
+    });
     sendLogLine("busy");
-    EXPECT_EQ(sentLines(), std::vector<std::string>{"busy"});
+    ASSERT_EQ(arrivals.size(), 2u);
+    // The WAIT is taken the moment it comes, the envelope goes again exactly
+    // 500 ms later, after the viewer's look of that millisecond, so the
+    // viewer sees it at its next look.
+    EXPECT_EQ(arrivals[1] - waitSentAt, 500u + 1u);
     EXPECT_EQ(countLines("send_UDP retry"), 0);
     EXPECT_EQ(window.progress, "Wait");
-    EXPECT_GE(clock.elapsed(), WAIT_REQUEST_PAUSE_MS);
-    EXPECT_LT(clock.elapsed(), WAIT_REQUEST_PAUSE_MS + 20);
+    stopTimers();
 }
 
 TEST_F(ViewerLink, AWaitRequestFollowedBySilenceEndsAfterFourMoreAttempts) {
@@ -289,26 +309,94 @@ TEST_F(ViewerLink, AcknowledgementsOfOtherNumbersAreIgnored) {
     stopTimers();
 }
 
-TEST_F(ViewerLink, OnlyTheViewersAddressCounts) {
+TEST_F(ViewerLink, OnlyTheViewersAddressAndPortCount) {
+    // The viewer is 127.0.0.1 at the port the lines go to (8080). Another
+    // program, on another machine, on another loopback address or on another
+    // port of the viewer's own address, can neither give a sign of life, nor
+    // a port, nor an acknowledgement, nor a wait request.
+    struct Case {
+        UdpAddress from;
+        bool counts;
+    };
+    const Case cases[] = {{{0x0A000001, 4000}, false},
+                          {{0x7F000002, 8080}, false},
+                          {{platform::IPV4_LOOPBACK, 9123}, false},
+                          {{platform::IPV4_LOOPBACK, 8080}, true}};
+    for (const auto& c : cases) {
+        for (const char* datagram : {"<1SF0001,T;OK;x", "<1SF0001,C;WAIT;"}) {
+            resetViewerLink();
+            lastViewerPort = 8080;
+            openLink();
+            lastViewerPort = 7000;  // a mark: only the viewer's datagram replaces it
+            net.inject({platform::IPV4_LOOPBACK, viewerLink.MyPort.load()}, c.from, datagram);
+            pollViewer();
+            const std::string what = platform::formatIpv4(c.from.ip) + ":" + std::to_string(c.from.port) + " " + datagram;
+            EXPECT_EQ(viewerLink.viewerAlive.load(), c.counts ? 1 : 0) << what;
+            EXPECT_EQ(lastViewerPort.load(), c.counts ? 8080u : 7000u) << what;
+            const bool wait = datagram[9] == 'C';
+            EXPECT_EQ(viewerLink.ackCounter.load(), c.counts && !wait ? 1 : ACK_NONE) << what;
+            EXPECT_EQ(viewerLink.waitRequested.load(), c.counts && wait ? 1 : 0) << what;
+            EXPECT_EQ(viewerLink.foreignDatagrams.load(), c.counts ? 0u : 1u) << what;
+        }
+    }
+    EXPECT_EQ(countLines("Datagram from 10.0.0.1:4000 dropped (not the viewer)"), 2);
+}
+
+TEST_F(ViewerLink, ForgedAnswersFromAnotherPortNeitherDeliverNorStall) {
+    // A program on the same machine answers every envelope, from a port of
+    // the viewer's address or from another loopback address.
+    struct Case {
+        UdpAddress forger;
+        std::string reply;  // %04X: the envelope's number
+        bool viewerSilent;
+    };
+    const UdpAddress samePortOtherIp{0x7F000002, 8080}, sameIpOtherPort{platform::IPV4_LOOPBACK, 5555};
+    const Case cases[] = {{sameIpOtherPort, "<1SF%04X,T;OK;x", true},
+                          {samePortOtherIp, "<1SF%04X,T;OK;x", true},
+                          {sameIpOtherPort, "<1SF%04X,C;WAIT;", false},
+                          {samePortOtherIp, "<1SF%04X,C;WAIT;", false}};
+    for (const auto& c : cases) {
+        stopTimers();
+        sim.reset();
+        resetViewerLink();
+        debugLines();
+        window.lines.clear();  // only this case's lines count
+        openLink();
+        orvane::Options o;
+        o.silent = c.viewerSilent;
+        startViewer(o);
+        every(1, [&] {
+            char text[32];
+            snprintf(text, sizeof text, c.reply.c_str(), viewerLink.msgCounter.load());
+            net.inject({platform::IPV4_LOOPBACK, viewerLink.MyPort.load()}, c.forger, text);
+        });
+        const uint64_t before = clock.elapsed();
+        viewerLink.viewerAlive = 1;
+        sendLogLine("x");
+        const std::string what = platform::formatIpv4(c.forger.ip) + ":" + std::to_string(c.forger.port) + " " + c.reply;
+        if (c.viewerSilent) {
+            EXPECT_EQ(viewerLink.viewerAlive.load(), 0) << what << ": a forged acknowledgement delivered nothing";
+            EXPECT_EQ(countLines("send_UDP retry"), SEND_ATTEMPTS) << what;
+        } else {
+            EXPECT_EQ(sentLines(), std::vector<std::string>{"x"}) << what;
+            EXPECT_LT(clock.elapsed() - before, 10u) << what << ": forged wait requests stall nothing";
+        }
+    }
+}
+
+TEST_F(ViewerLink, AFloodFromElsewhereDoesNotHideTheViewersAnswers) {
+    // Every millisecond 500 datagrams from another address arrive, ahead of
+    // the viewer's answer.
     openLink();
-    const uint16_t my = viewerLink.MyPort.load();
-    lastViewerPort = 8080;
-    // Another program on the network: neither alive nor a port nor an answer.
-    net.inject({platform::IPV4_LOOPBACK, my}, {0x0A000001, 4000}, "<1SF0000,T;OK;x");
-    pollViewer();
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
-    EXPECT_EQ(lastViewerPort.load(), 8080u);
-    EXPECT_EQ(viewerLink.ackCounter.load(), ACK_NONE);
-    EXPECT_EQ(viewerLink.foreignDatagrams.load(), 1u);
-    EXPECT_EQ(countLines("Datagram from 10.0.0.1:4000 dropped (not the viewer's address)"), 1);
-    // The viewer itself, from any port of its address.
-    net.inject({platform::IPV4_LOOPBACK, my}, {platform::IPV4_LOOPBACK, 9123}, "<1SF0000,S;ALIVE;");
-    net.inject({platform::IPV4_LOOPBACK, my}, {platform::IPV4_LOOPBACK, 9124}, "hi");
-    pollViewer();  // one datagram per poll
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 1);
-    EXPECT_EQ(lastViewerPort.load(), 9123u);
-    pollViewer();
-    EXPECT_EQ(lastViewerPort.load(), 9124u);
+    startViewer();
+    const UdpAddress me{platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
+    every(1, [&] {
+        for (int i = 0; i < 500; ++i) net.inject(me, {0x7F000002, 4000}, "junk");
+    });
+    for (int i = 0; i < 20; ++i) sendLogLine("line");
+    EXPECT_EQ(sentLines().size(), 20u);
+    EXPECT_EQ(countLines("send_UDP retry"), 0);
+    EXPECT_LT(clock.elapsed(), 100u) << "each answer still comes within a few ms";
 }
 
 TEST_F(ViewerLink, ReceiveErrorsAreReportedOncePerChange) {

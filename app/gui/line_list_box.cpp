@@ -113,6 +113,12 @@ void LineListBox::paintEvent(QPaintEvent* e) {
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, this);
         }
     }
+    // With the focus and no line selected, a frame round the list shows
+    // where the keys go.
+    if (hasFocus() && selected_ < 0) {
+        p.setPen(QPen(pal.color(QPalette::Highlight), 1, Qt::DotLine));
+        p.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void LineListBox::resizeEvent(QResizeEvent* e) {

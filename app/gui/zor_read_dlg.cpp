@@ -10,6 +10,8 @@
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
 #include "app/window_services.h"
+#include "platform/prompts.h"
+#include "store/download.h"
 #include "resources/resource.h"
 #include "resources/strings.h"
 #include "telemetry/diag_log.h"
@@ -23,13 +25,28 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int LIST_HORIZONTAL_EXTENT = 10000;
+
+const char* jobName(int32_t jobId) {
+    switch (jobId) {
+    case JOB_TASK_UPDATE: return "Read SD card";
+    case JOB_CREATE_TEST_FILE: return "Test file";
+    case JOB_TASK_DOWNLOAD: return "Download";
+    case JOB_REAL_TIME: return "RealTime";
+    case JOB_READ_FROM_FILE: return "Read from file";
+    case JOB_VIEW_RECORDING: return "Flight view";
+    }
+    return "Job";
+}
 
 template <typename T>
 T* bound(const CZOR_ReadDlg* dlg, int id) {
@@ -116,8 +133,17 @@ void CZOR_ReadDlg::setVisible(bool visible) {
         initialised_ = true;
         onInitDialog();
     }
+    if (visible && !centred_) {
+        // At start the dialog stands in the middle of the screen.
+        centred_ = true;
+        if (QScreen* screen = this->screen()) {
+            QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(outerSize_.width() / 2, outerSize_.height() / 2));
+        }
+    }
     QDialog::setVisible(visible);
     if (visible) {
+        if (windowHandle()) windowHandle()->installEventFilter(this);
         applyOuterSize();
         focusFirstTabStop();
     } else {
@@ -138,11 +164,13 @@ void CZOR_ReadDlg::onInitDialog() {
         showCategory();
     });
 
-    // "About" in the window's menu: a context menu on the window's own area
-    // and the key F1 (the window system owns the title bar here).
+    // The window's menu: a context menu on the window's own area with the
+    // four flags and "About", and the key F1 for "About" (the window system
+    // owns the title bar here).
+    sysMenu_ = new QMenu(this);
+    addFlagEntries(sysMenu_);
     const char* about = loadResourceString(IDS_ABOUTBOX);
     if (*about) {
-        sysMenu_ = new QMenu(this);
         sysMenu_->addSeparator();
         QAction* a = sysMenu_->addAction(toDisplay(about));
         connect(a, &QAction::triggered, this, [this] { onSysCommand(IDM_ABOUTBOX); });
@@ -177,6 +205,16 @@ void CZOR_ReadDlg::onInitDialog() {
     flightView_ = new zor::flightview::FlightViewEntry(this);
 }
 
+void CZOR_ReadDlg::addFlagEntries(QMenu* menu) {
+    for (QCheckBox* box : {m_chkUdpEnable, m_chkSaveDebug, m_chkSaveUdp, m_chkOldParameters}) {
+        QAction* a = menu->addAction(box->text());
+        a->setCheckable(true);
+        // The check box stays the flag's one place: the entry shows and sets it.
+        connect(menu, &QMenu::aboutToShow, a, [a, box] { a->setChecked(box->isChecked()); });
+        connect(a, &QAction::triggered, box, [box](bool on) { box->setChecked(on); });
+    }
+}
+
 void CZOR_ReadDlg::onSysCommand(unsigned id) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) showAbout();
 }
@@ -192,8 +230,22 @@ void CZOR_ReadDlg::onTimer() {
     saveDebugFile.store(m_chkSaveDebug->isChecked() ? 1 : 0);
     saveUdpFile.store(m_chkSaveUdp->isChecked() ? 1 : 0);
     oldParameters.store(m_chkOldParameters->isChecked() ? 1 : 0);
-    if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
+    if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) {
+        const int32_t jobId = jobBlock.jobId, result = jobBlock.result.load(std::memory_order_relaxed);
+        finishJob();
+        if (result != 0) reportFailedJob(jobId, result);
+    }
     m_btnTestOv->setEnabled(jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING);
+}
+
+void CZOR_ReadDlg::reportFailedJob(int32_t jobId, int32_t result) {
+    char text[64];
+    snprintf(text, sizeof text, "%s failed (rv=%d)", jobName(jobId), static_cast<int>(result));
+    // After finishJob's "Idle", through the same channel, so it stays until
+    // the next job reports.
+    postStatusText(text);
+    if (jobId == JOB_TASK_DOWNLOAD && result != DOWNLOAD_FILE_NOT_WRITTEN)  // that one had its box already
+        platform::prompter().messageBox(text, "Error", platform::Icon::Error, platform::Buttons::Ok);
 }
 
 void CZOR_ReadDlg::showCategory() {
@@ -222,6 +274,30 @@ void CZOR_ReadDlg::applyOuterSize() {
     if (isVisible() && windowHandle()) frame = windowHandle()->frameMargins();
     appliedFrame_ = frame;
     setFixedSize(outerSize_.width() - frame.left() - frame.right(), outerSize_.height() - frame.top() - frame.bottom());
+    limitFocusToVisibleArea();
+}
+
+void CZOR_ReadDlg::limitFocusToVisibleArea() {
+    if (focusPolicies_.empty())
+        for (const auto& c : controls_) focusPolicies_.emplace_back(c.widget, c.widget->focusPolicy());
+    bool focusLost = false;
+    for (const auto& [w, policy] : focusPolicies_) {
+        const bool inView = rect().contains(w->geometry());
+        w->setFocusPolicy(inView ? policy : Qt::NoFocus);
+        if (!inView && w->hasFocus()) focusLost = true;
+    }
+    if (focusLost) focusFirstTabStop();
+}
+
+bool CZOR_ReadDlg::eventFilter(QObject* watched, QEvent* e) {
+    // The window system tells the frame only once the window is on the
+    // screen: the first expose (or a later frame change) brings it, and the
+    // outer size is applied again with it.
+    if (watched == windowHandle() && isVisible() &&
+        (e->type() == QEvent::Expose || e->type() == QEvent::PlatformSurface || e->type() == QEvent::Move) &&
+        windowHandle()->frameMargins() != appliedFrame_)
+        applyOuterSize();
+    return QDialog::eventFilter(watched, e);
 }
 
 void CZOR_ReadDlg::moveEvent(QMoveEvent* e) {
@@ -280,9 +356,14 @@ void CZOR_ReadDlg::onReadFromFile() {
 void CZOR_ReadDlg::keyPressEvent(QKeyEvent* e) {
     if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            // Enter presses the focused button, else runs the default
-            // button's command ("OK", which closes the window).
-            if (auto* b = qobject_cast<QPushButton*>(focusWidget())) {
+            // Enter on a record line does what the line's button does
+            // ("Download" or "Save"); the list never closes the window. Enter
+            // presses the focused button, else runs the default button's
+            // command ("OK", which closes the window).
+            if (focusWidget() == m_lstRecords) {
+                if (m_lstRecords->selectedRow() >= 0 && m_btnDownload->isVisible() && m_btnDownload->isEnabled())
+                    m_btnDownload->click();
+            } else if (auto* b = qobject_cast<QPushButton*>(focusWidget())) {
                 if (b->isEnabled()) b->click();
             } else {
                 accept();

@@ -63,6 +63,7 @@ public:
     void showAbout();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
@@ -75,6 +76,16 @@ private:
     // corner kept in place; the frame is whatever the window system adds.
     void applyOuterSize();
     void focusFirstTabStop();
+    // A control that lies outside the window's visible area takes no keyboard
+    // focus (Tab would otherwise reach, and Space change, what nobody sees);
+    // it takes its focus again when a larger layout shows it.
+    void limitFocusToVisibleArea();
+    // The four flag check boxes as checkable entries of the background menu,
+    // where they can be changed also when the layout hides them.
+    void addFlagEntries(QMenu* menu);
+    // The status field after a job that failed: "<job> failed (rv=N)", and a
+    // box for a failed download.
+    void reportFailedJob(int32_t jobId, int32_t result);
 
     std::vector<BuiltControl> controls_;
     QFont dialogFont_;
@@ -84,6 +95,8 @@ private:
     QSize outerSize_;
     zor::flightview::FlightViewEntry* flightView_ = nullptr;  // the way to the flight view
     QMargins appliedFrame_;
+    bool centred_ = false;
+    std::vector<std::pair<QWidget*, Qt::FocusPolicy>> focusPolicies_;  // as built
 
     // Bound controls.
     LineListBox* m_lstRecords = nullptr;      // 1001

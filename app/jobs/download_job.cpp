@@ -27,8 +27,21 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     // Each export sends the descriptor lines again.
     zor::appContext().store->clearMxParSent();
 
-    zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
-    int32_t r = walkItem(bytes, len, viewer, [] { return viewerLink.viewerAlive.load() != 0; });
+    // A line that went unacknowledged after all its attempts (or was cut short
+    // by a Break) ends the export: a viewer that stays alive but stopped
+    // answering would otherwise cost every later line its attempts, and its
+    // alive messages would set viewerAlive again in between.
+    bool lost = false;
+    zor::ViewerLineWriter viewer(
+        [&lost](const char* line) {
+            if (lost) return;
+            sendLogLine(line);
+            lost = viewerLink.ackCounter.load() != static_cast<int32_t>(viewerLink.msgCounter.load());
+        },
+        oldParameters);
+    int32_t r = walkItem(bytes, len, viewer, [&lost] {
+        return !lost && viewerLink.viewerAlive.load() != 0 && !jobBlock.cancelRequested.load();
+    });
     if (r == ITEM_STOPPED) {
         postDebugLine("OvStatus Error");
         return 1;
@@ -67,7 +80,7 @@ int32_t TaskDownload(JobBlock& job) {
     if (job.category == CAT_SOUND) return saveWav(*ctx.store, i, CAT_SOUND, len, buf.get());
     if (job.category == CAT_TELEMETRY && job.flightSink)
         return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
-    if (job.category == CAT_TELEMETRY) exportItemToOv(buf.get(), len);
+    if (job.category == CAT_TELEMETRY && exportItemToOv(buf.get(), len) != 0) return DOWNLOAD_EXPORT_FAILED;
     return 0;
 }
 

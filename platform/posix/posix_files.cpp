@@ -11,6 +11,8 @@
 namespace platform {
 namespace {
 
+constexpr int MAX_LINK_HOPS = 40;  // as the system allows in a path
+
 class PosixFile : public File {
 public:
     explicit PosixFile(int fd) : fd_(fd) {}
@@ -64,8 +66,48 @@ public:
         return wrap(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
     }
     std::unique_ptr<File> openRead(const std::string& path) override {
-        return wrap(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        // Without O_NONBLOCK the open of a FIFO waits for a writer for ever.
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) return nullptr;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return nullptr;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return wrap(fd);
     }
+    PathKind kind(const std::string& path) override {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) return PathKind::Missing;
+        if (S_ISREG(st.st_mode)) return PathKind::Regular;
+        if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+        return PathKind::Other;
+    }
+    std::string followLinks(const std::string& path) override {
+        std::string p = path;
+        for (int hops = 0; hops < MAX_LINK_HOPS; ++hops) {
+            struct stat st;
+            if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+            char buf[PATH_MAX + 1];
+            ssize_t n = ::readlink(p.c_str(), buf, PATH_MAX);
+            if (n <= 0) return {};
+            std::string target(buf, static_cast<size_t>(n));
+            if (target[0] != '/') {
+                size_t slash = p.rfind('/');
+                target = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + target;
+            }
+            p = target;
+        }
+        return {};
+    }
+    std::unique_ptr<File> openInPlace(const std::string& path) override {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) return nullptr;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return wrap(fd);
+    }
+    std::unique_ptr<File> standardOutput() override { return wrap(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)); }
     int64_t size(const std::string& path) override {
         struct stat st;
         return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;

@@ -12,6 +12,8 @@
 namespace platform {
 namespace {
 
+constexpr int RECEIVE_QUEUE_BYTES = 1 << 20;
+
 sockaddr_in toSockaddr(const UdpAddress& a) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -96,6 +98,10 @@ public:
         }
         int flags = ::fcntl(fd, F_GETFL, 0);
         ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        // Room for a burst of datagrams while the reader is busy; the system
+        // caps it at its own limit, and a smaller queue still works.
+        int rcvbuf = RECEIVE_QUEUE_BYTES;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
         out = std::make_unique<PosixUdpSocket>(fd, ntohs(local.sin_port));
         return UdpOpenResult::Ok;
     }

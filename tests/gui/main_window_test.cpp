@@ -126,11 +126,13 @@ private slots:
         uint16_t port = viewerLink.MyPort.load();
         QVERIFY(port != 0);
         QCOMPARE(dlg->debugList()->lineAt(1), QStringLiteral("MyPort UDP=%1").arg(port));
-        // The timer takes the viewer's datagram: it is alive, and its port is noted.
-        QVERIFY(net.inject({platform::IPV4_LOOPBACK, port}, {platform::IPV4_LOOPBACK, 9123}, "<1SF0000,T;OK;xx"));
+        // The timer takes the viewer's datagram (from the port the lines go
+        // to): it is alive, and its port is noted.
+        lastViewerPort = 1;
+        QVERIFY(net.inject({platform::IPV4_LOOPBACK, port}, {platform::IPV4_LOOPBACK, 8080}, "<1SF0000,T;OK;xx"));
         dlg->onTimer();
         QCOMPARE(viewerLink.viewerAlive.load(), 1);
-        QCOMPARE(lastViewerPort.load(), 9123u);
+        QCOMPARE(lastViewerPort.load(), 8080u);
         // "Start Orvane" runs the launcher, which finds no viewer here.
         button(*dlg, IDC_START_ORVANE)->click();
         pump();
@@ -585,10 +587,11 @@ private slots:
         auto dlg = openMainWindow();
         QMenu* menu = dlg->systemMenu();
         QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), 3);
-        QVERIFY(menu->actions()[0]->isSeparator());
-        QCOMPARE(menu->actions()[1]->text(), QString("&About ZOR_Read..."));
-        QCOMPARE(menu->actions()[2]->text(), QString("Flight view"));  // the way to the flight view
+        // The four flags, a separator, "About", the way to the flight view.
+        QCOMPARE(menu->actions().size(), 7);
+        QVERIFY(menu->actions()[4]->isSeparator());
+        QCOMPARE(menu->actions()[5]->text(), QString("&About ZOR_Read..."));
+        QCOMPARE(menu->actions()[6]->text(), QString("Flight view"));
         struct Case {
             unsigned command;
             bool opens;
@@ -623,7 +626,7 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("result");
         QTest::newRow("Enter on Exit") << IDCANCEL << int(Qt::Key_Return) << int(QDialog::Rejected);
-        QTest::newRow("Enter in the record list") << IDC_RECORD_LIST << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Space on Exit") << IDCANCEL << int(Qt::Key_Space) << int(QDialog::Rejected);
         QTest::newRow("Escape") << IDC_RECORD_LIST << int(Qt::Key_Escape) << int(QDialog::Rejected);
     }
 
@@ -642,6 +645,134 @@ private slots:
         postDebugLine("after close");
         pump();
         QVERIFY(!dlg->debugList()->lines().contains("after close"));
+    }
+
+    void enterOnARecordLine_data() {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<bool>("downloads");
+        QTest::newRow("a Sound line: Save") << 2 << true << true;
+        QTest::newRow("a Telemetry line: Download") << 4 << true << true;
+        QTest::newRow("no line selected") << 4 << false << false;
+        QTest::newRow("a Profile line: no button") << 1 << true << false;
+    }
+
+    void enterOnARecordLine() {
+        QFETCH(int, category);
+        QFETCH(bool, select);
+        QFETCH(bool, downloads);
+        auto dlg = openMainWindow();
+        dlg->activateWindow();
+        chooseCategory(*dlg, category);
+        for (const char* l : {"  1 first", "  2 second"}) dlg->recordList()->append(l);
+        if (select) clickRow(dlg->recordList(), 1);
+        dlg->recordList()->setFocus();
+        QTest::keyClick(dlg->recordList(), Qt::Key_Return);
+        QVERIFY2(dlg->isVisible(), "Enter in the record list never closes the window");
+        QCOMPARE(jobBlock.jobState.load() == JOB_RUNNING, downloads);
+        if (downloads) {
+            QCOMPARE(jobBlock.jobId, JOB_TASK_DOWNLOAD);
+            QCOMPARE(jobBlock.category, category);
+            QCOMPARE(jobBlock.entryIndex, 1);
+        }
+    }
+
+    void controlsOutOfViewTakeNoFocus() {
+        auto dlg = openMainWindow();
+        dlg->activateWindow();
+        checkBox(*dlg, IDC_DEBUG_WINDOW)->setChecked(false);
+        for (WindowLayout layout : {WindowLayout::Narrow, WindowLayout::List, WindowLayout::Narrow}) {
+            dlg->sizeWindow(layout);
+            int stops = 0;
+            for (const auto& c : dlg->controls()) {
+                QWidget* w = c.widget;
+                if (!w->isVisibleTo(dlg.get()) || !(w->focusPolicy() & Qt::TabFocus)) continue;
+                ++stops;
+                QVERIFY2(dlg->rect().contains(w->geometry()), QByteArray::number(c.def->id));
+            }
+            QVERIFY(stops >= 3);
+            // Tab from the first stop round the whole chain stays in view.
+            QWidget* start = dlg->focusWidget();
+            QVERIFY(start);
+            for (int i = 0; i < 30; ++i) {
+                QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
+                QVERIFY2(dlg->rect().contains(dlg->focusWidget()->geometry()),
+                         QByteArray::number(i));
+            }
+        }
+        // The wide layout shows the flags again, and they take the focus again.
+        dlg->sizeWindow(WindowLayout::List);
+        QCOMPARE(checkBox(*dlg, IDC_UDP_ENABLE)->focusPolicy() & Qt::TabFocus,
+                 dlg->rect().contains(checkBox(*dlg, IDC_UDP_ENABLE)->geometry()) ? Qt::TabFocus : Qt::NoFocus);
+    }
+
+    void flagsInTheBackgroundMenu() {
+        auto dlg = openMainWindow();
+        QMenu* menu = dlg->systemMenu();
+        QVERIFY(menu);
+        struct Case {
+            int id;
+            const char* text;
+        };
+        const Case cases[] = {{IDC_UDP_ENABLE, "UDP enable"}, {IDC_SAVE_DEBUG, "save debug file"},
+                              {IDC_SAVE_UDP, "save UDP file"}, {IDC_OLD_PARAMETERS, "Old parameters"}};
+        for (const Case& c : cases) {
+            QCheckBox* box = checkBox(*dlg, c.id);
+            QAction* entry = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == box->text()) entry = a;
+            QVERIFY2(entry, c.text);
+            QVERIFY(entry->isCheckable());
+            const bool was = box->isChecked();
+            emit menu->aboutToShow();
+            QCOMPARE(entry->isChecked(), was);
+            entry->trigger();  // as a click on the entry
+            QCOMPARE(box->isChecked(), !was);
+            dlg->onTimer();
+        }
+        QCOMPARE(udpEnabled.load(), 0u);  // "UDP enable" was ticked at start
+        QCOMPARE(menu->actions()[5]->text(), QString("&About ZOR_Read..."));  // after the flags and a separator
+    }
+
+    void failedJobsShowInTheStatusField() {
+        auto dlg = openMainWindow();
+        struct Case {
+            int button;
+            int32_t jobId;
+            int32_t result;
+            const char* status;
+            bool box;
+        };
+        const Case cases[] = {
+            {IDC_DOWNLOAD, JOB_TASK_DOWNLOAD, 4, "Download failed (rv=4)", true},
+            {IDC_DOWNLOAD, JOB_TASK_DOWNLOAD, 5, "Download failed (rv=5)", false},  // its own box came first
+            {IDC_READ_SD, JOB_TASK_UPDATE, 6, "Read SD card failed (rv=6)", false},
+            {IDC_DOWNLOAD, JOB_TASK_DOWNLOAD, 0, "Idle", false},
+        };
+        for (const Case& c : cases) {
+            const int32_t result = c.result;
+            fakeJobs().behaviour[c.jobId] = [result](JobBlock&) { return result; };
+            env->prompter.boxes.clear();
+            QPushButton* b = button(*dlg, c.button);
+            b->show();
+            b->setEnabled(true);
+            b->click();
+            env->threads.runNext();
+            dlg->onTimer();
+            pump();
+            QCOMPARE(edit(*dlg, IDC_STATUS)->text(), QString(c.status));
+            auto boxes = env->prompter.boxesSeen();
+            QCOMPARE(boxes.size(), c.box ? size_t(1) : size_t(0));
+            if (c.box) QCOMPARE(boxes[0].text, std::string(c.status));
+        }
+    }
+
+    void startsInTheMiddleOfTheScreen() {
+        auto dlg = openMainWindow();
+        QRect area = dlg->screen()->availableGeometry();
+        QPoint centre = dlg->frameGeometry().center();
+        QVERIFY2(std::abs(centre.x() - area.center().x()) <= 1 && std::abs(centre.y() - area.center().y()) <= 1,
+                 qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
     }
 
     void socketLibraryFailure() {

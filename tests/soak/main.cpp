@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> parts;
     std::string sprayTarget, forgeFrom = "127.0.0.2";
     double spraySeconds = 30;
+    double sprayRate = -1;  // datagrams per second; 0 as fast as it goes; below 0 the soak's own pace
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
         else if (a == "--spray") sprayTarget = next();
         else if (a == "--forge-from") forgeFrom = next();
         else if (a == "--seconds") spraySeconds = std::atof(next().c_str());
+        else if (a == "--rate") sprayRate = std::atof(next().c_str());
         else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!sprayTarget.empty()) return soak::sprayMain(sprayTarget, forgeFrom, spraySeconds);
+    if (!sprayTarget.empty()) return soak::sprayMain(sprayTarget, forgeFrom, spraySeconds, sprayRate);
     if (parts.empty()) parts = {"card", "files", "link", "vanish", "viewer"};
 
     std::vector<soak::Tally> tallies;

@@ -53,6 +53,10 @@ public:
     bool truncate(const std::string& p, int64_t size) override { return real().truncate(p, size); }
     bool remove(const std::string& p) override { return real().remove(p); }
     std::string executablePath() override { return exe_; }
+    platform::PathKind kind(const std::string& p) override { return real().kind(p); }
+    std::string followLinks(const std::string& p) override { return real().followLinks(p); }
+    std::unique_ptr<platform::File> openInPlace(const std::string& p) override { return real().openInPlace(p); }
+    std::unique_ptr<platform::File> standardOutput() override { return real().standardOutput(); }
 
 private:
     std::string exe_;

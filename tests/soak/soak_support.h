@@ -115,8 +115,10 @@ Tally vanishSoak(const Options& o);
 Tally cardSoak(const Options& o);
 Tally viewerSoak(const Options& o);
 Tally filesSoak(const Options& o);
-// The second process of the viewer part: sprays datagrams at target.
-int sprayMain(const std::string& target, const std::string& forgeFrom, double seconds);
+// The second process of the viewer part: sprays datagrams at target. rate:
+// datagrams per second, 0 as fast as the system takes them, below 0 bursts
+// of 60 every 20 ms (about 3000 a second).
+int sprayMain(const std::string& target, const std::string& forgeFrom, double seconds, double rate = -1);
 
 std::string buildPath(const std::string& rel);
 

@@ -32,7 +32,7 @@
 
 namespace soak {
 
-int sprayMain(const std::string& target, const std::string& forgeFrom, double seconds) {
+int sprayMain(const std::string& target, const std::string& forgeFrom, double seconds, double rate) {
     platform::UdpAddress to;
     uint32_t forgeIp = 0;
     size_t colon = target.rfind(':');
@@ -75,9 +75,17 @@ int sprayMain(const std::string& target, const std::string& forgeFrom, double se
             foreign->sendTo(j.data(), j.size(), to);
             sent += 3;
         }
-        usleep(20000);
+        if (rate < 0) {
+            usleep(20000);
+        } else if (rate > 0) {
+            // Paced: wait until the count sent so far is due.
+            const double due = sent / rate;
+            const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (due > now) usleep(static_cast<useconds_t>((due - now) * 1e6));
+        }
     }
-    printf("sent %u datagrams\n", sent);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    printf("sent %u datagrams, %.0f a second\n", sent, took > 0 ? sent / took : 0.0);
     return 0;
 }
 

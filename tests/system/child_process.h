@@ -103,6 +103,11 @@ public:
         }
     }
 
+    // Sends sig and leaves the child running.
+    void signal(int sig) {
+        if (pid_ > 0) kill(pid_, sig);
+    }
+
     // Sends sig and reaps the child.
     int stop(int sig = SIGTERM) {
         if (pid_ < 0) return status_;

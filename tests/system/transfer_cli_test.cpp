@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -45,8 +46,10 @@ protected:
         ASSERT_TRUE(unitProc.start(argv));
         ASSERT_EQ(unitProc.readLine(10000).rfind("vantrel-sim: serving on ", 0), 0u);
     }
-    void startViewerProgram(Child& viewer, const std::string& out) {
-        ASSERT_TRUE(viewer.start({ORVANE, "--port", "0", "--quiet", "--out", out}));
+    void startViewerProgram(Child& viewer, const std::string& out, std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv = {ORVANE, "--port", "0", "--quiet", "--out", out};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(viewer.start(argv));
         uint16_t port = systest::listeningPort(viewer.readLine(5000));
         ASSERT_NE(port, 0);
         const std::string launcher = dir / "start viewer.sh";
@@ -55,12 +58,16 @@ protected:
         systest::writeFile(dir / "ZOR_Read.ini", "[Orvane]\nIpAddr=127.0.0.1\nUdpPort=" + std::to_string(port) +
                                                      "\nProgramPath=" + launcher + "\n");
     }
-    // Runs the CLI in the folder; its exit code, with its output in output.
-    int cli(const std::vector<std::string>& args, std::string& output, int limitMs = 60000) {
+    // Starts the CLI in the folder without waiting for it.
+    bool startCli(Child& c, const std::vector<std::string>& args) {
         std::string cmd = "cd '" + dir.path() + "' && exec ./zor-read-cli --quiet --port '" + (dir / "vantrel") + "'";
         for (const auto& a : args) cmd += " '" + a + "'";
+        return c.start({"/bin/sh", "-c", cmd}, systest::Child::Err::Merge);
+    }
+    // Runs the CLI in the folder; its exit code, with its output in output.
+    int cli(const std::vector<std::string>& args, std::string& output, int limitMs = 60000) {
         Child c;
-        if (!c.start({"/bin/sh", "-c", cmd}, systest::Child::Err::Merge)) return -1;
+        if (!startCli(c, args)) return -1;
         int rc = c.wait(limitMs);
         output = c.rest();
         return rc;
@@ -114,6 +121,68 @@ TEST_F(Programs, ExportOfARecordingThenItsReplay) {
     // An entry that is not there.
     EXPECT_EQ(cli({"export", "9"}, out), 1);
     EXPECT_NE(out.find("the Telemetry list has 4 entries; there is no entry 9"), std::string::npos) << out;
+}
+
+TEST_F(Programs, AnExportToAViewerThatStopsAnsweringFails) {
+    // The viewer stays alive but answers only the first lines, then none: the
+    // line after them is given up after five attempts, the export stops and
+    // the program says so with a failure exit.
+    startUnit();
+    for (const char* answered : {"1", "40"}) {
+        Child viewer;
+        startViewerProgram(viewer, dir / "partial.log", {"--answer-lines", answered});
+        std::string out;
+        EXPECT_NE(cli({"export", "2"}, out), 0) << answered << ": " << out;
+        EXPECT_NE(out.find("zor-read-cli: the viewer was not reached; the recording was not exported whole"),
+                  std::string::npos)
+            << answered << ": " << out;
+        viewer.stop(SIGTERM);
+        EXPECT_EQ(linesOf(systest::readFile(dir / "partial.log")).size(), std::stoul(answered)) << answered;
+        std::filesystem::remove(dir / "partial.log");
+    }
+}
+
+TEST_F(Programs, CtrlCAndSigtermEndTheProgramWith130And143) {
+    // A first signal asks the job to stop and the program ends when it has;
+    // a second one, or SIGTERM that the job does not obey within a second,
+    // ends it at once.
+    startUnit();
+    struct Case {
+        const char* what;
+        std::vector<std::string> viewer;  // orvane-sim's options; empty: no viewer at all
+        const char* after;                // the output line after which the signals come
+        std::vector<int> signals;
+        int code;
+    };
+    const Case cases[] = {
+        {"Ctrl-C in the wait for a viewer that is not there", {}, "status: Starting OV", {SIGINT}, 130},
+        {"SIGTERM in the wait for a viewer that is not there", {}, "status: Starting OV", {SIGTERM}, 143},
+        {"Ctrl-C twice while the viewer does not answer", {"--answer-lines", "3"}, "status: Export", {SIGINT, SIGINT}, 130},
+        {"SIGTERM while the viewer does not answer", {"--answer-lines", "3"}, "status: Export", {SIGTERM}, 143},
+    };
+    for (const Case& c : cases) {
+        Child viewer;
+        if (c.viewer.empty())
+            systest::writeFile(dir / "ZOR_Read.ini", "[Orvane]\nIpAddr=127.0.0.1\nUdpPort=9\n");
+        else
+            startViewerProgram(viewer, dir / "stuck.log", c.viewer);
+        Child prog;
+        ASSERT_TRUE(startCli(prog, {"export", "2"})) << c.what;
+        std::string line;
+        do line = prog.readLine(20000);
+        while (!line.empty() && line.find(c.after) == std::string::npos);
+        ASSERT_FALSE(line.empty()) << c.what << ": " << prog.rest();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int sig : c.signals) {
+            prog.signal(sig);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        EXPECT_EQ(prog.wait(5000), c.code) << c.what << ": " << prog.rest();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(ms, 1800) << c.what;
+        if (!c.viewer.empty()) viewer.stop(SIGTERM);
+    }
 }
 
 TEST_F(Programs, SoundsAsWavFiles) {

@@ -90,6 +90,7 @@ std::string usageText() {
            "  --wait-every N      answer WAIT to every N-th new envelope\n"
            "  --ignore-every N    leave every N-th new envelope unanswered\n"
            "  --silent            send nothing at all (never alive, no answers)\n"
+           "  --answer-lines N    answer the first N new envelopes, then none (alive still)\n"
            "  --seed N            pick the envelopes of the two options above at random,\n"
            "                      each with chance 1/N, reproducibly for the seed\n"
            "\n"
@@ -134,6 +135,13 @@ int parseOptions(const std::vector<std::string>& args, Options& o, std::string& 
             o.quiet = true;
         } else if (a == "--silent") {
             o.silent = true;
+        } else if (a == "--answer-lines") {
+            if (!value(v)) return 2;
+            if (!parseNumber(v, 0xFFFFFFFFu, n) || n == 0) {
+                error = "bad number for " + a + ": " + v;
+                return 2;
+            }
+            o.answerLines = n;
         } else if (a == "--wait-every" || a == "--ignore-every" || a == "--seed") {
             if (!value(v)) return 2;
             if (!parseNumber(v, 0xFFFFFFFFu, n) || (n == 0 && a != "--seed")) {
@@ -387,6 +395,12 @@ void Viewer::handle(const uint8_t* data, size_t n, const platform::UdpAddress& f
         ++counts_.good;
     }
     std::string envelope(reinterpret_cast<const char*>(data), n);
+    if (o_.answerLines && fresh_ >= o_.answerLines && envelope != current_) {
+        // The viewer stops answering part-way (it hangs, say) but stays alive.
+        std::lock_guard<std::mutex> lk(mu_);
+        ++counts_.ignored;
+        return;
+    }
     if (envelope != current_) {
         current_ = std::move(envelope);
         currentRecorded_ = false;

@@ -36,6 +36,7 @@ struct Options {
     uint32_t waitEvery = 0;        // answer WAIT to every N-th new envelope
     uint32_t ignoreEvery = 0;      // let every N-th new envelope go unanswered
     bool silent = false;           // send nothing at all
+    uint32_t answerLines = 0;      // answer only the first N new envelopes, then none (0: no limit)
     bool seeded = false;           // with a seed, each new envelope is picked with chance 1/N
     uint32_t seed = 0;
     uint32_t aliveIntervalMs = ALIVE_INTERVAL_MS;

@@ -1,0 +1,30 @@
+#include "platform/interrupts.h"
+
+#include <atomic>
+
+namespace platform {
+namespace {
+std::atomic<Interrupts*> installed{nullptr};
+}  // namespace
+
+Interrupts& realInterrupts();
+
+int interruptExitCode(InterruptKind k) {
+    switch (k) {
+    case InterruptKind::None:
+        return 0;
+    case InterruptKind::Interrupt:
+        return 130;  // 128 + SIGINT
+    case InterruptKind::Terminate:
+        return 143;  // 128 + SIGTERM
+    }
+    return 0;
+}
+
+Interrupts& interrupts() {
+    Interrupts* i = installed.load(std::memory_order_acquire);
+    return i ? *i : realInterrupts();
+}
+void setInterrupts(Interrupts* i) { installed.store(i, std::memory_order_release); }
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// Ctrl-C (SIGINT) and SIGTERM as a program without a window takes them. The
+// first one is noted for the program to act on (it asks the job to stop and
+// ends when the job has); a second one ends the process at once, because the
+// user does not want to wait any longer. The exit code is 128 + the signal's
+// number: 130 for Ctrl-C, 143 for SIGTERM.
+#pragma once
+
+namespace platform {
+
+enum class InterruptKind { None, Interrupt, Terminate };
+
+class Interrupts {
+public:
+    virtual ~Interrupts() = default;
+    // From now on the two signals are taken as above.
+    virtual void install() = 0;
+    // The first signal taken (None before any).
+    virtual InterruptKind received() const = 0;
+    // Ends the process at once with code, running no destructors (a worker
+    // may still use the objects).
+    [[noreturn]] virtual void exitNow(int code) = 0;
+};
+
+// The exit code for an interrupt of this kind (0 for None).
+int interruptExitCode(InterruptKind k);
+
+Interrupts& interrupts();
+void setInterrupts(Interrupts* i);  // nullptr: the real signals
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// What a process starts with, before anything has set it: this test runs in a
+// program of its own, so no other test (and no reset) can have put the values
+// there.
+#include "app/settings.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/memory_files.h"
+#include "platform/memory_network.h"
+#include "platform/virtual_clock.h"
+#include "telemetry/viewer_link.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FreshProcess, TheViewerPortIs8080UntilTheViewerIsHeardFrom) {
+    platform::VirtualClock clock;
+    platform::MemoryFiles fs;  // no settings file beside the program
+    platform::MemoryNetwork net;
+    platform::setClock(&clock);
+    platform::setFiles(&fs);
+    platform::setNetwork(&net);
+    EXPECT_EQ(lastViewerPort.load(), 8080u);
+    EXPECT_EQ(readUdpPort(), 8080);
+    ASSERT_EQ(openViewerLink(), 0);
+    EXPECT_EQ(viewerLink.UdpPortOV.load(), 8080) << "where the first lines go";
+    closeViewerLink();
+    platform::setNetwork(nullptr);
+    platform::setFiles(nullptr);
+    platform::setClock(nullptr);
+}
+
+}  // namespace
