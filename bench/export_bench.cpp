@@ -11,7 +11,6 @@
 #include "../tests/context_access.h"
 #include "app/job_runner.h"
 #include "app/jobs/jobs.h"
-#include "app/jobs/update_job.h"
 #include "store/sdc_fat.h"
 #include "telemetry/item_stream.h"
 #include "vantrel/in_process.h"

@@ -1,8 +1,9 @@
 // zor-read-cli info: open the link, fetch the unit's information block and
 // show it as the window's debug list would.
-#include "app/status_channel.h"
 #include "app/jobs/open_link.h"
+#include "app/status_channel.h"
 #include "cli/cli.h"
+#include "cli/exit_codes.h"
 #include "platform/threads.h"
 
 #include <atomic>
@@ -37,10 +38,10 @@ int run(CliContext& ctx) {
     int32_t rv = result.load();
     switch (rv) {
     case 0:
-        break;
+        return 0;
     case 1:
-        fprintf(stderr, "zor-read-cli: the adapter was not opened\n");
-        break;
+        fprintf(stderr, "zor-read-cli: the adapter was not opened. %s\n", zor::appContext().link->openHelp().c_str());
+        return cli::toInt(cli::ExitCode::AdapterNotOpened);
     case 5:
         fprintf(stderr, "zor-read-cli: no complete reply from the unit within 2000 ms (result 5)\n");
         break;
@@ -56,7 +57,7 @@ int run(CliContext& ctx) {
         fprintf(stderr, "zor-read-cli: result %d\n", rv);
         break;
     }
-    return rv;
+    return cli::toInt(cli::ExitCode::UnitNotAnswering);
 }
 
 CliRegistrar reg({"info", "info", "open the link, fetch and show the unit's information block", run});

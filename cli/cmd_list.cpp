@@ -27,9 +27,9 @@ VectorRecordList render(CliContext& ctx, int32_t category) {
 }
 
 int update(CliContext& ctx) {
-    int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
-    if (rc == 0) print(render(ctx, CAT_TELEMETRY));
-    return rc;
+    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    if (r == zor::JobResult::Done) print(render(ctx, CAT_TELEMETRY));
+    return finishWith(r);
 }
 
 int list(CliContext& ctx) {
@@ -45,10 +45,9 @@ int list(CliContext& ctx) {
                 ctx.args[0].c_str());
         return 2;
     }
-    int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
-    if (rc != 0) return rc;
-    print(render(ctx, category));
-    return 0;
+    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    if (r == zor::JobResult::Done) print(render(ctx, category));
+    return finishWith(r);
 }
 
 CliRegistrar regUpdate({"update", "update", "read the SD card's records; print the Telemetry catalogue", update});

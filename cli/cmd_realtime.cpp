@@ -29,7 +29,7 @@ int run(CliContext& ctx) {
         fprintf(stderr, "usage: zor-read-cli realtime [--seconds S] [--csv FILE] [--gpx FILE] [--kml FILE]\n");
         return 2;
     }
-    if (!request.any()) return runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, limitMs);
+    if (!request.any()) return finishWith(runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, {}, limitMs));
 
     // Recorded while streaming: rows reach the part file as they come; the
     // files get their names when the stream stops (Ctrl-C, --seconds, a lost unit).
@@ -40,11 +40,11 @@ int run(CliContext& ctx) {
     if (!files.open()) return reportFlightFiles(request, files.report(), ctx.opts.quiet);
     jobBlock.flightSink = &files;
     jobBlock.toViewer = !ctx.opts.noUdp;
-    int rc = runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, limitMs);
+    zor::JobResult r = runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, {}, limitMs);
     jobBlock.flightSink = nullptr;
     jobBlock.toViewer = true;
     int filesRc = reportFlightFiles(request, files.finish(), ctx.opts.quiet);
-    return rc != 0 ? rc : filesRc;
+    return r == zor::JobResult::Done && filesRc != 0 ? filesRc : finishWith(r);
 }
 
 CliRegistrar reg({"realtime", "realtime [--seconds S] [--csv|--gpx|--kml FILE]",

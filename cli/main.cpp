@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include "cli/exit_codes.h"
+
 #include "app/app_context.h"
 #include "app/job_runner.h"
 #include "app/runtime_flags.h"
@@ -72,8 +74,6 @@ bool cliInterrupted() { return platform::interrupts().received() != platform::In
 platform::Answer ConsolePrompter::messageBox(const std::string& text, const std::string& caption,
                                              platform::Icon icon, platform::Buttons buttons) {
     fprintf(stderr, "[%s] %s: %s\n", iconName(icon), caption.c_str(), text.c_str());
-    for (const auto& [key, help] : helpFrom)
-        if (text.compare(0, key.size(), key) == 0) fprintf(stderr, "  %s\n", help().c_str());
     switch (buttons) {
     case platform::Buttons::Ok:
         return platform::Answer::Ok;
@@ -92,16 +92,9 @@ platform::Answer ConsolePrompter::messageBox(const std::string& text, const std:
     return platform::Answer::Cancel;
 }
 
-bool ConsolePrompter::openFile(const platform::FileDialog&, std::string& path) {
-    if (openAnswer.empty()) return false;
-    path = openAnswer;
-    return true;
-}
+bool ConsolePrompter::openFile(const platform::FileDialog&, std::string&) { return false; }
 
-bool ConsolePrompter::saveFile(const platform::FileDialog& dlg, std::string& path) {
-    path = saveAnswer.empty() ? dlg.initialName : saveAnswer;
-    return !path.empty();
-}
+bool ConsolePrompter::saveFile(const platform::FileDialog&, std::string&) { return false; }
 
 void cliTimerStep(CliContext& ctx) {
     udpEnabled.store(ctx.opts.noUdp ? 0 : 1);
@@ -118,9 +111,10 @@ void cliTimerStep(CliContext& ctx) {
     pollViewer();
 }
 
-int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex, uint32_t stopAfterMs) {
+zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex,
+                             const std::string& path, uint32_t stopAfterMs) {
     cliTimerStep(ctx);  // the flags hold before the job reads them
-    if (startJob(jobId, category, entryIndex) != 0) return 1;
+    if (startJob(jobId, category, entryIndex, path) != 0) return zor::JobResult::NoJobBody;
     bool cancelSent = false, interruptSeen = false;
     uint32_t interruptAt = 0;
     // The timer step runs every 100 ms, not after each status message: it
@@ -153,8 +147,21 @@ int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entr
     }
     ctx.loop->processPending();
     // An interrupted job ends the command: the next step must not run.
-    if (cliInterrupted()) return platform::interruptExitCode(platform::interrupts().received());
-    return jobBlock.result.load();
+    if (cliInterrupted()) return zor::JobResult::Stopped;
+    return static_cast<zor::JobResult>(jobBlock.result.load());
+}
+
+int finishWith(zor::JobResult r) {
+    if (cliInterrupted()) {
+        fprintf(stderr, "zor-read-cli: interrupted\n");
+        return platform::interruptExitCode(platform::interrupts().received());
+    }
+    if (r == zor::JobResult::Done) return 0;
+    if (r == zor::JobResult::LinkNotOpened)
+        fprintf(stderr, "zor-read-cli: %s. %s\n", zor::toString(r), zor::appContext().link->openHelp().c_str());
+    else
+        fprintf(stderr, "zor-read-cli: %s\n", zor::toString(r));
+    return cli::toInt(cli::exitCodeFor(r));
 }
 
 int main(int argc, char** argv) {
@@ -240,7 +247,6 @@ int main(int argc, char** argv) {
     zor::AppContext app;
     zor::setAppContext(&app);
     app.adapterPortOverride = ctx.opts.port;
-    prompter.helpFrom.push_back({"USB adapter Error!", [&app] { return app.link->openHelp(); }});
 
     int rc = it->second.run(ctx);
     loop.processPending();

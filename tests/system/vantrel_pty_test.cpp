@@ -4,7 +4,7 @@
 
 #include "../context_access.h"
 #include "app/jobs/open_link.h"
-#include "app/jobs/update_job.h"
+#include "app/jobs/jobs.h"
 #include "link/transactions.h"
 #include "store/sdc_fat.h"
 #include "vantrel/card.h"
@@ -106,7 +106,7 @@ TEST_F(VantrelOverPty, FailureModeAndMissingPortInTheCli) {
     ASSERT_FALSE(pts.empty());
     systest::Child cli;
     ASSERT_TRUE(cli.start({CLI, "--port", pts, "info"}, systest::Child::Err::Capture));
-    EXPECT_EQ(cli.wait(20000), 6);
+    EXPECT_EQ(cli.wait(20000), 3);  // the unit did not answer
     EXPECT_NE(cli.errors().find("the unit did not answer"), std::string::npos) << cli.errors();
     EXPECT_EQ(sim.stop(), 0);
 
