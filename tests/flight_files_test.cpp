@@ -165,19 +165,26 @@ TEST(LogParser, LinesOfBothFormsBecomeParametersAndMessages) {
         {"a line longer than the parser keeps", std::string(LogParser::MAX_LINE + 10, '1') + "\n000000001;4200100017;1;1.5\n",
          {"D 1 42001:17 [1 '1.5']"},
          1},
+        {"a line of just the length the parser keeps, and one byte over",
+         "000000001;4200100017;1;" + std::string(LogParser::MAX_LINE - 23, '7') + "\n000000002;4200100017;1;" +
+             std::string(LogParser::MAX_LINE - 22, '7') + "\n",
+         {"D 1 42001:17 [1 '" + std::string(LogParser::MAX_LINE - 23, '7') + "']"},
+         1},
         {"a typed raw value that does not fit its type is not typed", "000000001;4200100017;1;0;0;300;2;0;0;5\n",
          {"D 1 42001:17 [1 '0'] [0 '300'] [2 '0'] [0 '5']"},
          0},
     };
-    for (const Case& c : cases) {
-        RecordingSink sink;
-        LogParser parser(sink);
-        // Fed in pieces of 7 bytes, so lines and line ends straddle the pieces.
-        for (size_t i = 0; i < c.text.size(); i += 7) parser.feed(c.text.data() + i, std::min<size_t>(7, c.text.size() - i));
-        parser.finish();
-        EXPECT_EQ(sink.calls, c.calls) << c.what;
-        EXPECT_EQ(parser.stats().notParsed, c.notParsed) << c.what;
-    }
+    for (const Case& c : cases)
+        // In pieces of 7 bytes (lines and line ends straddle the pieces) and whole.
+        for (size_t piece : {size_t{7}, c.text.size()}) {
+            RecordingSink sink;
+            LogParser parser(sink);
+            for (size_t i = 0; i < c.text.size(); i += piece)
+                parser.feed(c.text.data() + i, std::min(piece, c.text.size() - i));
+            parser.finish();
+            EXPECT_EQ(sink.calls, c.calls) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(parser.stats().notParsed, c.notParsed) << c.what << ", pieces of " << piece;
+        }
 }
 
 TEST(LogParser, ReportsTheFirstLineThatDidNotParse) {
