@@ -356,7 +356,7 @@ void FlightView::exportFlight(ExportKind kind) {
     switch (report.result) {
     case flight::FlightFilesResult::Written: box("Written: " + path, platform::Icon::Information); break;
     case flight::FlightFilesResult::NoPositions:
-        box("The flight has no GPS position: nothing written.", platform::Icon::Information);
+        box("no GPS positions in this recording", platform::Icon::Information);
         break;
     default: box("Unable to write file " + report.failedPath, platform::Icon::Error); break;
     }
