@@ -58,6 +58,7 @@ int32_t startJob(int32_t jobId, int32_t category, int32_t entryIndex) {
     jobBlock.jobId = jobId;
     jobBlock.category = category;
     jobBlock.entryIndex = entryIndex;
+    jobBlock.savedPath.clear();
     jobBlock.cancelRequested.store(0);
     if (!platform::threads().start([] { runJob(jobBlock); })) {
         // No worker: the job never ran, so the runner goes back to idle at once.
@@ -144,6 +145,7 @@ void resetJobRunner() {
     jobBlock.flightSink = nullptr;
     jobBlock.toViewer = true;
     jobBlock.result.store(0);
+    jobBlock.savedPath.clear();
     jobBlock.viewSink.reset();
     jobStartTick = 0;
 }

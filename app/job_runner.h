@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace zor {
 class TelemetrySink;
@@ -35,6 +36,9 @@ struct JobBlock {
     zor::TelemetrySink* flightSink = nullptr;
     bool toViewer = true;
     std::atomic<int32_t> result{0};
+    // The file the job saved ("" none), for the front end to confirm: written
+    // by the job before it finishes, read once it has, cleared at the start.
+    std::string savedPath;
     // The flight view's feed: where the flight view's recording job and
     // real-time mode report what they decode (empty: no view). Set by the
     // front end while no job runs; a job takes its copy when it starts.

@@ -232,8 +232,12 @@ void CZOR_ReadDlg::onTimer() {
     oldParameters.store(m_chkOldParameters->isChecked() ? 1 : 0);
     if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) {
         const int32_t jobId = jobBlock.jobId, result = jobBlock.result.load(std::memory_order_relaxed);
+        const std::string saved = jobBlock.savedPath;
         finishJob();
-        if (result != 0) reportFailedJob(jobId, result);
+        if (result != 0)
+            reportFailedJob(jobId, result);
+        else if (!saved.empty())
+            reportSavedFile(saved);
     }
     m_btnTestOv->setEnabled(jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING);
 }
@@ -246,6 +250,12 @@ void CZOR_ReadDlg::reportFailedJob(int32_t jobId, int32_t result) {
     postStatusText(text);
     if (jobId == JOB_TASK_DOWNLOAD && result != DOWNLOAD_FILE_NOT_WRITTEN)  // that one had its box already
         platform::prompter().messageBox(text, "Error", platform::Icon::Error, platform::Buttons::Ok);
+}
+
+void CZOR_ReadDlg::reportSavedFile(const std::string& path) {
+    // The file's name alone: the status field is short, and the user chose
+    // the folder a moment ago.
+    postStatusText(("Saved " + path.substr(path.find_last_of("/\\") + 1)).c_str());
 }
 
 void CZOR_ReadDlg::showCategory() {

@@ -77,7 +77,7 @@ int32_t TaskDownload(JobBlock& job) {
     std::string name;
     if (int32_t r = readEntryItem(ctx, job, buf, len, name, dateTime); r != 0) return r;
     const uint32_t i = static_cast<uint32_t>(job.entryIndex);
-    if (job.category == CAT_SOUND) return saveWav(*ctx.store, i, CAT_SOUND, len, buf.get());
+    if (job.category == CAT_SOUND) return saveWav(*ctx.store, i, CAT_SOUND, len, buf.get(), &job.savedPath);
     if (job.category == CAT_TELEMETRY && job.flightSink)
         return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
     if (job.category == CAT_TELEMETRY && exportItemToOv(buf.get(), len) != 0) return DOWNLOAD_EXPORT_FAILED;

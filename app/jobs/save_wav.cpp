@@ -3,7 +3,8 @@
 #include "platform/prompts.h"
 #include "platform/status_channel.h"
 
-int32_t saveItemToFile(const uint8_t* bytes, const std::string& defaultName, const uint8_t* header, uint32_t len) {
+int32_t saveItemToFile(const uint8_t* bytes, const std::string& defaultName, const uint8_t* header, uint32_t len,
+                       std::string* savedPath) {
     platform::FileDialog dlg;
     dlg.filter = WAV_FILTER;
     dlg.defaultExtension = "wav";
@@ -17,11 +18,14 @@ int32_t saveItemToFile(const uint8_t* bytes, const std::string& defaultName, con
         return 2;
     }
     postDebugLineF("Downloaded item stored to file: %s", path.c_str());
+    if (savedPath) *savedPath = path;
     return 0;
 }
 
-int32_t saveWav(const zor::CardStore& store, uint32_t entryIndex, int32_t area, uint32_t len, const uint8_t* bytes) {
+int32_t saveWav(const zor::CardStore& store, uint32_t entryIndex, int32_t area, uint32_t len, const uint8_t* bytes,
+                std::string* savedPath) {
     uint8_t header[WAV_HEADER_SIZE];
     buildWavHeader(header, len);
-    return saveItemToFile(bytes, wavDefaultName(store, entryIndex, area), header, len) == 2 ? DOWNLOAD_FILE_NOT_WRITTEN : 0;
+    const std::string name = wavDefaultName(store, entryIndex, area);
+    return saveItemToFile(bytes, name, header, len, savedPath) == 2 ? DOWNLOAD_FILE_NOT_WRITTEN : 0;
 }
