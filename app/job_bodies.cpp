@@ -1,9 +1,6 @@
 // The job bodies of the subsystems, by id. A new job adds its line here.
 #include "app/job_runner.h"
 #include "app/jobs/jobs.h"
-#include "store/download.h"
-#include "app/jobs/update_job.h"
-#include "telemetry/log_replay.h"
 
 void installJobBodies() {
     registerJobBody(JOB_TASK_UPDATE, TaskUpdate);

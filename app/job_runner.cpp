@@ -1,5 +1,6 @@
 #include "app/job_runner.h"
 
+#include "app/jobs/job_result.h"
 #include "app/status_channel.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -46,8 +47,10 @@ void registerJobBody(int32_t id, JobBody body) {
 
 void setShowTelemetryHook(std::function<void()> hook) { showTelemetryHook() = std::move(hook); }
 
-int32_t startJob(int32_t jobId, int32_t category, int32_t entryIndex) {
-    if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_RUNNING) {
+bool jobRunning() { return jobBlock.jobState.load(std::memory_order_acquire) == JOB_RUNNING; }
+
+int32_t startJob(int32_t jobId, int32_t category, int32_t entryIndex, const std::string& path) {
+    if (jobRunning()) {
         platform::prompter().messageBox("Try again later please.", "Action pending", platform::Icon::Warning,
                                         platform::Buttons::Ok);
         return 1;
@@ -58,7 +61,7 @@ int32_t startJob(int32_t jobId, int32_t category, int32_t entryIndex) {
     jobBlock.jobId = jobId;
     jobBlock.category = category;
     jobBlock.entryIndex = entryIndex;
-    jobBlock.savedPath.clear();
+    jobBlock.path = path;
     jobBlock.cancelRequested.store(0);
     if (!platform::threads().start([] { runJob(jobBlock); })) {
         // No worker: the job never ran, so the runner goes back to idle at once.
@@ -72,7 +75,7 @@ int32_t startJob(int32_t jobId, int32_t category, int32_t entryIndex) {
 
 int32_t runJob(JobBlock& job) {
     JobBody body = bodyFor(job.jobId);
-    int32_t result = body ? body(job) : -1;
+    int32_t result = body ? body(job) : zor::toInt(zor::JobResult::NoJobBody);
     job.result.store(result, std::memory_order_relaxed);
     job.jobState.store(JOB_FINISHED, std::memory_order_release);
     return result;
@@ -103,7 +106,10 @@ void finishJob() {
     char line[STATUS_TEXT_SIZE];
     snprintf(line, sizeof line, "jobTime=%d ms", static_cast<int32_t>(platform::clock().tickMs() - jobStartTick));
     postDebugLine(line);
-    if (jobBlock.jobId == JOB_TASK_UPDATE && result == 0 && showTelemetryHook()) showTelemetryHook()();
+    // The Telemetry list is shown after every update that reached the unit, also
+    // when the card could not be read whole (it shows what was read).
+    const bool linkOpened = result != zor::toInt(zor::JobResult::LinkNotOpened);
+    if (jobBlock.jobId == JOB_TASK_UPDATE && linkOpened && showTelemetryHook()) showTelemetryHook()();
     postStatusText("Idle");
     postProgressText("-");
     jobBlock.jobState.store(JOB_IDLE, std::memory_order_release);
@@ -113,7 +119,7 @@ int32_t CreateTestFile(JobBlock& job) {
     auto file = platform::files().create(TEST_FILE_PATH, platform::CreateMode::TruncateNoFollow);
     if (!file) {
         postDebugLineF("CreateTestFile: unable to create %s", TEST_FILE_PATH);
-        return 1;
+        return zor::toInt(zor::JobResult::FileNotWritten);
     }
     char text[64];
     int n = snprintf(text, sizeof text, "taskId=%d\r\n", job.jobId);
@@ -130,7 +136,7 @@ int32_t CreateTestFile(JobBlock& job) {
     }
     if (!ok) {
         postDebugLineF("CreateTestFile: write error on %s", TEST_FILE_PATH);
-        return 2;
+        return zor::toInt(zor::JobResult::FileNotWritten);
     }
     return 0;
 }
@@ -144,8 +150,8 @@ void resetJobRunner() {
     jobBlock.entryIndex = 0;
     jobBlock.flightSink = nullptr;
     jobBlock.toViewer = true;
+    jobBlock.path.clear();
     jobBlock.result.store(0);
-    jobBlock.savedPath.clear();
     jobBlock.viewSink.reset();
     jobStartTick = 0;
 }

@@ -35,10 +35,8 @@ struct JobBlock {
     // feeds it).
     zor::TelemetrySink* flightSink = nullptr;
     bool toViewer = true;
+    std::string path;  // the file the front end chose for the job (download, replay); "" when none
     std::atomic<int32_t> result{0};
-    // The file the job saved ("" none), for the front end to confirm: written
-    // by the job before it finishes, read once it has, cleared at the start.
-    std::string savedPath;
     // The flight view's feed: where the flight view's recording job and
     // real-time mode report what they decode (empty: no view). Set by the
     // front end while no job runs; a job takes its copy when it starts.
@@ -55,14 +53,17 @@ void registerJobBody(int32_t id, JobBody body);
 void installJobBodies();
 
 // Window thread.
-int32_t startJob(int32_t jobId, int32_t category, int32_t entryIndex);
+// path: the file the front end asked the user for before the job starts.
+int32_t startJob(int32_t jobId, int32_t category, int32_t entryIndex, const std::string& path = {});
+// True while a job runs (the front end asks before it opens a dialog for one).
+bool jobRunning();
 void askBreakRealTime();
 void breakCommand();
 // Waits for the running job to end, looking every 10 ms for at most limitMs
 // (on platform::clock()). True when no job runs any more.
 bool waitJobEnd(uint32_t limitMs);
 void finishJob();
-// What finishJob does after a successful update: select "Telemetry" and list
+// What finishJob does after an update that opened the link: select "Telemetry" and list
 // it. The main window installs it; empty by default.
 void setShowTelemetryHook(std::function<void()> hook);
 

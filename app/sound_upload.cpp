@@ -40,6 +40,10 @@ int32_t saveSoundFile() {
     platform::FileDialog dlg;
     std::string path;
     if (!platform::prompter().openFile(dlg, path)) return 0;
+    return saveSoundFileFrom(path);
+}
+
+int32_t saveSoundFileFrom(const std::string& path) {
     auto f = platform::files().openRead(path);
     if (!f) {
         errorBox("Unable open file");

@@ -16,6 +16,8 @@ constexpr size_t FILE_COPY_PATH_SIZE = 510;
 // 0 appended, or the dialog was cancelled; 1 an error box was shown (the file
 // could not be opened or read, was too long, or FileCopy.bin was not written).
 int32_t saveSoundFile();
+// The same for a file already chosen (zor-read-cli upload FILE).
+int32_t saveSoundFileFrom(const std::string& path);
 // Where FileCopy.bin goes (the data folder; beside the program, its whole
 // folder); "" when the path would be too long.
 std::string fileCopyPath();

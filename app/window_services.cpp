@@ -3,7 +3,7 @@
 #include "app/app_context.h"
 #include "platform/udp.h"
 #include "app/sound_upload.h"
-#include "telemetry/viewer_launch.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include "../tests/context_access.h"
 #include "app/job_runner.h"
-#include "app/jobs/update_job.h"
+#include "app/jobs/jobs.h"
 #include "store/sdc_fat.h"
 #include "vantrel/in_process.h"
 

@@ -5,12 +5,14 @@
 //      the view drawn (decoded into the feed, taken into the model, painted).
 //   2. A .log file of about 100 MB (the demo recordings' lines, again and
 //      again): read into the view and drawn; then a redraw at zoom levels
-//      from the whole flight down to one second.
+//      from the whole flight down to one second, each at windows not drawn
+//      before (as a zoom or a pan draws them) and once more unchanged.
 //   3. Live at the line's full rate (250000 baud of stream frames) for
 //      LIVE_SECONDS in real time: the window thread's CPU time and its
 //      redraws per second, while a worker decodes into the feed.
 //   4. One hour of live flight at that rate on a virtual clock: the process's
 //      memory every ten minutes.
+// --files runs 1 and 2 only, --live 3 and 4 only.
 // Before any Qt header: the simulator has a member named like Qt's "emit" macro.
 #include "vantrel/live_stream.h"
 
@@ -151,17 +153,23 @@ void bigLogFile() {
            "%.0f ms on the wall clock\n",
            static_cast<unsigned long long>(m.summary().samples), static_cast<double>(m.endMs()) / 1000,
            rssKiB() / 1024, read, first, msSince(t0));
+    // A zoom or a pan is a redraw at a new window: each of these draws a
+    // window the view has not drawn before; "again" draws the same once more.
     double worst = 0;
     for (int64_t span : {m.endMs(), m.endMs() / 10, int64_t{600000}, int64_t{60000}, int64_t{1000}}) {
-        view.plot()->setWindow(m.endMs() / 2 - span / 2, m.endMs() / 2 + span / 2);
-        view.plot()->setCursorTime(m.endMs() / 2);
-        double best = 1e9;
-        for (int i = 0; i < 5; ++i) best = std::min(best, renderMs(view));
-        worst = std::max(worst, best);
-        double plot = 1e9, map = 1e9;
+        double moved = 0, again = 1e9, plot = 1e9, map = 1e9;
+        for (int step = 0; step < 5; ++step) {
+            const int64_t t0 = m.endMs() / 2 - span / 2 + step * span / 10;
+            view.plot()->setWindow(t0, t0 + span);
+            view.plot()->setCursorTime(t0 + span / 2);
+            moved = std::max(moved, renderMs(view));
+        }
+        for (int i = 0; i < 3; ++i) again = std::min(again, renderMs(view));
         for (int i = 0; i < 3; ++i) plot = std::min(plot, renderMs(*view.plot())), map = std::min(map, renderMs(*view.trackMap()));
-        printf("  redraw, window %9.1f s: %.1f ms (plots %.1f ms, track %.1f ms)\n", static_cast<double>(span) / 1000,
-               best, plot, map);
+        worst = std::max(worst, moved);
+        printf("  redraw, window %9.1f s: zoomed or panned %.1f ms (slowest of 5), again %.1f ms (plots %.1f ms, "
+               "track %.1f ms)\n",
+               static_cast<double>(span) / 1000, moved, again, plot, map);
     }
     printf(".log file: slowest redraw %.1f ms\n", worst);
     std::remove(path.c_str());
@@ -254,7 +262,9 @@ void liveHour(const LiveBytes& live) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc < 2 || std::string(argv[1]) != "--live") demoRecording(), bigLogFile();
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only != "--live") demoRecording(), bigLogFile();
+    if (only == "--files") return 0;
 
     const LiveBytes live;
     liveInRealTime(live);

@@ -4,8 +4,8 @@
 #pragma once
 #include "../tests/context_access.h"
 #include "app/job_runner.h"
+#include "app/jobs/jobs.h"
 #include "app/jobs/open_link.h"
-#include "app/jobs/update_job.h"
 #include "link/link_session.h"
 #include "store/sdc_fat.h"
 #include "vantrel/card.h"

@@ -8,6 +8,7 @@
 //   BM_Replay100kLines       ReadFromFile over a 100,000-line file
 //   BM_Replay100MB           ReadFromFile over a 100 MB file; peak memory
 #include "app/job_runner.h"
+#include "app/jobs/jobs.h"
 #include "telemetry/log_replay.h"
 #include "viewer_bench.h"
 
@@ -41,7 +42,7 @@ struct Env : viewerbench::ViewerRig {
 
     // Runs the replay job on a worker while this thread plays the window.
     int32_t replay(const std::string& path) {
-        prompter.path = path;
+        jobBlock.path = path;
         jobBlock.cancelRequested = 0;
         return onWorker([] { return ReadFromFile(jobBlock); });
     }

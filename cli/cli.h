@@ -3,8 +3,13 @@
 // end and the 100 ms timer step). Each subcommand lives in its own cmd_*.cpp
 // and registers itself with a CliRegistrar.
 #pragma once
+#include "app/jobs/job_result.h"
 #include "platform/event_loop.h"
 #include "platform/prompts.h"
+
+namespace cliout {
+class ProgressLine;
+}
 
 #include <cstdint>
 #include <functional>
@@ -19,27 +24,26 @@ struct CliOptions {
     int retries = 0;        // Retry answers before Cancel
     bool yes = false;       // the answer to Yes/No boxes
     std::string port;       // --port: overrides [Adapter] Port
-    bool quiet = false;     // no debug lines on standard error
+    bool quiet = false;     // --quiet: errors only on standard error
+    bool verbose = false;   // -v: the status, progress and debug lines
+    bool json = false;      // --json: list and info as one JSON document
 };
 
-// Prints boxes to standard error and answers them from the options. File
-// dialogs take their answer from openAnswer / saveAnswer ("" = Cancel).
+// Prints boxes to standard error and answers them from the options. The CLI
+// names its files on the command line, so a file dialog is never asked for
+// (one that is anyway counts as cancelled).
 class ConsolePrompter : public platform::Prompter {
 public:
-    explicit ConsolePrompter(const CliOptions& o) : opts_(o), retriesLeft_(o.retries) {}
+    ConsolePrompter(const CliOptions& o, cliout::ProgressLine& progress)
+        : opts_(o), progress_(progress), retriesLeft_(o.retries) {}
     platform::Answer messageBox(const std::string& text, const std::string& caption, platform::Icon icon,
                                 platform::Buttons buttons) override;
     bool openFile(const platform::FileDialog& dlg, std::string& path) override;
     bool saveFile(const platform::FileDialog& dlg, std::string& path) override;
 
-    std::string openAnswer, saveAnswer;
-    // An extra line printed after a box whose text starts with a key, made
-    // when the box is shown (help that depends on what just went wrong, e.g.
-    // which adapter port was tried).
-    std::vector<std::pair<std::string, std::function<std::string()>>> helpFrom;
-
 private:
     const CliOptions& opts_;
+    cliout::ProgressLine& progress_;
     int retriesLeft_;
 };
 
@@ -49,6 +53,14 @@ struct CliContext {
     platform::EventLoop* loop = nullptr;
     platform::LoopStatusWindow* window = nullptr;
     ConsolePrompter* prompter = nullptr;
+    cliout::ProgressLine* progress = nullptr;
+    // What the next job's percent counts, for the rate on the progress line
+    // (0: nothing known); each job start takes and clears it.
+    uint64_t nextJobTotal = 0;
+    std::string nextJobUnit;
+    // The line that ends a command that did what it was asked (" in 0.7 s"
+    // is added); nothing when empty.
+    std::string summary;
 };
 
 struct CliCommand {
@@ -63,12 +75,16 @@ struct CliRegistrar {
 };
 
 // Starts a job and plays the window's part until it is closed; returns the
-// job's result (or 1 when the start was refused). Ctrl-C or SIGTERM asks the
-// job to stop, and the result is then 130 or 143 (a job that SIGTERM does not
-// stop within a second is left and the program ends); the end of stopAfterMs,
-// when it is not 0, also asks the job to stop.
-int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category = 0, int32_t entryIndex = 0,
-                  uint32_t stopAfterMs = 0);
+// job's result (NoJobBody when the start was refused). Ctrl-C or SIGTERM asks
+// the job to stop, and the result is then Stopped (a job that SIGTERM does not
+// stop within a second is left and the program ends with 143); the end of
+// stopAfterMs, when it is not 0, also asks the job to stop.
+zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category = 0, int32_t entryIndex = 0,
+                             const std::string& path = {}, uint32_t stopAfterMs = 0);
+// The exit code for a job's result, after one line on standard error that says
+// what went wrong (nothing for Done). An interrupted run gives 130 (Ctrl-C) or
+// 143 (SIGTERM) whatever the job's result.
+int finishWith(zor::JobResult r);
 // One step of the window's 100 ms timer.
 void cliTimerStep(CliContext& ctx);
 // True once Ctrl-C (SIGINT) or SIGTERM arrived (a second one ends the program at once).

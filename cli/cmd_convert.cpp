@@ -2,6 +2,7 @@
 // (the viewer's line format, either value form) to flight files. Needs no
 // unit and no viewer.
 #include "cli/cli.h"
+#include "cli/exit_codes.h"
 #include "cli/flight_args.h"
 #include "platform/host_time.h"
 
@@ -26,7 +27,7 @@ int run(CliContext& ctx) {
     zor::flight::ConvertOutcome out = zor::flight::convertLogFile(log, request);
     if (out.read == zor::flight::LogReadResult::NotOpened && out.files.result == zor::flight::FlightFilesResult::Written) {
         fprintf(stderr, "zor-read-cli: unable to open file %s\n", log.c_str());
-        return 1;
+        return cli::toInt(cli::ExitCode::FileError);
     }
     int rc = reportFlightFiles(request, out.files, ctx.opts.quiet);
     if (out.stats.notParsed > 0)
@@ -35,7 +36,7 @@ int run(CliContext& ctx) {
                 static_cast<unsigned long long>(out.stats.firstNotParsed));
     if (rc == 0 && out.read == zor::flight::LogReadResult::ReadError) {
         fprintf(stderr, "zor-read-cli: a read error ended %s early\n", log.c_str());
-        return 1;
+        return cli::toInt(cli::ExitCode::FileError);
     }
     return rc;
 }

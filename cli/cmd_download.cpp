@@ -1,15 +1,16 @@
 // `download sound N [-o FILE]`, `download telemetry N` and `export N`: the
 // update job, then the download job for entry N of the list (1 = first).
-#include "app/job_runner.h"
-#include "app/jobs/jobs.h"
-#include "cli/cli.h"
 #include "app/app_context.h"
+#include "app/job_runner.h"
+#include "cli/cli.h"
+#include "cli/exit_codes.h"
 #include "cli/flight_args.h"
+#include "cli/output/progress_line.h"
+#include "store/download.h"
 #include "store/sdc_fat.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <shared_mutex>
 #include <string>
 
 namespace {
@@ -21,11 +22,11 @@ uint32_t entryNumber(const std::string& s) {
 }
 
 // The update job, then a check that entry n of the category's list exists: 0
-// when it does, else the update's result or 1 (with a message).
+// when it does, else the exit code (with one line on standard error).
 int updateFor(CliContext& ctx, int32_t category, uint32_t n) {
     const char* list = category == CAT_SOUND ? "Sound" : "Telemetry";
-    int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
-    if (rc != 0) return rc;
+    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    if (r != zor::JobResult::Done) return finishWith(r);
     uint32_t count;
     {
         auto card = zor::appContext().store->view();
@@ -34,22 +35,29 @@ int updateFor(CliContext& ctx, int32_t category, uint32_t n) {
     if (n > count) {
         fprintf(stderr, "zor-read-cli: the %s list has %u entr%s; there is no entry %u\n", list, count,
                 count == 1 ? "y" : "ies", n);
-        return 1;
+        return cli::toInt(cli::ExitCode::NoSuchEntry);
     }
+    // The read's percent counts the item's bytes.
+    auto card = zor::appContext().store->view();
+    ctx.nextJobTotal = getLenFAT(card->fatArea[category], n - 1);
+    ctx.nextJobUnit = "B";
     return 0;
 }
 
 int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& file) {
     int rc = updateFor(ctx, category, n);
     if (rc != 0) return rc;
-    // The save dialog's answer: FILE, or the offered name in the current folder.
-    ctx.prompter->saveAnswer = file;
-    rc = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, category, static_cast<int32_t>(n - 1));
-    if (rc == DOWNLOAD_EXPORT_FAILED) {
+    // A sound goes to FILE, or under the name the window offers, in the current folder.
+    std::string path;
+    if (category == CAT_SOUND) path = file.empty() ? wavDefaultName(*zor::appContext().store, n - 1, CAT_SOUND) : file;
+    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, category, static_cast<int32_t>(n - 1), path);
+    if ((r == zor::JobResult::ViewerNotReady || r == zor::JobResult::ViewerLost) && !cliInterrupted()) {
         fprintf(stderr, "zor-read-cli: the viewer was not reached; the recording was not exported whole\n");
-        return 1;
+        return cli::toInt(cli::ExitCode::ViewerNotReached);
     }
-    return rc;
+    const std::string bytes = " (" + cliout::groupThousands(ctx.progress->state().total) + " bytes)";
+    ctx.summary = category == CAT_SOUND ? "Saved " + path + bytes : "Exported recording " + std::to_string(n) + bytes + " to the viewer";
+    return finishWith(r);
 }
 
 int downloadCommand(CliContext& ctx) {
@@ -95,11 +103,14 @@ int exportCommand(CliContext& ctx) {
     if (rc != 0) return rc;
     jobBlock.flightSink = &files;
     jobBlock.toViewer = false;
-    rc = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, CAT_TELEMETRY, static_cast<int32_t>(n - 1));
+    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, CAT_TELEMETRY, static_cast<int32_t>(n - 1));
     jobBlock.flightSink = nullptr;
     jobBlock.toViewer = true;
-    if (rc != 0) return rc;
-    return reportFlightFiles(request, files.finish(), ctx.opts.quiet);
+    if (r != zor::JobResult::Done) return finishWith(r);
+    ctx.summary = "Exported recording " + std::to_string(n) + " (" + cliout::groupThousands(ctx.progress->state().total) +
+                  " bytes) to flight files";
+    rc = reportFlightFiles(request, files.finish(), ctx.opts.quiet);
+    return rc != 0 ? rc : finishWith(r);
 }
 
 CliRegistrar regDownload({"download", "download sound|telemetry N",

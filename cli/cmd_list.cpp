@@ -1,10 +1,12 @@
 // `update` and `list CATEGORY`: the update job, then the record list as the
 // window shows it.
+#include "app/app_context.h"
 #include "app/job_runner.h"
 #include "app/list_views.h"
 #include "app/main_dialog.h"
 #include "app/terminal_text.h"
 #include "cli/cli.h"
+#include "cli/json_records.h"
 #include "store/sdc_fat.h"
 
 #include <cstdio>
@@ -26,10 +28,28 @@ VectorRecordList render(CliContext& ctx, int32_t category) {
     return list;
 }
 
+// The records of a category: their lines as the window shows them, or JSON.
+void show(CliContext& ctx, int32_t category) {
+    if (ctx.opts.json) {
+        fputs(categoryJson(*zor::appContext().store, category).c_str(), stdout);
+        fflush(stdout);
+    } else {
+        print(render(ctx, category));
+    }
+    auto card = zor::appContext().store->view();
+    if (category == CAT_MX)
+        ctx.summary = "Read the card: " + std::to_string(card->mxParCnt) + " devices";
+    else if (category == CAT_SOUND || category == CAT_TELEMETRY)
+        ctx.summary = "Read the card: " + std::to_string(getCntFAT(card->fatArea[category])) + " entries in " +
+                      CATEGORY_NAMES[category];
+    else
+        ctx.summary = "Read the card";
+}
+
 int update(CliContext& ctx) {
-    int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
-    if (rc == 0) print(render(ctx, CAT_TELEMETRY));
-    return rc;
+    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    if (r == zor::JobResult::Done) show(ctx, CAT_TELEMETRY);
+    return finishWith(r);
 }
 
 int list(CliContext& ctx) {
@@ -45,14 +65,13 @@ int list(CliContext& ctx) {
                 ctx.args[0].c_str());
         return 2;
     }
-    int rc = runJobAndWait(ctx, JOB_TASK_UPDATE);
-    if (rc != 0) return rc;
-    print(render(ctx, category));
-    return 0;
+    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    if (r == zor::JobResult::Done) show(ctx, category);
+    return finishWith(r);
 }
 
-CliRegistrar regUpdate({"update", "update", "read the SD card's records; print the Telemetry catalogue", update});
-CliRegistrar regList({"list", "list CATEGORY", "read the records, print one category (mx, profile, sound, config, telemetry)",
+CliRegistrar regUpdate({"update", "update", "read the SD card's records; print the Telemetry catalogue (--json)", update});
+CliRegistrar regList({"list", "list CATEGORY", "read the records, print one category (mx, profile, sound, config, telemetry; --json)",
                       list});
 
 }  // namespace

@@ -4,12 +4,20 @@
 #include "app/job_runner.h"
 #include "cli/cli.h"
 #include "cli/flight_args.h"
+#include "cli/output/progress_line.h"
 #include "platform/host_time.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// The real-time job; its summary counts the frames.
+zor::JobResult realTime(CliContext& ctx, uint32_t limitMs) {
+    zor::JobResult r = runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, {}, limitMs);
+    ctx.summary = "RealTime: " + cliout::groupThousands(ctx.progress->state().done) + " frames";
+    return r;
+}
 
 int run(CliContext& ctx) {
     zor::flight::FlightFileRequest request;
@@ -29,7 +37,8 @@ int run(CliContext& ctx) {
         fprintf(stderr, "usage: zor-read-cli realtime [--seconds S] [--csv FILE] [--gpx FILE] [--kml FILE]\n");
         return 2;
     }
-    if (!request.any()) return runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, limitMs);
+    ctx.nextJobUnit = "frames";
+    if (!request.any()) return finishWith(realTime(ctx, limitMs));
 
     // Recorded while streaming: rows reach the part file as they come; the
     // files get their names when the stream stops (Ctrl-C, --seconds, a lost unit).
@@ -40,11 +49,11 @@ int run(CliContext& ctx) {
     if (!files.open()) return reportFlightFiles(request, files.report(), ctx.opts.quiet);
     jobBlock.flightSink = &files;
     jobBlock.toViewer = !ctx.opts.noUdp;
-    int rc = runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, limitMs);
+    zor::JobResult r = realTime(ctx, limitMs);
     jobBlock.flightSink = nullptr;
     jobBlock.toViewer = true;
     int filesRc = reportFlightFiles(request, files.finish(), ctx.opts.quiet);
-    return rc != 0 ? rc : filesRc;
+    return r == zor::JobResult::Done && filesRc != 0 ? filesRc : finishWith(r);
 }
 
 CliRegistrar reg({"realtime", "realtime [--seconds S] [--csv|--gpx|--kml FILE]",

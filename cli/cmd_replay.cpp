@@ -10,8 +10,8 @@ int run(CliContext& ctx) {
         fprintf(stderr, "usage: zor-read-cli replay FILE\n");
         return 2;
     }
-    ctx.prompter->openAnswer = ctx.args[0];  // the answer of the open dialog
-    return runJobAndWait(ctx, JOB_READ_FROM_FILE);
+    ctx.summary = "Replayed " + ctx.args[0];
+    return finishWith(runJobAndWait(ctx, JOB_READ_FROM_FILE, 0, 0, ctx.args[0]));
 }
 
 CliRegistrar reg({"replay", "replay FILE", "play a telemetry .log file to the viewer (starts it first)", run});

@@ -6,9 +6,9 @@
 namespace {
 
 int run(CliContext& ctx) {
-    int rc = runJobAndWait(ctx, JOB_CREATE_TEST_FILE);
-    if (rc == 0) fprintf(stderr, "wrote %s\n", TEST_FILE_PATH);
-    return rc;
+    zor::JobResult r = runJobAndWait(ctx, JOB_CREATE_TEST_FILE);
+    if (r == zor::JobResult::Done) fprintf(stderr, "wrote %s\n", TEST_FILE_PATH);
+    return finishWith(r);
 }
 
 CliRegistrar reg({"test-file", "test-file", "run the test job: write 102 lines to /tmp/test.txt", run});

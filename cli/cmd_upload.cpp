@@ -2,6 +2,7 @@
 // file's bytes are appended to FileCopy.bin beside the executable.
 #include "app/settings.h"
 #include "cli/cli.h"
+#include "cli/exit_codes.h"
 #include "platform/files.h"
 #include "app/sound_upload.h"
 
@@ -14,8 +15,8 @@ int run(CliContext& ctx) {
         fprintf(stderr, "usage: zor-read-cli upload FILE\n");
         return 2;
     }
-    ctx.prompter->openAnswer = ctx.args[0];
-    if (saveSoundFile() != 0) return 1;  // on the window's thread, outside the job runner
+    // On the window's thread, outside the job runner; its boxes say what went wrong.
+    if (saveSoundFileFrom(ctx.args[0]) != 0) return cli::toInt(cli::ExitCode::FileError);
     if (!ctx.opts.quiet)
         fprintf(stderr, "%s appended to %s\n", ctx.args[0].c_str(), fileCopyPath().c_str());
     return 0;

@@ -1,5 +1,5 @@
 #include "cli/cli.h"
-#include "telemetry/viewer_launch.h"
+#include "app/viewer_launch.h"
 
 #include <cstdio>
 

@@ -1,5 +1,7 @@
 #include "cli/flight_args.h"
 
+#include "cli/exit_codes.h"
+
 #include "platform/host_time.h"
 
 #include <cstdio>
@@ -47,12 +49,12 @@ int reportFlightFiles(const FlightFileRequest& request, const FlightFilesReport&
         break;
     case FlightFilesResult::NoPositions:
         fprintf(stderr, "no GPS positions in this recording\n");
-        if (request.csvPath.empty()) return EXIT_NO_POSITIONS;
+        if (request.csvPath.empty()) return cli::toInt(cli::ExitCode::NoPositions);
         break;
     case FlightFilesResult::NotCreated:
     case FlightFilesResult::NotWritten:
         fprintf(stderr, "zor-read-cli: unable to write file %s\n", report.failedPath.c_str());
-        return 1;
+        return cli::toInt(cli::ExitCode::FileError);
     }
     if (!quiet) {
         for (const std::string* p : {&request.csvPath, &request.gpxPath, &request.kmlPath})

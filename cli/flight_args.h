@@ -11,10 +11,9 @@
 // stays in args). False, with a message on standard error, when one lacks its
 // FILE or is given twice, or when "-" is given for GPX or KML.
 bool takeFlightFileArgs(std::vector<std::string>& args, zor::flight::FlightFileRequest& request);
-// Prints what became of the files (standard error) and returns the exit code:
-// 0 written (also when there were no positions but a CSV was asked for);
-// 1 a file could not be written; 3 no GPS positions and only GPX/KML asked.
+// Prints what became of the files (standard error) and returns the exit code
+// (cli/exit_codes.h): Done when written (also when there were no positions but
+// a CSV was asked for); FileError when a file could not be written;
+// NoPositions when there were no GPS positions and only GPX/KML were asked for.
 int reportFlightFiles(const zor::flight::FlightFileRequest& request, const zor::flight::FlightFilesReport& report,
                       bool quiet);
-
-constexpr int EXIT_NO_POSITIONS = 3;

@@ -1,11 +1,15 @@
 #include "cli/cli.h"
 
+#include "cli/exit_codes.h"
+
 #include "app/app_context.h"
 #include "app/job_runner.h"
 #include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "app/terminal_text.h"
+#include "cli/output/progress_line.h"
+#include "platform/console.h"
 #include "platform/clock.h"
 #include "platform/interrupts.h"
 #include "platform/status_window.h"
@@ -33,7 +37,8 @@ void usage(FILE* out) {
             "usage: zor-read-cli [options] COMMAND [args]\n"
             "\n"
             "Reads the Vantrel unit's SD card through the FT232R adapter and feeds the\n"
-            "Orvane viewer, without a window. Debug lines go to standard error.\n"
+            "Orvane viewer, without a window. Records go to standard output; a progress\n"
+            "line (on a terminal), a summary and errors to standard error.\n"
             "\n"
             "commands:\n");
     for (const auto& [name, cmd] : commands()) fprintf(out, "  %-28s %s\n", cmd.usage, cmd.help);
@@ -47,7 +52,9 @@ void usage(FILE* out) {
             "  --retry N           answer Retry N times to an error box, then Cancel\n"
             "  --yes               answer Yes to questions (default No)\n"
             "  --port PATH         the adapter's serial device (overrides [Adapter] Port)\n"
-            "  --quiet             print no debug lines\n"
+            "  -v, --verbose       also print the status, progress and debug lines\n"
+            "  --quiet             print errors only\n"
+            "  --json              list and info: one JSON document on standard output\n"
             "  --help              this text\n"
             "\n");
     fprintf(out, "%s\n", foldersInUse().c_str());
@@ -65,43 +72,45 @@ const char* iconName(platform::Icon i) {
 
 }  // namespace
 
+const char* jobLabel(int32_t jobId) {
+    switch (jobId) {
+    case JOB_TASK_UPDATE: return "Update";
+    case JOB_CREATE_TEST_FILE: return "Test file";
+    case JOB_TASK_DOWNLOAD: return "Download";
+    case JOB_REAL_TIME: return "RealTime";
+    case JOB_READ_FROM_FILE: return "Replay";
+    default: return "Job";
+    }
+}
+
 CliRegistrar::CliRegistrar(const CliCommand& cmd) { commands()[cmd.name] = cmd; }
 
 bool cliInterrupted() { return platform::interrupts().received() != platform::InterruptKind::None; }
 
 platform::Answer ConsolePrompter::messageBox(const std::string& text, const std::string& caption,
                                              platform::Icon icon, platform::Buttons buttons) {
-    fprintf(stderr, "[%s] %s: %s\n", iconName(icon), caption.c_str(), text.c_str());
-    for (const auto& [key, help] : helpFrom)
-        if (text.compare(0, key.size(), key) == 0) fprintf(stderr, "  %s\n", help().c_str());
+    progress_.printAbove(std::string("[") + iconName(icon) + "] " + caption + ": " + text);
     switch (buttons) {
     case platform::Buttons::Ok:
         return platform::Answer::Ok;
     case platform::Buttons::YesNo:
-        fprintf(stderr, "  -> %s\n", opts_.yes ? "Yes" : "No");
+        progress_.printAbove(opts_.yes ? "  -> Yes" : "  -> No");
         return opts_.yes ? platform::Answer::Yes : platform::Answer::No;
     case platform::Buttons::RetryCancel:
         if (retriesLeft_ > 0) {
             --retriesLeft_;
-            fprintf(stderr, "  -> Retry\n");
+            progress_.printAbove("  -> Retry");
             return platform::Answer::Retry;
         }
-        fprintf(stderr, "  -> Cancel\n");
+        progress_.printAbove("  -> Cancel");
         return platform::Answer::Cancel;
     }
     return platform::Answer::Cancel;
 }
 
-bool ConsolePrompter::openFile(const platform::FileDialog&, std::string& path) {
-    if (openAnswer.empty()) return false;
-    path = openAnswer;
-    return true;
-}
+bool ConsolePrompter::openFile(const platform::FileDialog&, std::string&) { return false; }
 
-bool ConsolePrompter::saveFile(const platform::FileDialog& dlg, std::string& path) {
-    path = saveAnswer.empty() ? dlg.initialName : saveAnswer;
-    return !path.empty();
-}
+bool ConsolePrompter::saveFile(const platform::FileDialog&, std::string&) { return false; }
 
 void cliTimerStep(CliContext& ctx) {
     udpEnabled.store(ctx.opts.noUdp ? 0 : 1);
@@ -118,9 +127,13 @@ void cliTimerStep(CliContext& ctx) {
     pollViewer();
 }
 
-int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex, uint32_t stopAfterMs) {
+zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex,
+                             const std::string& path, uint32_t stopAfterMs) {
     cliTimerStep(ctx);  // the flags hold before the job reads them
-    if (startJob(jobId, category, entryIndex) != 0) return 1;
+    if (startJob(jobId, category, entryIndex, path) != 0) return zor::JobResult::NoJobBody;
+    ctx.progress->start(jobLabel(jobId), ctx.nextJobTotal, ctx.nextJobUnit, platform::clock().tickMs());
+    ctx.nextJobTotal = 0;
+    ctx.nextJobUnit.clear();
     bool cancelSent = false, interruptSeen = false;
     uint32_t interruptAt = 0;
     // The timer step runs every 100 ms, not after each status message: it
@@ -131,7 +144,8 @@ int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entr
         uint32_t since = platform::clock().tickMs() - lastStep;
         ctx.loop->waitAndProcess(since >= 100 ? 0 : static_cast<int>(100 - since));
         if (cliInterrupted() && !interruptSeen) {
-            fprintf(stderr, "stopping...\n");
+            // The bar goes first, so that a second signal ends the program on a clean line.
+            ctx.progress->finish(ctx.opts.quiet ? "" : "stopping...");
             breakCommand();
             cancelSent = interruptSeen = true;
             interruptAt = platform::clock().tickMs();
@@ -152,9 +166,23 @@ int runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entr
         }
     }
     ctx.loop->processPending();
+    ctx.progress->clear();
     // An interrupted job ends the command: the next step must not run.
-    if (cliInterrupted()) return platform::interruptExitCode(platform::interrupts().received());
-    return jobBlock.result.load();
+    if (cliInterrupted()) return zor::JobResult::Stopped;
+    return static_cast<zor::JobResult>(jobBlock.result.load());
+}
+
+int finishWith(zor::JobResult r) {
+    if (cliInterrupted()) {
+        fprintf(stderr, "zor-read-cli: interrupted\n");
+        return platform::interruptExitCode(platform::interrupts().received());
+    }
+    if (r == zor::JobResult::Done) return 0;
+    if (r == zor::JobResult::LinkNotOpened)
+        fprintf(stderr, "zor-read-cli: %s. %s\n", zor::toString(r), zor::appContext().link->openHelp().c_str());
+    else
+        fprintf(stderr, "zor-read-cli: %s\n", zor::toString(r));
+    return cli::toInt(cli::exitCodeFor(r));
 }
 
 int main(int argc, char** argv) {
@@ -179,6 +207,10 @@ int main(int argc, char** argv) {
             ctx.opts.yes = true;
         } else if (a == "--quiet") {
             ctx.opts.quiet = true;
+        } else if (a == "-v" || a == "--verbose") {
+            ctx.opts.verbose = true;
+        } else if (a == "--json") {
+            ctx.opts.json = true;
         } else if ((a == "--retry" || a == "--port") && i + 1 < argc) {
             if (a == "--retry")
                 ctx.opts.retries = atoi(argv[++i]);
@@ -207,15 +239,32 @@ int main(int argc, char** argv) {
 
     platform::EventLoop loop;
     platform::LoopStatusWindow window(loop);
-    ConsolePrompter prompter(ctx.opts);
+    if (ctx.opts.quiet && ctx.opts.verbose) {
+        fprintf(stderr, "zor-read-cli: --quiet and --verbose exclude each other\n");
+        return 2;
+    }
+    // The bar only where a person watches it, and not between the lines of -v.
+    const bool drawBar = !ctx.opts.quiet && !ctx.opts.verbose && platform::isTerminal(platform::Stream::Error);
+    cliout::ProgressLine progress(
+        drawBar,
+        [](const std::string& text) {
+            fputs(text.c_str(), stderr);
+            fflush(stderr);
+        },
+        platform::terminalColumns(platform::Stream::Error) - 1);
+    ConsolePrompter prompter(ctx.opts, progress);
     std::string lastProgress;
+    const bool verbose = ctx.opts.verbose;
     // The card's bytes (names, the information block) reach these lines.
-    if (!ctx.opts.quiet)
+    if (verbose)
         window.onDebug = [](const std::string& l) { fprintf(stderr, "%s\n", showControlBytes(l).c_str()); };
-    window.onStatus = [](const std::string& s) {
-        if (!s.empty()) fprintf(stderr, "status: %s\n", showControlBytes(s).c_str());
+    window.onStatus = [verbose, &progress](const std::string& s) {
+        if (verbose && !s.empty()) fprintf(stderr, "status: %s\n", showControlBytes(s).c_str());
+        progress.label(showControlBytes(s), platform::clock().tickMs());
     };
-    window.onProgress = [&lastProgress](const std::string& p) {
+    window.onProgress = [verbose, &progress, &lastProgress](const std::string& p) {
+        progress.progress(p, platform::clock().tickMs());
+        if (!verbose) return;
         // Percentages are shown in steps of ten; other texts as they come.
         int pct = -1;
         if (sscanf(p.c_str(), "%d %%", &pct) == 1 && p.find('%') != std::string::npos) {
@@ -233,6 +282,7 @@ int main(int argc, char** argv) {
     ctx.loop = &loop;
     ctx.window = &window;
     ctx.prompter = &prompter;
+    ctx.progress = &progress;
     installJobBodies();
     // What the window does when it opens: the log paths, then the viewer socket.
     buildLogPaths();
@@ -240,10 +290,12 @@ int main(int argc, char** argv) {
     zor::AppContext app;
     zor::setAppContext(&app);
     app.adapterPortOverride = ctx.opts.port;
-    prompter.helpFrom.push_back({"USB adapter Error!", [&app] { return app.link->openHelp(); }});
 
+    const uint32_t commandStart = platform::clock().tickMs();
     int rc = it->second.run(ctx);
     loop.processPending();
+    if (rc == 0 && !ctx.opts.quiet && !ctx.summary.empty())
+        progress.finish(ctx.summary + " in " + cliout::formatDuration(platform::clock().tickMs() - commandStart));
     // Stopped by Ctrl-C or SIGTERM: 130 or 143, whatever the command made of it.
     if (cliInterrupted()) rc = platform::interruptExitCode(platform::interrupts().received());
     closeViewerLink();

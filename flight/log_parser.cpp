@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "telemetry/decoder.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace zor::flight {
@@ -59,18 +60,27 @@ bool oldText(std::string_view t) {
 }  // namespace
 
 void LogParser::feed(const char* data, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        const char c = data[i];
-        if (c == '\r' || c == '\n') {
-            if (!(c == '\n' && lastWasCr_)) endLine();
-            lastWasCr_ = c == '\r';
+    const char* p = data;
+    const char* const stop = data + n;
+    while (p < stop) {
+        if (*p == '\r' || *p == '\n') {
+            if (!(*p == '\n' && lastWasCr_)) endLine();
+            lastWasCr_ = *p++ == '\r';
             continue;
         }
         lastWasCr_ = false;
-        if (line_.size() < MAX_LINE)
-            line_ += c;
-        else
-            overlong_ = true;
+        const char* end = p;
+        while (end < stop && *end != '\r' && *end != '\n') ++end;
+        const size_t len = static_cast<size_t>(end - p);
+        if (end < stop && line_.empty() && !overlong_ && len <= MAX_LINE) {
+            // The whole line lies in this piece: read where it is, not copied.
+            takeLine(std::string_view(p, len), false);
+        } else {
+            const size_t room = MAX_LINE - line_.size();
+            line_.append(p, std::min(len, room));
+            overlong_ = overlong_ || len > room;
+        }
+        p = end;
     }
 }
 
@@ -78,14 +88,17 @@ void LogParser::finish() {
     if (!line_.empty() || overlong_) endLine();
 }
 
-void LogParser::endLine() {
-    if (!line_.empty() || overlong_) {
-        ++stats_.lines;
-        if (overlong_ || !parseLine(line_)) {
-            ++stats_.notParsed;
-            if (stats_.firstNotParsed == 0) stats_.firstNotParsed = lineNumber_;
-        }
+void LogParser::takeLine(std::string_view line, bool overlong) {
+    ++stats_.lines;
+    if (overlong || !parseLine(line)) {
+        ++stats_.notParsed;
+        if (stats_.firstNotParsed == 0) stats_.firstNotParsed = lineNumber_;
     }
+}
+
+// At a line's end: a line gathered over pieces is read now; the line count moves on.
+void LogParser::endLine() {
+    if (!line_.empty() || overlong_) takeLine(line_, overlong_);
     ++lineNumber_;
     line_.clear();
     overlong_ = false;

@@ -56,6 +56,7 @@ public:
 
 private:
     void endLine();
+    void takeLine(std::string_view line, bool overlong);
     bool parseLine(std::string_view line);
     bool dataLine(uint32_t ts, uint16_t id1, uint16_t id2);
 

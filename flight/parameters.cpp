@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace zor::flight {
 namespace {
@@ -111,7 +112,14 @@ FlightValue readTyped(const SampleValue& v) {
 
 double FlightValue::number() const {
     switch (kind) {
-    case ValueKind::Number: return static_cast<double>(scaled) / std::pow(10.0, decimals);
+    case ValueKind::Number: {
+        // The powers a value's decimals take, exact, without a call to pow per value.
+        static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const bool inTable = decimals >= 0 && decimals < static_cast<int>(std::size(POWERS_OF_TEN));
+        return static_cast<double>(scaled) / (inTable ? POWERS_OF_TEN[decimals] : std::pow(10.0, decimals));
+    }
     case ValueKind::Latitude:
     case ValueKind::Longitude: return degrees;
     case ValueKind::Date: return static_cast<double>(daysFromCivil(a, b, c));

@@ -61,7 +61,11 @@ struct FlightValue {
 struct ParameterKey {
     uint16_t id1 = 0, id2 = 0;
     uint32_t index = 0;
-    auto operator<=>(const ParameterKey&) const = default;
+    // Ordered by id1, then id2, then index, compared as one number (the
+    // maps that hold parameters compare keys for every value read).
+    constexpr uint64_t packed() const { return uint64_t{id1} << 48 | uint64_t{id2} << 32 | index; }
+    constexpr std::strong_ordering operator<=>(const ParameterKey& o) const { return packed() <=> o.packed(); }
+    constexpr bool operator==(const ParameterKey& o) const { return packed() == o.packed(); }
 };
 
 // What kind of flight quantity a parameter's label names (by its label and

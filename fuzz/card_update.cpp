@@ -17,7 +17,8 @@
 // of sectors: first sector (u16), count (u8), the sectors' bytes.
 #include "fuzz_support.h"
 
-#include "app/jobs/update_job.h"
+#include "app/jobs/job_result.h"
+#include "app/jobs/jobs.h"
 #include "app/list_views.h"
 #include "app/jobs/save_wav.h"
 #include "store/download.h"
@@ -104,8 +105,7 @@ void readItems(const Fed& fed) {
             // Saved as a .wav, on a disk that may fill up part-way.
             const std::string path = "/home/pilot/item.wav";
             proc.files->setWriteBudget((fed.flags & 4) ? static_cast<long>(fed.writeBudget) : -1);
-            proc.prompter->saveAnswer(path);
-            int32_t w = saveWav(testStore(), i, CAT_SOUND, len, buf.get());
+            int32_t w = saveWav(path, len, buf.get());
             HOLDS(!proc.files->has(path + ".part"));
             if (w == 0) {
                 uint8_t header[WAV_HEADER_SIZE];
@@ -114,7 +114,7 @@ void readItems(const Fed& fed) {
                 want.append(reinterpret_cast<const char*>(buf.get()), len);
                 HOLDS(proc.files->get(path) == want);
             } else {
-                HOLDS(w == DOWNLOAD_FILE_NOT_WRITTEN && !proc.files->has(path));
+                HOLDS(w == zor::toInt(zor::JobResult::FileNotWritten) && !proc.files->has(path));
             }
             proc.files->setWriteBudget(-1);
             proc.files->remove(path);
@@ -131,8 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fed fed = decode(in);
     {
         vantrel::SimulatedLink link(proc.clock, fed.card);
-        HOLDS(TaskUpdate(jobBlock) == 0);
-        if (fed.flags & 1) HOLDS(TaskUpdate(jobBlock) == 0);
+        // Whatever the card holds, the update reaches the unit and says how far it got.
+        auto updated = [] {
+            const int32_t r = TaskUpdate(jobBlock);
+            return r == zor::toInt(zor::JobResult::Done) || r == zor::toInt(zor::JobResult::CardUnreadable) ||
+                   r == zor::toInt(zor::JobResult::UnitSilent) || r == zor::toInt(zor::JobResult::UnitNoValidReply);
+        };
+        HOLDS(updated());
+        if (fed.flags & 1) HOLDS(updated());
         proc.settle();
         checkStore(fed.card);
         for (int32_t c = -1; c < FAT_AREA_COUNT; ++c) {

@@ -4,6 +4,7 @@
 // line is built into its envelope and dropped).
 #include "fuzz_support.h"
 
+#include "app/jobs/jobs.h"
 #include "telemetry/log_replay.h"
 #include "telemetry/viewer_link.h"
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string path = "/home/pilot/flight.log";
     proc.files->put(path, std::string(reinterpret_cast<const char*>(data), size));
-    proc.prompter->openAnswer(path);
+    jobBlock.path = path;
     resetViewerLink();
     proc.clock.schedule(1, [] { viewerLink.viewerAlive.store(1); });
     jobBlock.cancelRequested.store(0);

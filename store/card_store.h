@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <shared_mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace zor {
@@ -40,6 +42,14 @@ struct MxDescriptor {
     uint32_t parNo;
     char label[32];
     char unit[8];
+};
+
+// The information block as fields: the unit's name (up to 16 bytes, up to the
+// first zero) and the lettered 16-bit values that follow it.
+struct InfoBlockFields {
+    uint32_t length = 0;  // bytes received, at most 520
+    std::string name;
+    std::vector<std::pair<char, uint16_t>> values;
 };
 
 class CardStore {
@@ -70,6 +80,7 @@ public:
     LinkResult readInfoBlock(LinkSession& link);
     // Posts the information block as debug lines.
     void showInfoBlock() const;
+    InfoBlockFields infoBlockFields() const;
     // Both sector tables, each tried up to six times: Ok or ReadFailed.
     StoreResult readSecTab(LinkSession& link);
     // Reads area a's current FAT copy beside the old one and swaps it in whole.

@@ -11,12 +11,6 @@ class CardStore;
 }
 
 constexpr uint32_t WAV_HEADER_SIZE = 44;
-constexpr const char* WAV_FILTER = "Wav Files (*.wav)|*.wav|All Files (*.*)|*.*||";
-
-// Results of the download job beyond those of readItem: the .wav file could not be
-// written whole, or the item's length could not be allocated.
-constexpr int32_t DOWNLOAD_FILE_NOT_WRITTEN = 5;
-constexpr int32_t DOWNLOAD_NO_MEMORY = 6;
 
 void buildWavHeader(uint8_t header[WAV_HEADER_SIZE], uint32_t len);
 // The entry's name and ".wav"; characters that would name a folder or a

@@ -55,23 +55,23 @@ LinkResult CardStore::readInfoBlock(LinkSession& link) {
     return link.getInfoBlock(ctx, data_.InfoBlock, data_.InfoBlockLen);
 }
 
-void CardStore::showInfoBlock() const {
+InfoBlockFields CardStore::infoBlockFields() const {
+    InfoBlockFields f;
     int32_t len = data_.InfoBlockLen;
-    uint32_t m = len < 1 ? 0 : len > 520 ? 520 : static_cast<uint32_t>(len);
-    uint8_t block[520];
-    std::memcpy(block, data_.InfoBlock, m);
-    postDebugLineF("InfoBlockLen=%u", m);
-    if (m <= 16) return;
-    char text[17];
-    size_t n = 0;
-    while (n < 16 && block[n] != 0) {
-        text[n] = static_cast<char>(block[n]);
-        ++n;
-    }
-    text[n] = '\0';
-    postDebugLine(text);
-    for (uint32_t i = 16; i + 3 <= m; i += 3)
-        postDebugLineF("%c=0x%04X", static_cast<char>(block[i]), static_cast<unsigned>(le16(block + i + 1)));
+    f.length = len < 1 ? 0 : len > 520 ? 520 : static_cast<uint32_t>(len);
+    if (f.length <= 16) return f;
+    const uint8_t* block = data_.InfoBlock;
+    for (size_t n = 0; n < 16 && block[n] != 0; ++n) f.name += static_cast<char>(block[n]);
+    for (uint32_t i = 16; i + 3 <= f.length; i += 3) f.values.emplace_back(static_cast<char>(block[i]), le16(block + i + 1));
+    return f;
+}
+
+void CardStore::showInfoBlock() const {
+    InfoBlockFields f = infoBlockFields();
+    postDebugLineF("InfoBlockLen=%u", f.length);
+    if (f.length <= 16) return;
+    postDebugLine(f.name.c_str());
+    for (const auto& [letter, value] : f.values) postDebugLineF("%c=0x%04X", letter, static_cast<unsigned>(value));
 }
 
 }  // namespace zor

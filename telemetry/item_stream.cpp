@@ -1,7 +1,7 @@
 #include "telemetry/item_stream.h"
 
 #include "app/runtime_flags.h"
-#include "app/status_channel.h"
+#include "platform/status_channel.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/text_append.h"

@@ -3,7 +3,7 @@
 #include "app/job_runner.h"
 #include "app/runtime_flags.h"
 #include "app/settings.h"
-#include "app/status_channel.h"
+#include "platform/status_channel.h"
 #include "link/link_frame.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"

@@ -1,5 +1,7 @@
 // Item download (.wav files through the save dialog, the job's results) and
 // the sound upload to FileCopy.bin, on the simulated unit and in-memory files.
+#include "app/job_dialogs.h"
+#include "app/jobs/job_result.h"
 #include "link_viewer_support.h"
 
 #include "app/sound_upload.h"
@@ -69,7 +71,11 @@ protected:
         card = content;
         useCard(image);
     }
-    int32_t download(int32_t category, int32_t entry) { return runBody(TaskDownload, category, entry); }
+    // What the window does: the save dialog for a sound, then the job with the chosen path.
+    int32_t download(int32_t category, int32_t entry) {
+        jobBlock.path = askDownloadPath(category, entry);
+        return runBody(TaskDownload, category, entry);
+    }
     int countPrefix(const std::string& prefix) {
         int n = 0;
         for (const auto& l : debugLines()) n += l.rfind(prefix, 0) == 0;
@@ -139,10 +145,10 @@ TEST_F(Download, SavesThatFailLeaveNothingUnderTheChosenName) {
     const Case cases[] = {
         {"written", [](Files&) {}, false, 0, item, nullptr},
         {"cancelled", [](Files&) {}, true, 0, "", nullptr},
-        {"folder read-only", [](Files& f) { f.setReadOnly("/data/"); }, false, DOWNLOAD_FILE_NOT_WRITTEN, "",
-         "Unable to write file /data/out.wav"},
+        {"folder read-only", [](Files& f) { f.setReadOnly("/data/"); }, false,
+         zor::toInt(zor::JobResult::FileNotWritten), "", "Unable to write file /data/out.wav"},
         {"disk full halfway, the old file kept", [](Files& f) { f.put("/data/out.wav", "old"); f.setWriteBudget(500); },
-         false, DOWNLOAD_FILE_NOT_WRITTEN, "old", "Unable to write file /data/out.wav"},
+         false, zor::toInt(zor::JobResult::FileNotWritten), "old", "Unable to write file /data/out.wav"},
         {"the temporary name is taken", [](Files& f) { f.put("/data/out.wav.part", "mine"); }, false, 0, item, nullptr},
     };
     for (const Case& c : cases) {
@@ -201,10 +207,11 @@ TEST_F(Download, ResultsOfTheJob) {
 
 TEST_F(Download, AnItemThatCannotBeHeldEndsTheJob) {
     update();
-    // More than the job may allocate: no dialog, no file, a non-zero result.
+    // More than the job may allocate: no file, a non-zero result.
     app.itemBufferLimit = demoSound(0).length() - 1;
-    EXPECT_EQ(download(CAT_SOUND, 0), DOWNLOAD_NO_MEMORY);
-    EXPECT_TRUE(prompter.dialogs.empty());
+    prompter.saveAnswer("/data/big.wav");
+    EXPECT_EQ(download(CAT_SOUND, 0), zor::toInt(zor::JobResult::NoMemory));
+    EXPECT_FALSE(fs.has("/data/big.wav"));
     EXPECT_EQ(countPrefix("TaskDownload: no memory for"), 1);
     app.itemBufferLimit = UINT64_MAX;
 
@@ -218,10 +225,12 @@ TEST_F(Download, AnItemThatCannotBeHeldEndsTheJob) {
     update();
     EXPECT_EQ(getLenFAT(testCard().fatArea[CAT_SOUND], 0), 0xFFFFFFFFu);
     app.itemBufferLimit = 1u << 20;
-    EXPECT_EQ(download(CAT_SOUND, 0), DOWNLOAD_NO_MEMORY);
+    prompter.saveAnswer("/data/big.wav");
+    EXPECT_EQ(download(CAT_SOUND, 0), zor::toInt(zor::JobResult::NoMemory));
     app.itemBufferLimit = UINT64_MAX;
-    EXPECT_EQ(download(CAT_SOUND, 0), 4);
-    EXPECT_TRUE(prompter.dialogs.empty());
+    prompter.saveAnswer("/data/big.wav");
+    EXPECT_EQ(download(CAT_SOUND, 0), zor::toInt(zor::JobResult::ItemNotRead));
+    EXPECT_FALSE(fs.has("/data/big.wav"));
 }
 
 // ---- the sound upload ----

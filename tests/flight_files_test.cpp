@@ -2,6 +2,7 @@
 // reading of values, and the CSV, GPX and KML files, each read back by the
 // program a pilot opens it with (Python's csv module, gpsbabel) and
 // compared with what went in.
+#include "flight/consumers.h"
 #include "flight/flight_files.h"
 #include "flight/log_parser.h"
 #include "flight/parameters.h"
@@ -91,41 +92,12 @@ std::string readFile(const std::string& path) {
     s << f.rdbuf();
     return s.str();
 }
-// Runs a shell command; its standard output, and its exit status in rc.
-std::string shell(const std::string& cmd, int& rc) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    rc = pclose(p);
-    return out;
-}
-std::string sourceDir() { return std::filesystem::path(__FILE__).parent_path().string(); }
+using consumers::gpsbabelRows;
+using consumers::shell;
 
-std::string jsonString(const std::string& s) {
-    std::string o = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') o += '\\';
-        o += c;
-    }
-    return o + "\"";
-}
 // The CSV read by Python's csv module equals rows, cell by cell.
 void expectCsv(const std::string& path, const std::vector<std::vector<std::string>>& rows) {
-    std::string json = "[";
-    for (const auto& r : rows) {
-        json += json.size() > 1 ? ",[" : "[";
-        for (size_t i = 0; i < r.size(); ++i) json += (i ? "," : "") + jsonString(r[i]);
-        json += "]";
-    }
-    json += "]";
-    writeFile(path + ".expected.json", json);
-    int rc = 0;
-    std::string out = shell("python3 " + sourceDir() + "/flight/check_csv.py '" + path + "' '" + path +
-                                ".expected.json' 2>&1",
-                            rc);
-    EXPECT_EQ(rc, 0) << out;
+    consumers::expectCsvRows(path, rows);
 }
 
 // What gpsbabel reads from a GPX or KML file: one line per point (unicsv).
@@ -135,31 +107,14 @@ struct BabelPoint {
 };
 // what: "-t" the track, "-w" the waypoints.
 std::vector<BabelPoint> babel(const std::string& format, const std::string& path, const char* what = "-t") {
-    int rc = 0;
-    std::string out = shell(std::string("gpsbabel ") + what + " -i " + format + " -f '" + path + "' -o unicsv -F - 2>&1", rc);
-    EXPECT_EQ(rc, 0) << out;
     std::vector<BabelPoint> pts;
-    std::istringstream in(out);
-    std::string line;
-    std::vector<std::string> cols;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> cells;
-        std::stringstream ls(line);
-        std::string c;
-        while (std::getline(ls, c, ',')) cells.push_back(c);
-        if (cols.empty()) {
-            cols = cells;
-            continue;
-        }
+    for (auto& row : gpsbabelRows(format, path, what)) {
         BabelPoint p;
-        for (size_t i = 0; i < cells.size() && i < cols.size(); ++i) {
-            if (cols[i] == "Latitude") p.lat = std::stod(cells[i]);
-            if (cols[i] == "Longitude") p.lon = std::stod(cells[i]);
-            if (cols[i] == "Altitude" && !cells[i].empty()) p.alt = std::stod(cells[i]);
-            if (cols[i] == "Date") p.date = cells[i];
-            if (cols[i] == "Time") p.time = cells[i];
-        }
+        if (!row["Latitude"].empty()) p.lat = std::stod(row["Latitude"]);
+        if (!row["Longitude"].empty()) p.lon = std::stod(row["Longitude"]);
+        if (!row["Altitude"].empty()) p.alt = std::stod(row["Altitude"]);
+        p.date = row["Date"];
+        p.time = row["Time"];
         pts.push_back(p);
     }
     return pts;
@@ -210,19 +165,26 @@ TEST(LogParser, LinesOfBothFormsBecomeParametersAndMessages) {
         {"a line longer than the parser keeps", std::string(LogParser::MAX_LINE + 10, '1') + "\n000000001;4200100017;1;1.5\n",
          {"D 1 42001:17 [1 '1.5']"},
          1},
+        {"a line of just the length the parser keeps, and one byte over",
+         "000000001;4200100017;1;" + std::string(LogParser::MAX_LINE - 23, '7') + "\n000000002;4200100017;1;" +
+             std::string(LogParser::MAX_LINE - 22, '7') + "\n",
+         {"D 1 42001:17 [1 '" + std::string(LogParser::MAX_LINE - 23, '7') + "']"},
+         1},
         {"a typed raw value that does not fit its type is not typed", "000000001;4200100017;1;0;0;300;2;0;0;5\n",
          {"D 1 42001:17 [1 '0'] [0 '300'] [2 '0'] [0 '5']"},
          0},
     };
-    for (const Case& c : cases) {
-        RecordingSink sink;
-        LogParser parser(sink);
-        // Fed in pieces of 7 bytes, so lines and line ends straddle the pieces.
-        for (size_t i = 0; i < c.text.size(); i += 7) parser.feed(c.text.data() + i, std::min<size_t>(7, c.text.size() - i));
-        parser.finish();
-        EXPECT_EQ(sink.calls, c.calls) << c.what;
-        EXPECT_EQ(parser.stats().notParsed, c.notParsed) << c.what;
-    }
+    for (const Case& c : cases)
+        // In pieces of 7 bytes (lines and line ends straddle the pieces) and whole.
+        for (size_t piece : {size_t{7}, c.text.size()}) {
+            RecordingSink sink;
+            LogParser parser(sink);
+            for (size_t i = 0; i < c.text.size(); i += piece)
+                parser.feed(c.text.data() + i, std::min(piece, c.text.size() - i));
+            parser.finish();
+            EXPECT_EQ(sink.calls, c.calls) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(parser.stats().notParsed, c.notParsed) << c.what << ", pieces of " << piece;
+        }
 }
 
 TEST(LogParser, ReportsTheFirstLineThatDidNotParse) {
@@ -420,9 +382,7 @@ TEST_F(FlightFilesTest, GpxAndKmlReadByGpsbabelInBothForms) {
         ConvertOutcome out = convert(gpsLog(c.typed, c.withGpsTime), r);
         ASSERT_EQ(out.files.result, FlightFilesResult::Written) << c.what;
         EXPECT_EQ(out.files.points, std::size(FIXES)) << c.what;
-        int rc = 0;
-        std::string lint = shell("xmllint --noout --schema " + sourceDir() + "/flight/gpx11.xsd '" + r.gpxPath + "' 2>&1", rc);
-        EXPECT_EQ(rc, 0) << c.what << "\n" << lint;
+        consumers::expectValidGpx(r.gpxPath);
         const std::string gpx = readFile(r.gpxPath);
         EXPECT_NE(gpx.find("<desc>"), std::string::npos);
         EXPECT_NE(gpx.find(c.desc), std::string::npos) << c.what << "\n" << gpx;

@@ -4,6 +4,7 @@
 // Python's csv module and gpsbabel and compared with what the decoder gave,
 // value by value (the expected cells are made here from the decoder's own
 // value texts, not by the writers' code).
+#include "flight/consumers.h"
 #include "flight/flight_files.h"
 #include "link_viewer_support.h"
 #include "telemetry/fan_out_sink.h"
@@ -107,16 +108,6 @@ std::vector<std::vector<std::string>> expectedCsv(const Recorded& r) {
     return rows;
 }
 
-std::string shell(const std::string& cmd, int& rc) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    rc = pclose(p);
-    return out;
-}
-
 class Folder {
 public:
     Folder() {
@@ -131,32 +122,10 @@ public:
     std::string path;
 };
 
-std::string json(const std::vector<std::vector<std::string>>& rows) {
-    std::string j = "[";
-    for (size_t r = 0; r < rows.size(); ++r) {
-        j += r ? ",[" : "[";
-        for (size_t i = 0; i < rows[r].size(); ++i) {
-            j += i ? ",\"" : "\"";
-            for (char c : rows[r][i]) {
-                if (c == '"' || c == '\\') j += '\\';
-                j += c;
-            }
-            j += "\"";
-        }
-        j += "]";
-    }
-    return j + "]";
-}
-
 // The CSV bytes, read by Python's csv module, equal the expected rows.
 void checkCsv(const std::string& csv, const Recorded& r) {
     Folder f;
-    const std::string path = f.put("f.csv", csv), want = f.put("want.json", json(expectedCsv(r)));
-    int rc = 0;
-    std::string out = shell("python3 " + std::filesystem::path(__FILE__).parent_path().string() +
-                                "/flight/check_csv.py '" + path + "' '" + want + "' 2>&1",
-                            rc);
-    EXPECT_EQ(rc, 0) << out;
+    consumers::expectCsvRows(f.put("f.csv", csv), expectedCsv(r));
 }
 
 // The track points gpsbabel reads from the GPX (checked against the GPX 1.1
@@ -166,29 +135,10 @@ struct BabelTrack {
 };
 BabelTrack gpxPoints(const std::string& gpx) {
     Folder f;
-    const std::string path = f.put("f.gpx", gpx), here = std::filesystem::path(__FILE__).parent_path().string();
-    int rc = 0;
-    std::string lint = shell("xmllint --noout --schema " + here + "/flight/gpx11.xsd '" + path + "' 2>&1", rc);
-    EXPECT_EQ(rc, 0) << lint;
-    std::string out = shell("gpsbabel -t -i gpx -f '" + path + "' -o unicsv -F - 2>&1", rc);
-    EXPECT_EQ(rc, 0) << out;
+    const std::string path = f.put("f.gpx", gpx);
+    consumers::expectValidGpx(path);
     BabelTrack t;
-    std::istringstream in(out);
-    std::string line;
-    std::vector<std::string> head;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> cells;
-        std::stringstream ls(line);
-        std::string c;
-        while (std::getline(ls, c, ',')) cells.push_back(c);
-        cells.resize(std::max(cells.size(), head.size()));
-        if (head.empty()) {
-            head = cells;
-            continue;
-        }
-        std::map<std::string, std::string> row;
-        for (size_t i = 0; i < head.size(); ++i) row[head[i]] = cells[i];
+    for (auto& row : consumers::gpsbabelRows("gpx", path)) {
         t.positions.push_back(row["Latitude"] + "," + row["Longitude"] + "," + row["Altitude"]);
         t.times.push_back(row["Date"] + " " + row["Time"]);
     }
@@ -216,19 +166,34 @@ std::vector<std::string> decodedPositions(const Recorded& r) {
 
 class FlightJobs : public LinkViewerFixture {};
 
-TEST_F(FlightJobs, ARecordingToFlightFilesWithoutTheViewer) {
-    update();
+// The three flight files at /home/pilot/<name>.csv, .gpx and .kml.
+flight::FlightFileRequest filesNamed(const std::string& name) {
     flight::FlightFileRequest req;
-    req.csvPath = "/home/pilot/flight.csv";
-    req.gpxPath = "/home/pilot/flight.gpx";
-    req.kmlPath = "/home/pilot/flight.kml";
-    flight::FlightFiles files(req);
-    ASSERT_TRUE(files.open());
+    req.csvPath = "/home/pilot/" + name + ".csv";
+    req.gpxPath = "/home/pilot/" + name + ".gpx";
+    req.kmlPath = "/home/pilot/" + name + ".kml";
+    return req;
+}
+
+// The flight files and a recording of the same telemetry, fed together.
+struct FilesAndSeen {
+    explicit FilesAndSeen(const flight::FlightFileRequest& req) : files(req) {
+        both.add(files);
+        both.add(seen);
+    }
+    flight::FlightFiles files;
     Recorded seen;
     FanOutSink both;
-    both.add(files);
-    both.add(seen);
-    jobBlock.flightSink = &both;
+};
+
+TEST_F(FlightJobs, ARecordingToFlightFilesWithoutTheViewer) {
+    update();
+    const flight::FlightFileRequest req = filesNamed("flight");
+    FilesAndSeen out(req);
+    flight::FlightFiles& files = out.files;
+    const Recorded& seen = out.seen;
+    ASSERT_TRUE(files.open());
+    jobBlock.flightSink = &out.both;
     jobBlock.toViewer = false;
     EXPECT_EQ(runBody(TaskDownload, CAT_TELEMETRY, 0), 0);  // F3J_MORNING
     jobBlock.flightSink = nullptr;
@@ -281,20 +246,15 @@ TEST_F(FlightJobs, RealTimeRecordsFilesThatAreWholeWhenStoppedMidFrame) {
     viewerUp();
     CutLive live(unit(), 120);
     unit().setLiveSource(&live);
-    flight::FlightFileRequest req;
-    req.csvPath = "/home/pilot/live.csv";
-    req.gpxPath = "/home/pilot/live.gpx";
-    req.kmlPath = "/home/pilot/live.kml";
+    flight::FlightFileRequest req = filesNamed("live");
     req.live = true;
     req.time.hasFallback = true;
     req.time.fallbackUtcMs = 1500000000000;
-    flight::FlightFiles files(req);
+    FilesAndSeen out(req);
+    flight::FlightFiles& files = out.files;
+    const Recorded& seen = out.seen;
     ASSERT_TRUE(files.open());
-    Recorded seen;
-    FanOutSink both;
-    both.add(files);
-    both.add(seen);
-    jobBlock.flightSink = &both;
+    jobBlock.flightSink = &out.both;
     jobBlock.cancelRequested = 0;
     uint64_t stop = clock.schedule(20000, [] { jobBlock.cancelRequested = 1; });
     EXPECT_EQ(RealTime(jobBlock), 0);

@@ -4,7 +4,7 @@
 #include "link_test_support.h"
 
 #include "app/job_runner.h"
-#include "app/jobs/update_job.h"
+#include "app/jobs/jobs.h"
 #include "vantrel/ftdi_chip.h"
 
 namespace {

@@ -246,7 +246,7 @@ TEST_F(Export, ThePortSettingIsTakenWhileUdpIsEnabled) {
 TEST_F(Export, TheViewerLostStopsTheWalk) {
     saveDebugFile = 1;
     udpEnabled = 0;  // the first line that is sent gives the viewer up
-    EXPECT_EQ(exportBytes(everySource()), 1);
+    EXPECT_EQ(exportBytes(everySource()), zor::toInt(zor::JobResult::ViewerLost));
     EXPECT_EQ(countLines("OvStatus Error"), 1);
     EXPECT_TRUE(sentLines().empty());
     EXPECT_EQ(dbg().find("RF LCD"), std::string::npos);  // nothing after the first frame was read
@@ -256,7 +256,7 @@ TEST_F(Export, ViewerNotReady) {
     stopTimers();
     sim.reset();  // nobody answers
     launcher.onStart = nullptr;
-    EXPECT_EQ(exportBytes(everySource()), 1);
+    EXPECT_EQ(exportBytes(everySource()), zor::toInt(zor::JobResult::ViewerNotReady));
     auto boxes = prompter.boxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Orvane not ready");
@@ -278,7 +278,7 @@ TEST_F(Export, AViewerThatStopsAnsweringEndsTheExport) {
         debugLines();
         window.lines.clear();
         const uint64_t t0 = clock.elapsed();
-        EXPECT_EQ(exportBytes(everySource()), 1) << answered;
+        EXPECT_EQ(exportBytes(everySource()), zor::toInt(zor::JobResult::ViewerLost)) << answered;
         EXPECT_EQ(sentLines().size(), answered);
         EXPECT_EQ(countLines("send_UDP retry"), SEND_ATTEMPTS) << answered;
         EXPECT_EQ(countLines("OvStatus Error"), 1) << answered;
@@ -288,7 +288,7 @@ TEST_F(Export, AViewerThatStopsAnsweringEndsTheExport) {
 
 TEST_F(Export, ABreakEndsTheExport) {
     jobBlock.cancelRequested = 1;
-    EXPECT_EQ(exportBytes(everySource()), 1);
+    EXPECT_EQ(exportBytes(everySource()), zor::toInt(zor::JobResult::Stopped));
     EXPECT_TRUE(sentLines().empty());
     EXPECT_TRUE(prompter.boxesSeen().empty());
     jobBlock.cancelRequested = 0;

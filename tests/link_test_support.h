@@ -6,7 +6,7 @@
 
 #include "vantrel/in_process.h"
 #include "app/jobs/open_link.h"
-#include "app/jobs/update_job.h"
+#include "app/jobs/jobs.h"
 #include "link/link_session.h"
 #include "store/card_store.h"
 

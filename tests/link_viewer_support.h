@@ -3,11 +3,11 @@
 // network, both on the fixture's virtual clock, with the window's 100 ms
 // poll of the viewer socket running on that clock too.
 #pragma once
+#include "app/jobs/job_result.h"
 #include "app/jobs/jobs.h"
 #include "link/realtime.h"
 #include "telemetry/realtime_stream.h"
 #include "store/download.h"
-#include "app/jobs/update_job.h"
 #include "store/sdc_fat.h"
 #include "telemetry/diag_log.h"
 #include "vantrel/in_process.h"

@@ -1,5 +1,9 @@
 #include "telemetry/log_replay.h"
-#include "telemetry/viewer_launch.h"
+
+#include "app/job_dialogs.h"
+#include "app/jobs/job_result.h"
+#include "app/jobs/jobs.h"
+#include "app/viewer_launch.h"
 #include "viewer_support.h"
 
 #include <cstring>
@@ -100,6 +104,11 @@ protected:
     int32_t replay(const std::string& content) {
         fs.put("/data/flight.log", content);
         prompter.openAnswer("/data/flight.log");
+        return askAndRun();
+    }
+    // What the window does: the open dialog, then the job with the chosen path.
+    int32_t askAndRun() {
+        jobBlock.path = askReplayPath();
         return ReadFromFile(jobBlock);
     }
 };
@@ -150,11 +159,11 @@ TEST_F(Replay, ReportsAndThePortSetting) {
 }
 
 TEST_F(Replay, DialogCancelledAndFileNotOpened) {
-    EXPECT_EQ(ReadFromFile(jobBlock), 0);  // no answer: cancelled
+    EXPECT_EQ(askAndRun(), zor::toInt(zor::JobResult::Done));  // no answer: cancelled, nothing to do
     EXPECT_TRUE(prompter.boxesSeen().empty());
     EXPECT_TRUE(launcher.started.empty());
     prompter.openAnswer("/data/missing.log");
-    EXPECT_EQ(ReadFromFile(jobBlock), 0);
+    EXPECT_EQ(askAndRun(), zor::toInt(zor::JobResult::FileNotRead));
     auto boxes = prompter.boxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Unable open file");
@@ -164,7 +173,7 @@ TEST_F(Replay, DialogCancelledAndFileNotOpened) {
 
 TEST_F(Replay, ViewerNotReady) {
     launcher.onStart = nullptr;  // the program starts but is never heard from
-    EXPECT_EQ(replay("000000001;x\n"), 1);
+    EXPECT_EQ(replay("000000001;x\n"), zor::toInt(zor::JobResult::ViewerNotReady));
     auto boxes = prompter.boxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Orvane not ready");
@@ -180,7 +189,7 @@ TEST_F(Replay, AReadErrorStopsWithItsBox) {
     shortFs.readable = 24;  // the first two lines
     platform::setFiles(&shortFs);
     prompter.openAnswer("/data/flight.log");
-    EXPECT_EQ(ReadFromFile(jobBlock), 1);
+    EXPECT_EQ(askAndRun(), zor::toInt(zor::JobResult::FileNotRead));
     platform::setFiles(&fs);
     EXPECT_EQ(sentLines(), (Lines{"000000001;a", "000000002;b"}));
     auto boxes = prompter.boxesSeen();
@@ -195,7 +204,7 @@ TEST_F(Replay, ABreakStopsBeforeTheNextByte) {
     every(1, [this] {
         if (sim->counts().lines >= 3) jobBlock.cancelRequested = 1;
     });
-    EXPECT_EQ(replay(content), 0);
+    EXPECT_EQ(replay(content), zor::toInt(zor::JobResult::Stopped));
     size_t sent = sentLines().size();
     EXPECT_GE(sent, 3u);
     EXPECT_LE(sent, 4u);
@@ -216,6 +225,17 @@ TEST_F(Replay, ReadsThroughABufferNotTheWholeFile) {
     ASSERT_GT(content.size(), REPLAY_READ_BUFFER);
     EXPECT_EQ(replay(content), 0);
     EXPECT_EQ(sentLines(), expect);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Replay, AStopRequestEndsItPartWayAsStopped) {
+    jobBlock.cancelRequested = 1;
+    EXPECT_EQ(replay("000000001;a\n000000002;b\n"), zor::toInt(zor::JobResult::Stopped));
+    jobBlock.cancelRequested = 0;
+    EXPECT_TRUE(sentLines().empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the stream receiver, the typed blocks, the progress count and the time
 // stamps, with the simulated unit behind the adapter and the viewer stand-in
 // on the in-memory network.
+#include "app/jobs/job_result.h"
 #include "link_viewer_support.h"
 
 #include "link/adapter.h"
@@ -296,7 +297,7 @@ TEST_F(RealTimeMode, EndsAtOnceWhenTheLinkOrTheViewerIsMissing) {
     stopTimers();
     sim.reset();
     prompter.boxes.clear();
-    EXPECT_EQ(runFor(100000), 1);
+    EXPECT_EQ(runFor(100000), zor::toInt(zor::JobResult::ViewerNotReady));
     boxes = prompter.boxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Orvane not ready");

@@ -1,10 +1,12 @@
 // The SD-card store against the simulated unit on the virtual clock: the
 // update job over the demo card and over damaged cards, the catalogues, the
 // device table, and the record lines.
+#include "app/jobs/job_result.h"
 #include "link_test_support.h"
 
 #include "app/list_views.h"
 #include "store/mx_par.h"
+#include "app/jobs/jobs.h"
 #include "store/sdc_fat.h"
 
 #include <algorithm>
@@ -98,7 +100,7 @@ TEST_F(Store, TableTwoNeverArrives) {
     CardImage card = vantrel::demoCard().image;
     card.secTab2.assign(3, 1);  // too short to be taken: every reply is refused
     useCard(card);
-    EXPECT_EQ(update(), 0);
+    EXPECT_EQ(update(), zor::toInt(zor::JobResult::CardUnreadable));
     EXPECT_EQ(testCard().secTabValid, 0);
     EXPECT_EQ(countLine("SecTabVersion=0x0000"), 1);
     EXPECT_EQ(getCntFAT(testCard().fatArea[CAT_TELEMETRY]), 0u);

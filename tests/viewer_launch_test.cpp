@@ -1,4 +1,4 @@
-#include "telemetry/viewer_launch.h"
+#include "app/viewer_launch.h"
 #include "viewer_support.h"
 
 #include <string>

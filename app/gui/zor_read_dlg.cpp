@@ -5,15 +5,17 @@
 #include "app/gui/flight_view_entry.h"
 #include "app/gui/icon_pixmaps.h"
 #include "app/gui/window_bridge.h"
+#include "app/job_dialogs.h"
 #include "app/job_runner.h"
+#include "app/jobs/job_result.h"
 #include "app/list_views.h"
 #include "app/runtime_flags.h"
 #include "app/status_channel.h"
 #include "app/window_services.h"
 #include "platform/prompts.h"
-#include "store/download.h"
 #include "resources/resource.h"
 #include "resources/strings.h"
+#include "store/sdc_fat.h"
 #include "telemetry/diag_log.h"
 
 #include <QCheckBox>
@@ -232,12 +234,14 @@ void CZOR_ReadDlg::onTimer() {
     oldParameters.store(m_chkOldParameters->isChecked() ? 1 : 0);
     if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) {
         const int32_t jobId = jobBlock.jobId, result = jobBlock.result.load(std::memory_order_relaxed);
-        const std::string saved = jobBlock.savedPath;
+        // A sound's download with a path chose a file and, when done, wrote it.
+        const bool savedSound = jobId == JOB_TASK_DOWNLOAD && jobBlock.category == CAT_SOUND && !jobBlock.path.empty();
+        const std::string path = jobBlock.path;
         finishJob();
-        if (result != 0)
+        if (result != zor::toInt(zor::JobResult::Done))
             reportFailedJob(jobId, result);
-        else if (!saved.empty())
-            reportSavedFile(saved);
+        else if (savedSound)
+            reportSavedFile(path);
     }
     m_btnTestOv->setEnabled(jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING);
 }
@@ -248,7 +252,8 @@ void CZOR_ReadDlg::reportFailedJob(int32_t jobId, int32_t result) {
     // After finishJob's "Idle", through the same channel, so it stays until
     // the next job reports.
     postStatusText(text);
-    if (jobId == JOB_TASK_DOWNLOAD && result != DOWNLOAD_FILE_NOT_WRITTEN)  // that one had its box already
+    // A file not written had its box already.
+    if (jobId == JOB_TASK_DOWNLOAD && result != zor::toInt(zor::JobResult::FileNotWritten))
         platform::prompter().messageBox(text, "Error", platform::Icon::Error, platform::Buttons::Ok);
 }
 
@@ -340,7 +345,12 @@ void CZOR_ReadDlg::onReadSdCard() {
 }
 
 void CZOR_ReadDlg::onDownload() {
-    startJob(JOB_TASK_DOWNLOAD, m_cmbCategory->currentIndex(), m_lstRecords->selectedRow());
+    const int32_t category = m_cmbCategory->currentIndex();
+    const int32_t entry = m_lstRecords->selectedRow();
+    // The file is asked for before the job starts; while a job runs, startJob
+    // says so instead.
+    const std::string path = jobRunning() ? std::string() : askDownloadPath(category, entry);
+    startJob(JOB_TASK_DOWNLOAD, category, entry, path);
 }
 
 void CZOR_ReadDlg::onRecordSelectionChange() {
@@ -360,7 +370,8 @@ void CZOR_ReadDlg::onStartOrvane() { windowServices().launchViewer(); }
 
 void CZOR_ReadDlg::onReadFromFile() {
     askBreakRealTime();
-    if (startJob(JOB_READ_FROM_FILE, 0, 0) == 0) sizeWindow(WindowLayout::Narrow);
+    const std::string path = jobRunning() ? std::string() : askReplayPath();
+    if (startJob(JOB_READ_FROM_FILE, 0, 0, path) == 0) sizeWindow(WindowLayout::Narrow);
 }
 
 void CZOR_ReadDlg::keyPressEvent(QKeyEvent* e) {

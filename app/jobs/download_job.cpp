@@ -2,14 +2,15 @@
 // to a .wav file, a Telemetry item to the viewer), and the export of a
 // Telemetry item to the viewer.
 #include "app/job_runner.h"
+#include "app/jobs/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/runtime_flags.h"
-#include "app/status_channel.h"
 #include "app/jobs/open_link.h"
 #include "app/jobs/save_wav.h"
+#include "app/status_channel.h"
+#include "app/viewer_launch.h"
 #include "store/card_store.h"
 #include "telemetry/item_stream.h"
-#include "telemetry/viewer_launch.h"
 #include "telemetry/viewer_line_writer.h"
 #include "telemetry/viewer_link.h"
 
@@ -19,11 +20,16 @@
 #include <shared_mutex>
 #include <string>
 
+using zor::JobResult;
+using zor::toInt;
+
 int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     postDebugLineF("exportItemToOv, len=%d", static_cast<int32_t>(len));
     postStatusText("Starting OV");
     postProgressText("-");
-    if (startViewerForJob("Export", "0 %") != 0) return 1;  // "0 %": the export's percentage starts at 0
+    // "0 %": the export's percentage starts at 0
+    if (startViewerForJob("Export", "0 %") != 0)  // not heard from, or a Break during the wait
+        return toInt(jobBlock.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
     // Each export sends the descriptor lines again.
     zor::appContext().store->clearMxParSent();
 
@@ -44,9 +50,9 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     });
     if (r == ITEM_STOPPED) {
         postDebugLine("OvStatus Error");
-        return 1;
+        return toInt(jobBlock.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerLost);
     }
-    return 0;
+    return toInt(JobResult::Done);
 }
 
 int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::string& name, uint32_t dateTime,
@@ -63,7 +69,7 @@ int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::s
     files.beginSource(info);
     walkItem(bytes, len, files, [&job] { return job.cancelRequested.load(std::memory_order_relaxed) == 0; });
     files.endSource();
-    return 0;
+    return toInt(JobResult::Done);
 }
 
 int32_t TaskDownload(JobBlock& job) {
@@ -71,37 +77,41 @@ int32_t TaskDownload(JobBlock& job) {
     postStatusText("Download");
     postPercent(0);
     zor::AppContext& ctx = zor::appContext();
-    if (openLink(ctx) != 0) return 1;
+    if (openLink(ctx) != 0) return toInt(JobResult::LinkNotOpened);
     std::unique_ptr<uint8_t[]> buf;
     uint32_t len = 0, dateTime = 0;
     std::string name;
-    if (int32_t r = readEntryItem(ctx, job, buf, len, name, dateTime); r != 0) return r;
-    const uint32_t i = static_cast<uint32_t>(job.entryIndex);
-    if (job.category == CAT_SOUND) return saveWav(*ctx.store, i, CAT_SOUND, len, buf.get(), &job.savedPath);
+    // No buffer with Done: a sound without a file to go to, nothing was read.
+    if (int32_t r = readEntryItem(ctx, job, buf, len, name, dateTime); r != toInt(JobResult::Done) || !buf) return r;
+    if (job.category == CAT_SOUND) return saveWav(job.path, len, buf.get());
     if (job.category == CAT_TELEMETRY && job.flightSink)
         return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
-    if (job.category == CAT_TELEMETRY && exportItemToOv(buf.get(), len) != 0) return DOWNLOAD_EXPORT_FAILED;
-    return 0;
+    if (job.category == CAT_TELEMETRY) return exportItemToOv(buf.get(), len);
+    return toInt(JobResult::Done);
 }
 
 int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len,
                       std::string& name, uint32_t& dateTime) {
     uint32_t c = static_cast<uint32_t>(job.category);
     uint32_t i = static_cast<uint32_t>(job.entryIndex);
-    if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return 2;
+    if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return toInt(JobResult::NoSuchArea);
     {
         auto card = ctx.store->view();
-        if (i >= getCntFAT(card->fatArea[c])) return 3;
+        if (i >= getCntFAT(card->fatArea[c])) return toInt(JobResult::NoSuchEntry);
         len = getLenFAT(card->fatArea[c], i);
         dateTime = getDateTimeFAT(card->fatArea[c], i);
         name = getNameFAT(card->fatArea[c], i);
     }
+    // A sound goes to the file the front end asked for; without one (the
+    // dialog was cancelled) there is nothing to do.
+    if (c == CAT_SOUND && job.path.empty()) return toInt(JobResult::Done);
     // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
     buf.reset(len <= ctx.itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
     if (!buf) {
         postDebugLineF("TaskDownload: no memory for %u bytes", len);
-        return DOWNLOAD_NO_MEMORY;
+        return toInt(JobResult::NoMemory);
     }
-    zor::StoreResult r = ctx.store->readItem(*ctx.link, static_cast<int32_t>(c), i, buf.get(), len);
-    return r == zor::StoreResult::Ok ? 0 : zor::toInt(r);
+    if (ctx.store->readItem(*ctx.link, static_cast<int32_t>(c), i, buf.get(), len) != zor::StoreResult::Ok)
+        return toInt(JobResult::ItemNotRead);
+    return toInt(JobResult::Done);
 }

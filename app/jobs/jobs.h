@@ -11,33 +11,42 @@ struct AppContext;
 
 struct JobBlock;
 
-// Real-time mode (job 104): 0 when cancelled, 1 link not opened or viewer not ready.
+// The update job (job 101): the information block and the card's tables.
+// Done, LinkNotOpened, UnitSilent (nothing readable within 100 ms of the request),
+// UnitNoValidReply (no reply that could be taken within 2000 ms), CardUnreadable.
+int32_t TaskUpdate(JobBlock& job);
+// The replay job (job 105): plays job.path to the viewer (nothing to do when
+// the path is empty: the open dialog was cancelled). Done, FileNotRead ("Unable
+// open file", "File read error!"), ViewerNotReady, Stopped (asked to stop
+// part-way), ViewerLost (a line was not acknowledged).
+int32_t ReadFromFile(JobBlock& job);
+// Real-time mode (job 104): Done when asked to stop, LinkNotOpened, ViewerNotReady.
 int32_t RealTime(JobBlock& job);
 
-// The download job (job 103): the entry entryIndex of the area category.
-// 0 done; readItem's results; 1 link not opened; 2 no such area; 3 no such
-// entry; DOWNLOAD_FILE_NOT_WRITTEN, DOWNLOAD_NO_MEMORY; DOWNLOAD_EXPORT_FAILED.
+// Job bodies return a zor::JobResult as its number (app/jobs/job_result.h).
+
+// The download job (job 103): the entry entryIndex of the area category. A
+// Sound item is written to job.path as a .wav (nothing is read when the path
+// is empty: the front end's save dialog was cancelled); a Telemetry item is
+// exported to the viewer.
 int32_t TaskDownload(JobBlock& job);
-// The export of a Telemetry item did not reach its end: the viewer was not
-// ready, a line was given up, or the job was asked to stop.
-constexpr int32_t DOWNLOAD_EXPORT_FAILED = 7;
 // Reads entry entryIndex of area category into buf (len bytes), with its
-// catalogue name and date and time: 0, 2 no such area, 3 no such entry,
-// DOWNLOAD_NO_MEMORY, readItem's results.
+// catalogue name and date and time: Done, NoSuchArea, NoSuchEntry, NoMemory,
+// ItemNotRead. A Sound entry without job.path is not read: Done, buf empty.
 int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len,
                       std::string& name, uint32_t& dateTime);
-// Starts the viewer and waits for it, then walks the item to it. 0 walked to
-// its end (or empty), 1 the viewer was not ready ("Orvane not ready"), was
-// lost on the way or left a line unacknowledged ("OvStatus Error"), or the
-// job was asked to stop.
+// Starts the viewer and waits for it, then walks the item to it. Done when
+// walked to its end (or empty), ViewerNotReady ("Orvane not ready"),
+// ViewerLost when the viewer was lost on the way or left a line
+// unacknowledged ("OvStatus Error"), Stopped when the job was asked to stop.
 int32_t exportItemToOv(const uint8_t* bytes, uint32_t len);
 // Walks the item to the flight files alone (no viewer), from beginSource (the
 // catalogue's name and date and time) to endSource; stops early when the job
-// is asked to. 0.
+// is asked to. Done.
 int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::string& name, uint32_t dateTime,
                                 zor::TelemetrySink& files, JobBlock& job);
 
 // The flight view's recording (job 106): reads the Telemetry entry entryIndex
-// and walks it into job.viewSink, no viewer involved. 0 done or cancelled (or
-// no view), 1 link not opened, readEntryItem's results.
+// and walks it into job.viewSink, no viewer involved. Done when done or
+// cancelled (or no view), LinkNotOpened, readEntryItem's results.
 int32_t ViewRecording(JobBlock& job);

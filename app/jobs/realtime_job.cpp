@@ -1,16 +1,17 @@
 // Real-time mode: keeps the unit forwarding with the enable frame and feeds
 // what it forwards to the viewer until the job is asked to stop.
 #include "app/job_runner.h"
+#include "app/jobs/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/runtime_flags.h"
-#include "app/status_channel.h"
 #include "app/jobs/open_link.h"
+#include "app/status_channel.h"
+#include "app/viewer_launch.h"
 #include "link/realtime.h"
 #include "platform/clock.h"
 #include "store/mx_par.h"
 #include "telemetry/fan_out_sink.h"
 #include "telemetry/realtime_stream.h"
-#include "telemetry/viewer_launch.h"
 #include "telemetry/viewer_line_writer.h"
 #include "telemetry/viewer_link.h"
 
@@ -22,8 +23,8 @@ int32_t RealTime(JobBlock& job) {
     postStatusText("RealTime");
     postProgressText("...");
     zor::AppContext& ctx = zor::appContext();
-    if (openLink(ctx) != 0) return 1;
-    if (job.toViewer && startViewerForJob("RealTime", "-") != 0) return 1;
+    if (openLink(ctx) != 0) return zor::toInt(zor::JobResult::LinkNotOpened);
+    if (job.toViewer && startViewerForJob("RealTime", "-") != 0) return zor::toInt(zor::JobResult::ViewerNotReady);
 
     // The viewer, the flight files, or both.
     zor::ViewerLineWriter lines(sendLogLine, oldParameters);
@@ -60,5 +61,5 @@ int32_t RealTime(JobBlock& job) {
     }
     // A frame cut off by the stop is dropped; what was decoded is complete.
     viewer.endSource();
-    return 0;
+    return zor::toInt(zor::JobResult::Done);
 }

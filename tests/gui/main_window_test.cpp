@@ -1,5 +1,6 @@
 // The main window on the offscreen platform: its start-up state, its
 // controls against the control table, the message table and the timer step.
+#include "app/jobs/job_result.h"
 #include "app/gui/about_dlg.h"
 #include "app/gui/window_bridge.h"
 #include "app/gui/zor_read_app.h"
@@ -522,8 +523,8 @@ private slots:
         QCOMPARE(edit(*dlg, IDC_STATUS)->text(), QString("Idle"));
         QCOMPARE(edit(*dlg, IDC_PROGRESS)->text(), QString("-"));
 
-        // A failed update leaves the category alone.
-        fakeJobs().behaviour[JOB_TASK_UPDATE] = [](JobBlock&) { return 5; };
+        // An update that could not open the link leaves the category alone.
+        fakeJobs().behaviour[JOB_TASK_UPDATE] = [](JobBlock&) { return zor::toInt(zor::JobResult::LinkNotOpened); };
         chooseCategory(*dlg, 1);
         button(*dlg, IDC_READ_SD)->click();
         env->threads.runNext();

@@ -9,7 +9,6 @@
 #include "soak_support.h"
 
 #include "app/job_runner.h"
-#include "app/jobs/update_job.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
 #include "platform/test_prompter.h"
@@ -171,7 +170,7 @@ Tally cardSoak(const Options& o) {
                     if (c == CAT_SOUND) {
                         const std::string wav = "/home/pilot/sound.wav";
                         files.remove(wav);
-                        prompter.saveAnswer(wav);
+                        jobBlock.path = wav;
                         jobBlock.category = c;
                         jobBlock.entryIndex = static_cast<int32_t>(i);
                         int32_t r = -1;
@@ -179,7 +178,6 @@ Tally cardSoak(const Options& o) {
                         t.longestWaitMs = std::max(t.longestWaitMs, quiet);
                         if (quiet > REPLY_TOTAL_MS + 2) t.problem(name + ": download went quiet too long");
                         t.outcome("download", r);
-                        prompter.savePaths.clear();
                         std::string got = files.get(wav);
                         if (files.has(wav + ".part")) t.problem(name + ": a .part file was left");
                         if (r != 0 && files.has(wav)) t.problem(name + ": failed download wrote a .wav");

@@ -10,7 +10,6 @@
 
 #include "../system/child_process.h"
 #include "app/job_runner.h"
-#include "app/jobs/update_job.h"
 #include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "orvane/orvane.h"
@@ -172,7 +171,7 @@ public:
     void download(const vantrel::CardImage& card, uint32_t i, Tally& t, const std::string& run, int32_t* code = nullptr) {
         const std::string wav = dir + "/sound.wav";
         std::filesystem::remove(wav);
-        prompter.saveAnswer(wav);
+        jobBlock.path = wav;
         jobBlock.category = CAT_SOUND;
         jobBlock.entryIndex = static_cast<int32_t>(i);
         int32_t r = -1;
@@ -181,10 +180,6 @@ public:
         if (quiet > QUIET_LIMIT_MS) t.problem(run + ": download went " + std::to_string(quiet) + " ms without a request");
         t.outcome("download", r);
         if (code) *code = r;
-        {
-            std::lock_guard<std::mutex> lk(prompter.mu);
-            prompter.savePaths.clear();
-        }
         bool exists = fileExists(wav);
         if (fileExists(wav + ".part")) t.problem(run + ": a .part file was left behind");
         if (r != 0) {

@@ -162,7 +162,7 @@ TEST_F(CliInFolder, ViewerStartsTheProgramWithTheToolsPort) {
 
     // Nothing there, nothing beside the executable.
     systest::writeFile(dir / "ZOR_Read.ini", "[Orvane]\nProgramPath=" + (dir / "missing") + "\n");
-    EXPECT_EQ(run({"viewer"}, out), 1);
+    EXPECT_EQ(run({"-v", "viewer"}, out), 1);  // -v: the debug lines too
     EXPECT_NE(out.find("[error] Error: Orvane.exe not found.\n"), std::string::npos) << out;  // the box
     EXPECT_NE(out.find("\nError: Orvane.exe not found.\n"), std::string::npos) << out;          // the debug line
 }

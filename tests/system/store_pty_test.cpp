@@ -5,8 +5,8 @@
 #include "app/job_runner.h"
 #include "app/list_views.h"
 #include "../context_access.h"
+#include "app/jobs/jobs.h"
 #include "app/jobs/open_link.h"
-#include "app/jobs/update_job.h"
 #include "store/sdc_fat.h"
 #include "vantrel/card.h"
 

@@ -3,6 +3,7 @@
 // replayed from the viewer's .log file, live telemetry in real-time mode, and
 // the sound upload. What the programs deliver is compared with what the same
 // jobs deliver in this process against the simulated unit and viewer.
+#include "cli/exit_codes.h"
 #include "child_process.h"
 #include "tests/link_viewer_support.h"
 
@@ -60,7 +61,7 @@ protected:
     }
     // Starts the CLI in the folder without waiting for it.
     bool startCli(Child& c, const std::vector<std::string>& args) {
-        std::string cmd = "cd '" + dir.path() + "' && exec ./zor-read-cli --quiet --port '" + (dir / "vantrel") + "'";
+        std::string cmd = "cd '" + dir.path() + "' && exec ./zor-read-cli -v --port '" + (dir / "vantrel") + "'";
         for (const auto& a : args) cmd += " '" + a + "'";
         return c.start({"/bin/sh", "-c", cmd}, systest::Child::Err::Merge);
     }
@@ -119,7 +120,7 @@ TEST_F(Programs, ExportOfARecordingThenItsReplay) {
     EXPECT_EQ(linesOf(systest::readFile(dir / "replayed.log")), rebased);
 
     // An entry that is not there.
-    EXPECT_EQ(cli({"export", "9"}, out), 1);
+    EXPECT_EQ(cli({"export", "9"}, out), cli::toInt(cli::ExitCode::NoSuchEntry));
     EXPECT_NE(out.find("the Telemetry list has 4 entries; there is no entry 9"), std::string::npos) << out;
 }
 
@@ -200,7 +201,7 @@ TEST_F(Programs, SoundsAsWavFiles) {
     EXPECT_EQ(cli({"download", "sound", "2"}, out), 0) << out;
     EXPECT_EQ(systest::readFile(dir / (sounds[1].name + ".wav")), wavOf(sounds[1].bytes));
     // A file that cannot be written: said so, and a non-zero result.
-    EXPECT_EQ(cli({"download", "sound", "1", "-o", "no/such/folder/a.wav"}, out), DOWNLOAD_FILE_NOT_WRITTEN);
+    EXPECT_EQ(cli({"download", "sound", "1", "-o", "no/such/folder/a.wav"}, out), cli::toInt(cli::ExitCode::FileError));
     EXPECT_NE(out.find("[error] Error: Unable to write file no/such/folder/a.wav"), std::string::npos) << out;
     EXPECT_EQ(cli({"download", "sound", "x"}, out), 2);
     EXPECT_NE(out.find("usage: zor-read-cli download"), std::string::npos) << out;
@@ -228,8 +229,86 @@ TEST_F(Programs, UploadAppendsToFileCopy) {
     EXPECT_EQ(cli({"upload", dir / "sound.raw"}, out), 0) << out;
     EXPECT_EQ(cli({"upload", dir / "sound.raw"}, out), 0) << out;
     EXPECT_EQ(systest::readFile(dir / "FileCopy.bin"), std::string(2000, '\x55'));
-    EXPECT_EQ(cli({"upload", dir / "missing.raw"}, out), 1);
+    EXPECT_EQ(cli({"upload", dir / "missing.raw"}, out), cli::toInt(cli::ExitCode::FileError));
     EXPECT_NE(out.find("Unable open file"), std::string::npos) << out;
+}
+
+// What a script learns from the exit code when the unit or the adapter fails:
+// never 0, and one line on standard error that says what went wrong.
+TEST_F(Programs, ExitCodesWhenTheUnitFailsOrTheAdapterIsMissing) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"update"}, {"list", "telemetry"}, {"export", "1"}, {"download", "sound", "1"}};
+    std::string out;
+    // No unit started: the port named on the command line does not exist.
+    for (const auto& c : commands) {
+        EXPECT_EQ(cli(c, out), cli::toInt(cli::ExitCode::AdapterNotOpened)) << c[0] << out;
+        EXPECT_NE(out.find("zor-read-cli: the adapter was not opened."), std::string::npos) << out;
+        EXPECT_NE(out.find("No such file or directory"), std::string::npos) << out;
+        EXPECT_NE(out.find("dialout"), std::string::npos) << out;
+    }
+    struct Case {
+        const char* mode;
+        const char* line;
+        size_t commands;  // how many of the commands above
+    };
+    const Case cases[] = {
+        {"silent", "zor-read-cli: the unit did not answer", commands.size()},
+        {"trickle-long", "zor-read-cli: no reply from the unit that could be read within 2000 ms", 1},
+    };
+    for (const Case& m : cases) {
+        Child unit;
+        ASSERT_TRUE(unit.start({VANTREL, "--link", dir / "vantrel", "--fail", m.mode}));
+        ASSERT_EQ(unit.readLine(10000).rfind("vantrel-sim: serving on ", 0), 0u);
+        for (size_t i = 0; i < m.commands; ++i) {
+            const auto& c = commands[i];
+            EXPECT_EQ(cli(c, out), cli::toInt(cli::ExitCode::UnitNotAnswering)) << m.mode << " " << c[0] << out;
+            EXPECT_NE(out.find(m.line), std::string::npos) << m.mode << " " << c[0] << out;
+            EXPECT_EQ(out.find("TELEMETRY"), std::string::npos) << out;  // no catalogue printed
+        }
+        EXPECT_EQ(unit.stop(SIGTERM), 0);
+    }
+}
+
+TEST_F(Programs, AnInterruptedRunDoesNotExitZero) {
+    startUnit();
+    Child viewer;
+    startViewerProgram(viewer, dir / "live.log");
+    Child c;
+    ASSERT_TRUE(c.start({"/bin/sh", "-c",
+                         "cd '" + dir.path() + "' && exec ./zor-read-cli -v --port '" + (dir / "vantrel") + "' realtime"},
+                        systest::Child::Err::Merge));
+    // Running once the viewer has answered and the unit's first frame came.
+    for (std::string l; (l = c.readLine(20000)) != "progress: 1";)
+        ASSERT_FALSE(l.empty()) << "no first frame";
+    EXPECT_EQ(c.stop(SIGINT), cli::toInt(cli::ExitCode::Interrupted));
+    EXPECT_NE(c.rest().find("zor-read-cli: interrupted"), std::string::npos) << c.rest();
+    EXPECT_EQ(viewer.stop(SIGTERM), 0);
+}
+
+TEST_F(Programs, FlightFileExitCodes) {
+    // A recording with values but no GPS position.
+    systest::writeFile(dir / "nogps.log", "000000000;4200100017;1;Voltage;V\r\n000000000;4200100017;1;12.50;7;\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        cli::ExitCode code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"convert", "nogps.log", "--csv", "out.csv"}, cli::ExitCode::Done, nullptr},
+        {{"convert", "nogps.log", "--gpx", "out.gpx"}, cli::ExitCode::NoPositions, "no GPS positions in this recording"},
+        {{"convert", "nogps.log", "--csv", "b.csv", "--kml", "b.kml"}, cli::ExitCode::Done,
+         "no GPS positions in this recording"},
+        {{"convert", "missing.log", "--csv", "out.csv"}, cli::ExitCode::FileError, "zor-read-cli: unable to open file"},
+        {{"convert", "nogps.log", "--csv", "no/such/folder.csv"}, cli::ExitCode::FileError,
+         "zor-read-cli: unable to write file"},
+    };
+    std::string out;
+    for (const Case& c : cases) {
+        EXPECT_EQ(cli(c.args, out), cli::toInt(c.code)) << c.args[1] << " " << c.args[3] << "\n" << out;
+        if (c.line) {
+            EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        }
+    }
 }
 
 }  // namespace

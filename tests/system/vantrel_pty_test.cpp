@@ -4,7 +4,7 @@
 
 #include "../context_access.h"
 #include "app/jobs/open_link.h"
-#include "app/jobs/update_job.h"
+#include "app/jobs/jobs.h"
 #include "link/transactions.h"
 #include "store/sdc_fat.h"
 #include "vantrel/card.h"
@@ -92,12 +92,59 @@ TEST_F(VantrelOverPty, CardFileServedByteForByte) {
     systest::Child cli;
     ASSERT_TRUE(cli.start({CLI, "--port", link, "info"}, systest::Child::Err::Capture));
     EXPECT_EQ(cli.wait(20000), 0) << cli.errors();
-    EXPECT_NE(cli.errors().find("InfoBlockLen=43"), std::string::npos) << cli.errors();
-    EXPECT_NE(cli.errors().find("Vantrel VT-2 SD"), std::string::npos);
-    EXPECT_NE(cli.errors().find("V=0x0214"), std::string::npos);
+    EXPECT_NE(cli.rest().find("InfoBlockLen=43\nVantrel VT-2 SD\nV=0x0214\n"), std::string::npos) << cli.rest();
 
     EXPECT_EQ(sim.stop(), 0) << sim.errors();
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));  // the link goes with the simulator
+}
+
+// What the CLI prints for a person and for a script, away from a terminal:
+// records or JSON on standard output; on standard error a one-line summary,
+// the job's status and debug lines with -v, nothing with --quiet.
+TEST_F(VantrelOverPty, CliOutputForPeopleAndScripts) {
+    systest::Child sim;
+    const std::string link = (dir / "vantrel").string();
+    ASSERT_FALSE(startSim(sim, {"--link", link}).empty());
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        // A Python expression over out (standard output) and err (standard error).
+        const char* check;
+    };
+    const Case cases[] = {
+        {{"list", "sound"}, 0,
+         "out.splitlines()[1].startswith('  2 03.11.2017 19:34:50  16000B \"ALARM\"') and "
+         "re.fullmatch(r'Read the card: 5 entries in Sound in \\d+\\.\\d s\\n', err)"},
+        {{"--json", "list", "sound"}, 0,
+         "json.loads(out)['records'][1] == {'index': 2, 'date': '2017-11-03', 'time': '19:34:50', "
+         "'length': 16000, 'name': 'ALARM'} and json.loads(out)['category'] == 'Sound'"},
+        {{"--json", "list", "mx"}, 0, "all(isinstance(d['id1'], int) for d in json.loads(out)['devices'])"},
+        {{"--json", "info"}, 0,
+         "json.loads(out)['name'] == 'Vantrel VT-2 SD' and json.loads(out)['values'][0] == {'key': 'V', 'value': 532} "
+         "and err == ''"},
+        {{"-v", "list", "sound"}, 0, "'status: ReadFAT 1/5' in err and 'jobTime=' in err and '\\r' not in err"},
+        {{"--quiet", "list", "sound"}, 0, "err == '' and out.count('\\n') == 5"},
+        {{"--quiet", "-v", "list", "sound"}, 2, "'exclude each other' in err and out == ''"},
+        {{"download", "sound", "2", "-o", (dir / "alarm.wav").string()}, 0,
+         "re.fullmatch(r'Saved .*alarm.wav \\(16,000 bytes\\) in \\d+\\.\\d s\\n', err)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {CLI, "--port", link};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        systest::Child cli;
+        ASSERT_TRUE(cli.start(argv, systest::Child::Err::Capture));
+        EXPECT_EQ(cli.wait(20000), c.exitCode) << c.check << "\n" << cli.errors();
+        systest::writeFile((dir / "out").string(), cli.rest());
+        systest::writeFile((dir / "err").string(), cli.errors());
+        systest::Child py;
+        ASSERT_TRUE(py.start({"/usr/bin/env", "python3", "-c",
+                              "import json, re, sys\nout = open(sys.argv[1]).read()\nerr = open(sys.argv[2]).read()\n"
+                              "sys.exit(0 if (" + std::string(c.check) + ") else 1)",
+                              (dir / "out").string(), (dir / "err").string()},
+                             systest::Child::Err::Capture));
+        EXPECT_EQ(py.wait(10000), 0) << c.check << "\nout: " << cli.rest() << "\nerr: " << cli.errors() << py.errors();
+    }
+    EXPECT_EQ(sim.stop(), 0) << sim.errors();
 }
 
 TEST_F(VantrelOverPty, FailureModeAndMissingPortInTheCli) {
@@ -106,7 +153,7 @@ TEST_F(VantrelOverPty, FailureModeAndMissingPortInTheCli) {
     ASSERT_FALSE(pts.empty());
     systest::Child cli;
     ASSERT_TRUE(cli.start({CLI, "--port", pts, "info"}, systest::Child::Err::Capture));
-    EXPECT_EQ(cli.wait(20000), 6);
+    EXPECT_EQ(cli.wait(20000), 3);  // the unit did not answer
     EXPECT_NE(cli.errors().find("the unit did not answer"), std::string::npos) << cli.errors();
     EXPECT_EQ(sim.stop(), 0);
 

@@ -3,8 +3,8 @@
 // before the update or as it is after it, never a mix.
 #include "../context_access.h"
 #include "app/job_runner.h"
-#include "app/jobs/update_job.h"
 #include "app/list_views.h"
+#include "app/jobs/jobs.h"
 #include "store/sdc_fat.h"
 #include "vantrel/in_process.h"
 

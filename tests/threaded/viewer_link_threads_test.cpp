@@ -9,7 +9,7 @@
 #include "platform/memory_files.h"
 #include "platform/process.h"
 #include "platform/recording_launcher.h"
-#include "telemetry/viewer_launch.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 #include <gtest/gtest.h>

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
             fprintf(stderr, "close_during_job: no window\n");
             std::_Exit(2);
         }
-        registerJobBody(JOB_READ_FROM_FILE, neverEnds);
-        button(dlg, IDC_READ_FILE)->click();
+        registerJobBody(JOB_REAL_TIME, neverEnds);
+        button(dlg, IDC_REALTIME)->click();
         QTimer::singleShot(100, [dlg] { button(dlg, IDCANCEL)->click(); });
     });
     theApp.initInstance();

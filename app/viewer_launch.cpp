@@ -1,4 +1,4 @@
-#include "telemetry/viewer_launch.h"
+#include "app/viewer_launch.h"
 
 #include "app/job_runner.h"
 #include "app/runtime_flags.h"

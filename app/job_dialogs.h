@@ -1,0 +1,20 @@
+// The questions a front end asks before it starts a job that needs a file:
+// the path then travels in the job request, so the job itself never opens a
+// dialog. Window thread (the GUI's dialogs; the tests' scripted prompter).
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr const char* WAV_FILTER = "Wav Files (*.wav)|*.wav|All Files (*.*)|*.*||";
+constexpr const char* LOG_FILTER = "Log files (*.log)|*.log||";
+
+// The save dialog for sound entry entryIndex (offering the entry's name and
+// ".wav", asking before it replaces a file). The chosen path, or "" when the
+// dialog was cancelled or the entry is not in the Sound list (the job then
+// reports that).
+std::string askSoundPath(int32_t entryIndex);
+// The open dialog for a .log file to replay; "" when cancelled.
+std::string askReplayPath();
+// What a download of entryIndex of category needs asked first: the .wav path
+// for a sound, nothing for the other categories.
+std::string askDownloadPath(int32_t category, int32_t entryIndex);

@@ -1,0 +1,13 @@
+// What the program's standard streams are connected to.
+#pragma once
+
+namespace platform {
+
+enum class Stream { Output, Error };
+
+// True when the stream goes to a terminal (not a pipe or a file).
+bool isTerminal(Stream s);
+// The terminal's width in columns; 80 when it cannot be known.
+int terminalColumns(Stream s);
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#include "platform/console.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+int fdOf(Stream s) { return s == Stream::Output ? STDOUT_FILENO : STDERR_FILENO; }
+}  // namespace
+
+bool isTerminal(Stream s) { return ::isatty(fdOf(s)) == 1; }
+
+int terminalColumns(Stream s) {
+    struct winsize ws {};
+    if (::ioctl(fdOf(s), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+    return 80;
+}
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Checks that includes point down the layers, never up or sideways.
+
+    platform < resources < link < store < telemetry < flight < app < front ends
+
+app/ is the application (settings, status channel, job runner, jobs); the
+front ends are app/gui/ and cli/, and neither includes the other. tools/,
+tests/, bench/ and fuzz/ may include anything. An include that breaks the
+order fails the check unless scripts/layer_exceptions.txt lists it with the
+reason it is still there; a listed exception that is gone is reported so that
+its line can go too.
+
+Usage: check_layers.py [SOURCE_DIR]
+"""
+import os
+import re
+import sys
+
+RANK = {"platform": 0, "resources": 1, "link": 2, "store": 3, "telemetry": 4, "flight": 5, "app": 6,
+        "app/gui": 7, "cli": 7}
+FREE = ("tools", "tests", "bench", "fuzz", "build")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def layer_of(path):
+    """The layer of a file or include path, or None outside the layers."""
+    if path.startswith("app/gui/"):
+        return "app/gui"
+    top = path.split("/", 1)[0]
+    return top if top in RANK else None
+
+
+def allowed(src, dst):
+    a, b = layer_of(src), layer_of(dst)
+    if a is None or b is None or a == b:
+        return True
+    if RANK[a] == RANK[b]:  # the two front ends
+        return False
+    return RANK[b] < RANK[a]
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    exceptions = {}
+    listed = os.path.join(root, "scripts", "layer_exceptions.txt")
+    if os.path.exists(listed):
+        for line in open(listed, encoding="utf-8"):
+            line = line.split("#", 1)[0].strip()
+            if line:
+                src, dst = [p.strip() for p in line.split("->")]
+                exceptions[(src, dst)] = False
+    bad = []
+    for folder in RANK:
+        for dirpath, dirnames, files in os.walk(os.path.join(root, folder)):
+            rel_dir = os.path.relpath(dirpath, root)
+            if folder == "app" and rel_dir.startswith("app/gui"):
+                continue  # walked as its own layer
+            for name in sorted(files):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                src = os.path.join(rel_dir, name)
+                for n, line in enumerate(open(os.path.join(root, src), encoding="utf-8", errors="replace"), 1):
+                    m = INCLUDE.match(line)
+                    if not m or allowed(src, m.group(1)):
+                        continue
+                    key = (src, m.group(1))
+                    if key in exceptions:
+                        exceptions[key] = True
+                    else:
+                        bad.append(f"{src}:{n}: {layer_of(src)} includes {m.group(1)} ({layer_of(m.group(1))})")
+    for (src, dst), seen in sorted(exceptions.items()):
+        if not seen:
+            print(f"note: the exception {src} -> {dst} is no longer needed; remove its line")
+    for b in bad:
+        print(b)
+    if bad:
+        print(f"{len(bad)} include(s) point up a layer or across the front ends")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
