@@ -127,13 +127,13 @@ TEST_F(Programs, ExportOfARecordingThenItsReplay) {
 TEST_F(Programs, AnExportToAViewerThatStopsAnsweringFails) {
     // The viewer stays alive but answers only the first lines, then none: the
     // line after them is given up after five attempts, the export stops and
-    // the program says so with a failure exit.
+    // the program says so and exits with 6.
     startUnit();
     for (const char* answered : {"1", "40"}) {
         Child viewer;
         startViewerProgram(viewer, dir / "partial.log", {"--answer-lines", answered});
         std::string out;
-        EXPECT_NE(cli({"export", "2"}, out), 0) << answered << ": " << out;
+        EXPECT_EQ(cli({"export", "2"}, out), cli::toInt(cli::ExitCode::ViewerNotReached)) << answered << ": " << out;
         EXPECT_NE(out.find("zor-read-cli: the viewer was not reached; the recording was not exported whole"),
                   std::string::npos)
             << answered << ": " << out;
