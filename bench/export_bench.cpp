@@ -8,32 +8,16 @@
 //   BM_PollAndSleepBaseline  the plain send loop that sleeps 2 ms between
 //                            polls for the answer, kept here as the yardstick
 //   BM_ExportLongRecording   exportItemToOv over the 1.1 MB recording
-#include "../tests/context_access.h"
-#include "app/job_runner.h"
 #include "app/jobs/jobs.h"
-#include "store/sdc_fat.h"
-#include "telemetry/item_stream.h"
-#include "vantrel/in_process.h"
+#include "demo_recording.h"
 #include "viewer_bench.h"
 
 namespace {
 
-// The long recording as the download job reads it from the simulated unit.
-std::vector<uint8_t> downloadLongRecording() {
-    vantrel::SimulatedLink link;  // installs its virtual clock until it goes
-    FreshContext fresh;
-    if (TaskUpdate(jobBlock) != 0) return {};
-    const uint32_t entry = 3;
-    std::vector<uint8_t> bytes(getLenFAT(testCard().fatArea[CAT_TELEMETRY], entry));
-    if (zor::toInt(testStore().readItem(testLink(), CAT_TELEMETRY, entry, bytes.data(), bytes.size())) != 0) return {};
-    if (bytes != vantrel::demoCard().content.areas[CAT_TELEMETRY].current[entry].bytes) return {};
-    return bytes;
-}
-
 struct Env : viewerbench::ViewerRig {
     std::vector<uint8_t> item;
     Env() {
-        item = downloadLongRecording();
+        item = viewerbench::downloadDemoRecording(3);  // the long recording
         if (item.empty()) abort();
         startViewer();
     }

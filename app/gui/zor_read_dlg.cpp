@@ -15,6 +15,7 @@
 #include "platform/prompts.h"
 #include "resources/resource.h"
 #include "resources/strings.h"
+#include "store/sdc_fat.h"
 #include "telemetry/diag_log.h"
 
 #include <QCheckBox>
@@ -233,8 +234,14 @@ void CZOR_ReadDlg::onTimer() {
     oldParameters.store(m_chkOldParameters->isChecked() ? 1 : 0);
     if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) {
         const int32_t jobId = jobBlock.jobId, result = jobBlock.result.load(std::memory_order_relaxed);
+        // A sound's download with a path chose a file and, when done, wrote it.
+        const bool savedSound = jobId == JOB_TASK_DOWNLOAD && jobBlock.category == CAT_SOUND && !jobBlock.path.empty();
+        const std::string path = jobBlock.path;
         finishJob();
-        if (result != 0) reportFailedJob(jobId, result);
+        if (result != zor::toInt(zor::JobResult::Done))
+            reportFailedJob(jobId, result);
+        else if (savedSound)
+            reportSavedFile(path);
     }
     m_btnTestOv->setEnabled(jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING);
 }
@@ -248,6 +255,12 @@ void CZOR_ReadDlg::reportFailedJob(int32_t jobId, int32_t result) {
     // A file not written had its box already.
     if (jobId == JOB_TASK_DOWNLOAD && result != zor::toInt(zor::JobResult::FileNotWritten))
         platform::prompter().messageBox(text, "Error", platform::Icon::Error, platform::Buttons::Ok);
+}
+
+void CZOR_ReadDlg::reportSavedFile(const std::string& path) {
+    // The file's name alone: the status field is short, and the user chose
+    // the folder a moment ago.
+    postStatusText(("Saved " + path.substr(path.find_last_of("/\\") + 1)).c_str());
 }
 
 void CZOR_ReadDlg::showCategory() {

@@ -86,6 +86,9 @@ private:
     // The status field after a job that failed: "<job> failed (rv=N)", and a
     // box for a failed download.
     void reportFailedJob(int32_t jobId, int32_t result);
+    // The status field after a job that saved a file: "Saved <file name>",
+    // until the next job starts.
+    void reportSavedFile(const std::string& path);
 
     std::vector<BuiltControl> controls_;
     QFont dialogFont_;

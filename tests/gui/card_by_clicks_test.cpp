@@ -121,6 +121,19 @@ private slots:
                            reinterpret_cast<const uint8_t*>(file.data()) + WAV_HEADER_SIZE));
         QVERIFY(dlg->debugList()->lines().contains("Downloaded item stored to file: /home/pilot/third.wav"));
         QCOMPARE(dlg->frameGeometry().size(), QSize(580, 420));  // "Download" leaves the size alone
+        // The save is confirmed with the chosen file's name, not the card's.
+        QLineEdit* status = qobject_cast<QLineEdit*>(dlg->control(IDC_STATUS));
+        QCOMPARE(status->text(), QString("Saved third.wav"));
+
+        // The same sound again, the save dialog cancelled: no confirmation,
+        // and none left over from the save before.
+        dlg->downloadButton()->click();
+        env->threads.runNext();
+        QCOMPARE(jobBlock.result.load(), 0);
+        pump();
+        dlg->onTimer();
+        pump();
+        QCOMPARE(status->text(), QString("Idle"));
     }
 };
 

@@ -60,10 +60,10 @@ protected:
                                                      "\nProgramPath=" + launcher + "\n");
     }
     // Starts the CLI in the folder without waiting for it.
-    bool startCli(Child& c, const std::vector<std::string>& args) {
+    bool startCli(Child& c, const std::vector<std::string>& args, Child::Err err = Child::Err::Merge) {
         std::string cmd = "cd '" + dir.path() + "' && exec ./zor-read-cli -v --port '" + (dir / "vantrel") + "'";
         for (const auto& a : args) cmd += " '" + a + "'";
-        return c.start({"/bin/sh", "-c", cmd}, systest::Child::Err::Merge);
+        return c.start({"/bin/sh", "-c", cmd}, err);
     }
     // Runs the CLI in the folder; its exit code, with its output in output.
     int cli(const std::vector<std::string>& args, std::string& output, int limitMs = 60000) {
@@ -127,13 +127,13 @@ TEST_F(Programs, ExportOfARecordingThenItsReplay) {
 TEST_F(Programs, AnExportToAViewerThatStopsAnsweringFails) {
     // The viewer stays alive but answers only the first lines, then none: the
     // line after them is given up after five attempts, the export stops and
-    // the program says so with a failure exit.
+    // the program says so and exits with 6.
     startUnit();
     for (const char* answered : {"1", "40"}) {
         Child viewer;
         startViewerProgram(viewer, dir / "partial.log", {"--answer-lines", answered});
         std::string out;
-        EXPECT_NE(cli({"export", "2"}, out), 0) << answered << ": " << out;
+        EXPECT_EQ(cli({"export", "2"}, out), cli::toInt(cli::ExitCode::ViewerNotReached)) << answered << ": " << out;
         EXPECT_NE(out.find("zor-read-cli: the viewer was not reached; the recording was not exported whole"),
                   std::string::npos)
             << answered << ": " << out;
@@ -200,6 +200,14 @@ TEST_F(Programs, SoundsAsWavFiles) {
     // Without -o: the offered name, in the current folder.
     EXPECT_EQ(cli({"download", "sound", "2"}, out), 0) << out;
     EXPECT_EQ(systest::readFile(dir / (sounds[1].name + ".wav")), wavOf(sounds[1].bytes));
+    // "-o -": the .wav alone on the standard output (the rest goes to standard error).
+    {
+        Child c;
+        ASSERT_TRUE(startCli(c, {"download", "sound", "3", "-o", "-"}, Child::Err::Capture));
+        EXPECT_EQ(c.wait(60000), 0);
+        EXPECT_EQ(c.rest(), wavOf(sounds[2].bytes));
+        EXPECT_FALSE(std::filesystem::exists(dir / "-"));
+    }
     // A file that cannot be written: said so, and a non-zero result.
     EXPECT_EQ(cli({"download", "sound", "1", "-o", "no/such/folder/a.wav"}, out), cli::toInt(cli::ExitCode::FileError));
     EXPECT_NE(out.find("[error] Error: Unable to write file no/such/folder/a.wav"), std::string::npos) << out;
