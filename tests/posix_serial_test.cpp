@@ -259,8 +259,9 @@ TEST(PosixSerial, LatencyByTheTimerElseByTheLowLatencyFlag) {
         EXPECT_EQ(port->latencyInEffect().route, c.route);
         EXPECT_EQ(port->latencyInEffect().ms, c.ms);
         EXPECT_EQ(os.calls, c.calls);
-        if (c.route == platform::LatencyRoute::LowLatencyFlag)
+        if (c.route == platform::LatencyRoute::LowLatencyFlag) {
             EXPECT_EQ(os.flags, 0x10 | platform::posix::LOW_LATENCY_FLAG);
+        }
         uint32_t written = 0;
         EXPECT_EQ(port->write(reinterpret_cast<const uint8_t*>("x"), 1, written), platform::SERIAL_OK);
     }
