@@ -112,6 +112,10 @@ void ProgressLine::draw(uint32_t nowMs, bool force) {
     if (!terminal_) return;
     if (!force && shown_ && nowMs - lastDrawMs_ < REDRAW_MS) return;
     lastDrawMs_ = nowMs;
+    paint();
+}
+
+void ProgressLine::paint() {
     // Carriage return, the line, then erase what a longer earlier line left.
     out_("\r" + formatProgressLine(state_, width_) + "\x1b[K");
     shown_ = true;
@@ -126,10 +130,7 @@ void ProgressLine::printAbove(const std::string& line) {
     bool redraw = shown_;
     clear();
     out_(line + "\n");
-    if (redraw && active_) {
-        out_("\r" + formatProgressLine(state_, width_) + "\x1b[K");
-        shown_ = true;
-    }
+    if (redraw && active_) paint();
 }
 
 void ProgressLine::finish(const std::string& summary) {

@@ -51,6 +51,7 @@ public:
 
 private:
     void draw(uint32_t nowMs, bool force);
+    void paint();
 
     bool terminal_;
     Write out_;

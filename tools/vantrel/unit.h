@@ -5,7 +5,8 @@
 // transports (in_process.h, pty_server.h) turn its transmissions into bytes
 // at the right moments.
 //
-// Choices of this unit where the link's rules leave them open:
+// What this unit does beyond framing and CRC, chosen to be strict so that the
+// tool's tests catch a request that a lenient unit would let pass:
 //   - It answers type-2 frames that start with '>' and pass their CRC-16;
 //     anything else is dropped without an answer. Frames of up to 4096 bytes.
 //   - Command 2 is answered with the information block. Command 22 is
