@@ -1,5 +1,5 @@
 // Short ways for tests, fuzz targets and benchmarks to reach the installed
-// application context's link session and card store, and the transaction
+// application context's parts, and the transaction
 // results as the numbers the tests' case tables hold.
 #pragma once
 #include "app/app_context.h"
@@ -9,6 +9,9 @@
 inline zor::LinkSession& testLink() { return *zor::appContext().link; }
 inline zor::CardStore& testStore() { return *zor::appContext().store; }
 inline zor::CardData& testCard() { return zor::appContext().store->data(); }
+inline zor::RuntimeFlags& testFlags() { return zor::appContext().flags; }
+inline zor::DecodeEnv testDecodeEnv() { return zor::appContext().decodeEnv(); }
+inline zor::RealTimeStream& testRealTime() { return zor::appContext().realTime; }
 
 constexpr int32_t LINK_OK = zor::toInt(zor::LinkResult::Ok);
 constexpr int32_t LINK_READ_GAVE_UP = zor::toInt(zor::LinkResult::ReadGaveUp);

@@ -7,7 +7,6 @@
 #include "app/app_context.h"
 #include "context_access.h"
 #include "app/job_runner.h"
-#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "platform/event_loop.h"
@@ -28,7 +27,6 @@ protected:
         resetStatusChannel();
         resetJobRunner();
         resetSettings();
-        resetRuntimeFlags();
         zor::setAppContext(&app);
         platform::setClock(&clock);
         platform::setFiles(&fs);

@@ -58,7 +58,6 @@ GuiEnvironment::GuiEnvironment() {
     resetStatusChannel();
     resetJobRunner();
     resetSettings();
-    resetRuntimeFlags();
     fakeJobs() = FakeJobs();
     installFakeJobBodies();
     installFakeServices();
