@@ -1,8 +1,14 @@
 #include "app/app_context.h"
 
+#include "app/job_runner.h"
+
 #include <atomic>
 
 namespace zor {
+
+std::unique_ptr<ViewerLink> AppContext::makeViewerLink() {
+    return std::make_unique<ViewerLink>(flags, jobBlock.cancelRequested);
+}
 
 namespace {
 std::atomic<AppContext*> installed{nullptr};

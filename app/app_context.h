@@ -7,6 +7,7 @@
 #include "telemetry/decoder.h"
 #include "telemetry/realtime_stream.h"
 #include "telemetry/runtime_flags.h"
+#include "telemetry/viewer_link.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,7 @@ struct AppContext {
     std::unique_ptr<CardStore> store = std::make_unique<CardStore>();     // what is known of the unit's SD card
     RuntimeFlags flags;            // the pilot's switches and the diagnostic logs' paths
     RealTimeStream realTime;       // the live stream's receiver and counts, kept across RealTime jobs
+    std::unique_ptr<ViewerLink> viewer = makeViewerLink();  // the UDP link to the viewer
     // The port named on the command line (zor-read-cli --port); "" when none.
     std::string adapterPortOverride;
     // The largest item buffer the download job allocates; a longer item ends
@@ -29,6 +31,8 @@ struct AppContext {
 
     // What the decoder consults: this context's card store and flags.
     DecodeEnv decodeEnv() { return {store.get(), &flags}; }
+    // A viewer link on this context's flags and the running job's stop request.
+    std::unique_ptr<ViewerLink> makeViewerLink();
 };
 
 // The context the front end installed, for code that is not handed it yet.

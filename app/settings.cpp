@@ -9,7 +9,6 @@
 #include <mutex>
 #include <strings.h>
 
-std::atomic<uint32_t> lastViewerPort{8080};
 
 namespace {
 
@@ -166,9 +165,9 @@ int32_t readProfileInt(const char* section, const char* key, int32_t def, const 
     return profileIntFromText(readWholeFile(path), section, key, def);
 }
 
-int32_t readUdpPort() {
+int32_t readUdpPort(int32_t lastSeen) {
     buildSettingsPath();
-    return readProfileInt("Orvane", "UdpPort", static_cast<int32_t>(lastViewerPort.load()), settingsPath());
+    return readProfileInt("Orvane", "UdpPort", lastSeen, settingsPath());
 }
 
 std::string readIpAddr() {
@@ -192,5 +191,4 @@ void resetSettings() {
     exeDir.clear();
     iniPath.clear();
     dataDir.clear();
-    lastViewerPort.store(8080);
 }

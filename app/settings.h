@@ -29,11 +29,8 @@ std::string dataFolder();
 // written, e.g. for --help and the About box.
 std::string foldersInUse();
 
-// The viewer's port as last seen; the default of UdpPort. Starts at 8080.
-extern std::atomic<uint32_t> lastViewerPort;
-
 // [Orvane]
-int32_t readUdpPort();         // UdpPort, default lastViewerPort
+int32_t readUdpPort(int32_t lastSeen);  // UdpPort, default the port the viewer was last heard from
 std::string readIpAddr();      // IpAddr, default "127.0.0.1"
 std::string readProgramPath(); // ProgramPath, default ""
 // [Adapter]
@@ -51,5 +48,5 @@ int32_t readProfileInt(const char* section, const char* key, int32_t def, const 
 std::string profileStringFromText(const std::string& text, const char* section, const char* key, const char* def, int size);
 int32_t profileIntFromText(const std::string& text, const char* section, const char* key, int32_t def);
 
-// Forgets the built path and puts lastViewerPort back to 8080 (tests).
+// Forgets the built path (tests).
 void resetSettings();

@@ -1,7 +1,7 @@
 #include "app/viewer_launch.h"
 
-#include "app/job_runner.h"
 #include "app/app_context.h"
+#include "app/job_runner.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "platform/clock.h"
@@ -28,6 +28,21 @@ std::string qaliveSwitch(uint16_t port) {
 
 }  // namespace
 
+int32_t openViewerLink() {
+    zor::ViewerLink& viewer = *zor::appContext().viewer;
+    for (;;) {
+        const std::string address = readIpAddr();
+        const int32_t port = readUdpPort(viewer.lastViewerPort());
+        int32_t r = viewer.open(address, static_cast<uint16_t>(port));
+        if (r == 0) return 0;
+        char text[64];
+        snprintf(text, sizeof text, "TCPIP socket error! (rv=%d)", r);
+        platform::Answer a =
+            platform::prompter().messageBox(text, "Error", platform::Icon::Error, platform::Buttons::RetryCancel);
+        if (a != platform::Answer::Retry) return 2;
+    }
+}
+
 std::vector<std::string> viewerArguments(const std::string& path, uint16_t port) {
     return {path, "-J", qaliveSwitch(port)};
 }
@@ -52,7 +67,7 @@ int32_t launchViewer() {
             return LAUNCH_NOT_FOUND;
         }
     }
-    const uint16_t port = viewerLink.MyPort.load();
+    const uint16_t port = zor::appContext().viewer->myPort();
     std::vector<std::string> argv = viewerArguments(path, port);
     // The path in quotes, a blank and the switches, as the viewer's command
     // line; a path too long for it is refused rather than cut.
@@ -65,10 +80,11 @@ int32_t launchViewer() {
 }
 
 int32_t waitForViewer() {
-    viewerLink.viewerAlive.store(0);
+    zor::ViewerLink& viewer = *zor::appContext().viewer;
+    viewer.setAlive(false);
     // Until the viewer we start has spoken, its alive message counts from
     // 127.0.0.1, the address on its command line, whatever IpAddr says.
-    viewerLink.launchPending.store(1);
+    viewer.setLaunchPending(true);
     launchViewer();
     platform::Clock& clk = platform::clock();
     int32_t result = VIEWER_NOT_READY;
@@ -76,8 +92,8 @@ int32_t waitForViewer() {
         postPercent(i);
         const uint32_t start = clk.tickMs();
         for (;;) {
-            pollViewer();
-            if (viewerLink.viewerAlive.load() != 0) {
+            viewer.pollViewer();
+            if (viewer.alive()) {
                 result = VIEWER_READY;
                 break;
             }
@@ -87,10 +103,10 @@ int32_t waitForViewer() {
             }
             const uint32_t spent = clk.tickMs() - start;
             if (spent >= VIEWER_WAIT_CHECK_MS) break;
-            waitForDatagram(std::min(VIEWER_WAIT_SLICE_MS, VIEWER_WAIT_CHECK_MS - spent));
+            viewer.waitForDatagram(std::min(VIEWER_WAIT_SLICE_MS, VIEWER_WAIT_CHECK_MS - spent));
         }
     }
-    viewerLink.launchPending.store(0);
+    viewer.setLaunchPending(false);
     return result;
 }
 
@@ -104,8 +120,9 @@ int32_t startViewerForJob(const char* status, const char* progress) {
     }
     postStatusText(status);
     postProgressText(progress);
-    const int32_t port = readUdpPort();
-    if (zor::appContext().flags.udpEnabled.load()) viewerLink.UdpPortOV.store(static_cast<uint16_t>(port));
+    zor::AppContext& ctx = zor::appContext();
+    const int32_t port = readUdpPort(ctx.viewer->lastViewerPort());
+    if (ctx.flags.udpEnabled.load()) ctx.viewer->setViewerPort(static_cast<uint16_t>(port));
     postDebugLineF("UdpPortOV=%u", static_cast<unsigned>(port));
     return 0;
 }

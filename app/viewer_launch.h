@@ -21,6 +21,10 @@ constexpr int32_t VIEWER_READY = 0;
 constexpr int32_t VIEWER_NOT_READY = 1;
 constexpr int32_t VIEWER_WAIT_CANCELLED = 2;
 
+// The window's start: the viewer link of the installed context set up from
+// the IpAddr and UdpPort settings, asking Retry/Cancel on a failure
+// ("TCPIP socket error! (rv=N)"). 0 ready, 2 the user gave up (no socket).
+int32_t openViewerLink();
 // Finds the viewer (the ProgramPath setting, else bin/Orvane.exe or
 // Orvane.exe beside the executable) and starts it without waiting for it. A
 // failure shows its box. LAUNCH_STARTED, LAUNCH_NOT_FOUND or LAUNCH_UNABLE.

@@ -9,13 +9,15 @@
 namespace {
 
 int32_t startSocketLibrary() { return platform::network().startup() ? 0 : 1; }
-uint16_t viewerLocalPort() { return viewerLink.MyPort.load(); }
+uint16_t viewerLocalPort() { return zor::appContext().viewer->myPort(); }
+void pollViewer() { zor::appContext().viewer->pollViewer(); }
 void startViewer() { launchViewer(); }  // its failures show their own boxes
 void saveSound() { saveSoundFile(); }  // its failures show their own boxes
 
 void closeLinks() {
-    zor::appContext().link->closeAdapter();
-    closeViewerLink();
+    zor::AppContext& ctx = zor::appContext();
+    ctx.link->closeAdapter();
+    ctx.viewer->close();
 }
 
 WindowServices programServices() {

@@ -30,7 +30,7 @@ public:
         if (rate == 0) return;
         std::unique_ptr<platform::UdpSocket> sock;
         if (platform::realNetwork().open({FLOOD_SOURCE, 0}, sock) != platform::UdpOpenResult::Ok) abort();
-        const platform::UdpAddress to{platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
+        const platform::UdpAddress to{platform::IPV4_LOOPBACK, testViewer().myPort()};
         thread_ = std::thread([this, rate, to, s = std::move(sock)] {
             const auto start = std::chrono::steady_clock::now();
             uint64_t due = 0;
@@ -91,7 +91,7 @@ Env* env = nullptr;
 void BM_ExportUnderFlood(benchmark::State& state) {
     const std::vector<uint8_t>& item = env->items[state.range(0)];
     const uint64_t linesBefore = env->sim->counts().lines;
-    const uint32_t droppedBefore = viewerLink.foreignDatagrams.load();
+    const uint32_t droppedBefore = testViewer().foreignDatagrams();
     Flood flood(static_cast<double>(state.range(1)));
     for (auto _ : state) {
         int32_t r = env->onWorker([&item] { return exportItemToOv(item.data(), static_cast<uint32_t>(item.size())); });
@@ -99,7 +99,7 @@ void BM_ExportUnderFlood(benchmark::State& state) {
     }
     state.counters["flood_per_s"] = flood.finish();
     state.counters["lines"] = static_cast<double>(env->sim->counts().lines - linesBefore);
-    state.counters["dropped"] = static_cast<double>(viewerLink.foreignDatagrams.load() - droppedBefore);
+    state.counters["dropped"] = static_cast<double>(testViewer().foreignDatagrams() - droppedBefore);
 }
 
 BENCHMARK(BM_ExportUnderFlood)

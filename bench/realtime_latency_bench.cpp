@@ -30,6 +30,7 @@
 #include "platform/event_loop.h"
 #include "platform/prompts.h"
 #include "platform/pseudo_terminal.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 #include "vantrel/live_stream.h"
 #include "vantrel/pty_server.h"
@@ -106,7 +107,7 @@ int32_t plainSleepRealTime(JobBlock& job) {
     if (openLink() != 0) return 1;
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;
-    zor::ViewerLineWriter viewer(sendLogLine, testFlags().oldParameters);
+    zor::ViewerLineWriter viewer(sendToTestViewer, testFlags().oldParameters);
     while (job.cancelRequested.load() == 0) {
         if (clk.tickMs() - tEnable >= ENABLE_PERIOD_MS) {
             zorTxExtRxEnable(testLink());
@@ -138,7 +139,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
     platform::setPrompter(&prompter);
     resetStatusChannel();
     resetJobRunner();
-    resetViewerLink();
+    freshViewerLink();
     testLink().closeAdapter();
     testRealTime() = zor::RealTimeStream{};
     installJobBodies();
@@ -152,8 +153,8 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
         state.SkipWithError("orvane-sim did not start");
         return fig;
     }
-    viewerLink.UdpPortOV = viewer.port();
-    lastViewerPort = viewer.port();
+    testViewer().setViewerPort(viewer.port());
+    testViewer().setLastViewerPort(viewer.port());
     std::vector<uint64_t> arrived(frames, 0);
     viewer.setLineObserver([&arrived](const std::string& line) {
         uint64_t now = platform::monotonicMicros();
@@ -194,7 +195,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
         while (viewer.counts().lines < frames && std::chrono::steady_clock::now() < deadline) {
             loop.waitAndProcess(20);
             if (std::chrono::steady_clock::now() - lastTick >= std::chrono::milliseconds(100)) {
-                pollViewer();
+                testViewer().pollViewer();
                 lastTick = std::chrono::steady_clock::now();
             }
         }
@@ -239,7 +240,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
     unit.setLiveSource(nullptr);
     installJobBodies();
     testLink().closeAdapter();
-    closeViewerLink();
+    testViewer().close();
     zor::appContext().adapterPortOverride = "";
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);

@@ -9,6 +9,7 @@
 #include "orvane/orvane.h"
 #include "platform/event_loop.h"
 #include "platform/prompts.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 #include <benchmark/benchmark.h>
@@ -51,7 +52,7 @@ inline orvane::Options standInOptions() {
     o.port = 0;
     o.quiet = true;
     o.hasQAlive = true;
-    o.qalive = {platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
+    o.qalive = {platform::IPV4_LOOPBACK, testViewer().myPort()};
     o.aliveIntervalMs = 20;
     return o;
 }
@@ -73,7 +74,7 @@ struct ViewerRig {
         if (simThread.joinable()) {
             stop = true;
             simThread.join();
-            closeViewerLink();
+            testViewer().close();
         }
         platform::setStatusWindow(nullptr);
         platform::setPrompter(nullptr);
@@ -85,7 +86,7 @@ struct ViewerRig {
         if (openViewerLink() != 0) abort();
         sim = std::make_unique<orvane::Viewer>(standInOptions(), platform::realNetwork());
         if (sim->start() != orvane::Viewer::Start::Listening) abort();
-        viewerLink.UdpPortOV = sim->port();
+        testViewer().setViewerPort(sim->port());
         simThread = std::thread([this] {
             while (!stop.load()) sim->serveFor(10);
         });
@@ -104,7 +105,7 @@ struct ViewerRig {
             loop.waitAndProcess(20);
             auto now = std::chrono::steady_clock::now();
             if (now - lastTick >= std::chrono::milliseconds(100)) {
-                pollViewer();  // the window's 100 ms timer
+                testViewer().pollViewer();  // the window's 100 ms timer
                 lastTick = now;
             }
         }

@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "app/terminal_text.h"
+#include "app/viewer_launch.h"
 #include "cli/output/progress_line.h"
 #include "platform/console.h"
 #include "platform/clock.h"
@@ -124,7 +125,7 @@ void cliTimerStep(CliContext& ctx) {
         finishJob();
         return;
     }
-    pollViewer();
+    zor::appContext().viewer->pollViewer();
 }
 
 zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex,
@@ -298,7 +299,7 @@ int main(int argc, char** argv) {
         progress.finish(ctx.summary + " in " + cliout::formatDuration(platform::clock().tickMs() - commandStart));
     // Stopped by Ctrl-C or SIGTERM: 130 or 143, whatever the command made of it.
     if (cliInterrupted()) rc = platform::interruptExitCode(platform::interrupts().received());
-    closeViewerLink();
+    app.viewer->close();
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);
     return rc;

@@ -70,7 +70,7 @@ public:
         writer.reset();
         app = std::make_unique<zor::AppContext>();
         zor::setAppContext(app.get());
-        writer = std::make_unique<zor::ViewerLineWriter>(sendLogLine, app->flags.oldParameters);
+        writer = std::make_unique<zor::ViewerLineWriter>(sendToTestViewer, app->flags.oldParameters);
     }
     // Runs what waits for the window thread.
     void settle() { loop.processPending(); }

@@ -16,6 +16,7 @@
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/item_stream.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 namespace {
@@ -60,15 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     assembleAndHandle(data + 1, size - 1);
 
-    resetViewerLink();
+    freshViewerLink();
     HOLDS(openViewerLink() == 0);
     fuzzing::ServedViewer viewer(proc);
     testFlags().udpEnabled.store(1);
-    proc.clock.schedule(1, [] { viewerLink.viewerAlive.store(1); });
+    proc.clock.schedule(1, [] { testViewer().setAlive(true); });
     HOLDS(exportItemToOv(data + 1, static_cast<uint32_t>(size - 1)) == 0);
     testFlags().udpEnabled.store(0);
     viewer.stop();
-    resetViewerLink();
+    freshViewerLink();
     proc.settle();
     return 0;
 }

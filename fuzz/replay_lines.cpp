@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = "/home/pilot/flight.log";
     proc.files->put(path, std::string(reinterpret_cast<const char*>(data), size));
     jobBlock.path = path;
-    resetViewerLink();
-    proc.clock.schedule(1, [] { viewerLink.viewerAlive.store(1); });
+    freshViewerLink();
+    proc.clock.schedule(1, [] { testViewer().setAlive(true); });
     jobBlock.cancelRequested.store(0);
     int32_t r = ReadFromFile(jobBlock);
     HOLDS(r == 0);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HOLDS(buildSettingsPath() == 0);
     proc.files->put(settingsPath(), text);
 
-    int32_t port = readUdpPort();
+    int32_t port = readUdpPort(8080);
     (void)port;
     std::string ip = readIpAddr();
     HOLDS(ip.size() <= static_cast<size_t>(IP_ADDR_SIZE - 1));

@@ -3,10 +3,14 @@
 #include "orvane/orvane.h"
 #include "telemetry/viewer_link.h"
 
+#include <atomic>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    parseViewerReply(data, static_cast<int32_t>(size));
+    static const zor::RuntimeFlags flags;
+    static const std::atomic<uint32_t> stop{0};
+    zor::ViewerLink link(flags, stop);
+    link.parseViewerReply(data, static_cast<int32_t>(size));
     uint16_t number = 0;
     std::string line;
     orvane::checkEnvelope(data, size, number, line);

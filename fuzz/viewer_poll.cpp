@@ -12,6 +12,7 @@
 // arrival in ms after the send starts, length, bytes.
 #include "fuzz_support.h"
 
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 namespace {
@@ -39,8 +40,8 @@ struct ViewerWords {
     int32_t alive, ack, wait;
     uint32_t port;
     static ViewerWords now() {
-        return {viewerLink.viewerAlive.load(), viewerLink.ackCounter.load(), viewerLink.waitRequested.load(),
-                lastViewerPort.load()};
+        return {testViewer().alive(), testViewer().ackNumber(), testViewer().waitRequested(),
+                testViewer().lastViewerPort()};
     }
     bool operator==(const ViewerWords&) const = default;
 };
@@ -50,9 +51,9 @@ struct ViewerWords {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::Process& proc = fuzzing::process();
     proc.begin();
-    resetViewerLink();
+    freshViewerLink();
     HOLDS(openViewerLink() == 0);
-    const platform::UdpAddress me{platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
+    const platform::UdpAddress me{platform::IPV4_LOOPBACK, testViewer().myPort()};
 
     fuzzing::Input in(data, size);
     const uint8_t flags = in.u8();
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const Datagram& d : script) {
             ViewerWords before = ViewerWords::now();
             HOLDS(proc.network.inject(me, d.from, d.bytes));
-            pollViewer();
+            testViewer().pollViewer();
             if (!(d.from == VIEWER)) HOLDS(ViewerWords::now() == before);
         }
     } else {
@@ -87,17 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             proc.clock.schedule(d.atMs, [&proc, me, copy] { proc.network.inject(me, copy.from, copy.bytes); });
         }
         const uint32_t start = proc.clock.tickMs();
-        sendLogLine("000000101;4200100017;1;12.6;3.40");
+        testViewer().sendLogLine("000000101;4200100017;1;12.6;3.40");
         const uint32_t took = proc.clock.tickMs() - start;
         if (!anyFromViewer) {
-            HOLDS(viewerLink.viewerAlive.load() == 0);
-            HOLDS(lastViewerPort.load() == 8080);
+            HOLDS(testViewer().alive() == 0);
+            HOLDS(testViewer().lastViewerPort() == 8080);
             HOLDS(took >= SEND_ATTEMPTS * ATTEMPT_MIN_MS);
         }
         testFlags().udpEnabled.store(0);
         proc.clock.advance(12000);  // what is still scheduled arrives and is dropped with the socket
     }
-    resetViewerLink();
+    freshViewerLink();
     proc.settle();
     return 0;
 }

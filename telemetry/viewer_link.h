@@ -5,12 +5,15 @@
 // "<1SF....,C;WAIT;" (send it again in a while). One non-blocking socket on a
 // port that the system picks carries everything; the window thread polls it
 // every 100 ms and the worker that sends lines polls it while it waits for an
-// answer, so whichever reads an answer applies it for both.
+// answer, so whichever reads an answer applies it for both. The application
+// context owns the link; the front end sets it up before any job runs.
 #pragma once
 #include "platform/udp.h"
+#include "telemetry/runtime_flags.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +28,7 @@ constexpr uint32_t POLL_WAIT_MS = 2;        // each poll waits at most this long
 constexpr uint32_t ATTEMPT_MIN_MS = 2000;   // an unanswered attempt lasts at least this long
 constexpr uint32_t WAIT_REQUEST_PAUSE_MS = 500;
 constexpr int32_t ACK_NONE = 0x10000;       // no 16-bit envelope number equals it
+constexpr uint16_t DEFAULT_VIEWER_PORT = 8080;  // the viewer's port until it has been heard from
 constexpr int32_t REPLY_MIN_LEN = 15;       // shorter datagrams are not parsed
 constexpr int POLL_BATCH_MAX = 256;         // datagrams one poll takes at most
 
@@ -34,69 +38,127 @@ constexpr int32_t REPLY_WRONG_START = 2;
 constexpr int32_t REPLY_WAIT = 3;
 constexpr int32_t REPLY_OTHER = 4;
 
-// The link's state, one for the process. The socket, MyPort and the viewer's
-// address are set up on the window thread before any job runs and stay for the
-// run; the other words are written whole by either thread.
-struct ViewerLinkState {
-    std::unique_ptr<platform::UdpSocket> viewerSocket;  // null: no socket
-    std::atomic<uint16_t> MyPort{0};                    // local port; 0 without a socket
-    std::string viewerAddress;                          // the IpAddr setting, at most 259 characters
-    uint32_t viewerIp = 0;                              // viewerAddress read as dotted IPv4
-    bool viewerIpValid = false;
-    std::atomic<uint16_t> UdpPortOV{0};                 // the viewer's port (destination)
-    std::atomic<int32_t> viewerAlive{0};                // a datagram came from the viewer
-    std::atomic<uint16_t> msgCounter{0};                // number of the last envelope built
-    std::atomic<int32_t> ackCounter{ACK_NONE};          // number of the last acknowledgement
-    std::atomic<int32_t> waitRequested{0};              // the viewer asked to wait
-    std::atomic<int32_t> lastRecvError{0};              // last receive error reported
-    std::atomic<uint32_t> foreignDatagrams{0};          // datagrams not from the viewer, dropped
-    std::atomic<uint32_t> lastForeignIp{0};             // sender of the last one reported
-    std::atomic<int32_t> launchPending{0};              // the viewer we launched has not spoken yet
-    bool socketsStarted = false;                        // the socket library is started
-};
+// 0..15 for a hex digit of either case, else 0.
+int32_t hexDigitValue(char c);
 
-extern ViewerLinkState viewerLink;
+namespace zor {
 
-// Window thread, at start: reads IpAddr and UdpPort and sets the socket up,
-// asking Retry/Cancel on a failure. 0 ready, 2 the user gave up (no socket).
-int32_t openViewerLink();
-// 0, or -1 socket library not started, -2 no socket, -3 not bound, -4 no local address.
-int32_t createViewerSocket();
-// Wraps one log line in the next envelope and sends it with acknowledgement.
-// A line longer than LOG_LINE_MAX is refused whole with a debug line.
-void sendLogLine(const char* line);
-// Sends a finished envelope until it is acknowledged or given up.
-void send_UDP(const char* envelope);
-// 0 sent (or count <= 0), -1 no socket, -2 fewer bytes went out.
-int32_t sendDatagram(const uint8_t* bytes, int32_t count);
-// Who a datagram comes from. The viewer is the address IpAddr at the port the
-// lines go to (UdpPortOV): only its datagrams are replies. While a viewer that
-// we launched has not spoken yet (launchPending), a datagram from 127.0.0.1,
+// Who a datagram comes from. The viewer is the configured address at the port
+// the lines go to: only its datagrams are replies. While a viewer that we
+// launched has not spoken yet (launchPending), a datagram from 127.0.0.1,
 // where we told it to send its alive message, is that viewer: it counts as a
 // sign of life and hands its port over (lastViewerPort), but is no reply.
 // Anything else is foreign and changes nothing.
 enum class Sender { Foreign, Viewer, LaunchedViewer };
-Sender senderOf(const platform::UdpAddress& from);
-// Takes one waiting datagram into buf (at least VIEWER_DATAGRAM_MAX bytes);
-// the byte count when it came from the viewer (or the launched viewer, see
-// senderOf), else 0 (nothing, foreign, error). Never waits.
-int32_t receiveDatagram(uint8_t* buf, platform::UdpAddress& from);
-// Applies one reply of at least REPLY_MIN_LEN bytes: REPLY_ACK, REPLY_WRONG_START,
-// REPLY_WAIT or REPLY_OTHER. Never reads past count or past byte 15.
-int32_t parseViewerReply(const uint8_t* data, int32_t count);
-// Takes the waiting datagrams and applies the viewer's: foreign ones are
-// dropped on the way, and the poll ends after one datagram of the viewer, when
-// nothing waits, or after POLL_BATCH_MAX datagrams. So a flood from elsewhere
-// cannot fill the socket's queue in front of the viewer's answers. Window
-// thread every 100 ms; the worker while it waits for the viewer.
-void pollViewer();
-// Waits until a datagram waits on the socket, at most limitMs (without a
-// socket the time simply passes).
-void waitForDatagram(uint32_t limitMs);
-// 0..15 for a hex digit of either case, else 0.
-int32_t hexDigitValue(char c);
 
-// At process exit: closes the socket and releases the socket library.
-void closeViewerLink();
-// Closes the socket and puts every word back to its start value (tests).
-void resetViewerLink();
+class ViewerLink {
+public:
+    // flags: "UDP enable", "save UDP file" and where UDP.LOG goes. stop: the
+    // running job's stop request; a line the viewer keeps answering with WAIT
+    // is given up when it is set. Both outlive the link.
+    ViewerLink(const RuntimeFlags& flags, const std::atomic<uint32_t>& stop);
+    ~ViewerLink();
+    ViewerLink(const ViewerLink&) = delete;
+    ViewerLink& operator=(const ViewerLink&) = delete;
+
+    // Window thread, before any job: starts the socket library, takes the
+    // viewer's address (cut to VIEWER_ADDRESS_MAX characters; dotted IPv4 or
+    // no destination) and port, and sets the socket up: createSocket's result.
+    int32_t open(const std::string& address, uint16_t port);
+    // 0, or -1 socket library not started, -2 no socket, -3 not bound, -4 no local address.
+    int32_t createSocket();
+    // Closes the socket and releases the socket library (process exit).
+    void close();
+
+    // Wraps one log line in the next envelope and sends it with
+    // acknowledgement. A line longer than LOG_LINE_MAX is refused whole with
+    // a debug line.
+    void sendLogLine(const char* line);
+    // sendLogLine as a callable, for a line writer.
+    std::function<void(const char*)> lineSender() {
+        return [this](const char* line) { sendLogLine(line); };
+    }
+    // Sends a finished envelope until it is acknowledged or given up.
+    void send_UDP(const char* envelope);
+    // 0 sent (or count <= 0), -1 no socket, -2 fewer bytes went out.
+    int32_t sendDatagram(const uint8_t* bytes, int32_t count);
+
+    Sender senderOf(const platform::UdpAddress& from) const;
+    // Takes one waiting datagram into buf (at least VIEWER_DATAGRAM_MAX
+    // bytes); the byte count when it came from the viewer (or the launched
+    // viewer, see senderOf), else 0 (nothing, foreign, error). Never waits.
+    int32_t receiveDatagram(uint8_t* buf, platform::UdpAddress& from);
+    // Applies one reply of at least REPLY_MIN_LEN bytes: REPLY_ACK,
+    // REPLY_WRONG_START, REPLY_WAIT or REPLY_OTHER. Never reads past count or
+    // past byte 15.
+    int32_t parseViewerReply(const uint8_t* data, int32_t count);
+    // Takes the waiting datagrams and applies the viewer's: foreign ones are
+    // dropped on the way, and the poll ends after one datagram of the viewer,
+    // when nothing waits, or after POLL_BATCH_MAX datagrams. So a flood from
+    // elsewhere cannot fill the socket's queue in front of the viewer's
+    // answers. Window thread every 100 ms; the worker while it waits.
+    void pollViewer();
+    // Waits until a datagram waits on the socket, at most limitMs (without a
+    // socket the time simply passes).
+    void waitForDatagram(uint32_t limitMs);
+
+    // What the link knows. The address and the socket are set on the window
+    // thread before any job runs; the rest is read and written whole by
+    // either thread.
+    bool hasSocket() const { return socket_ != nullptr; }
+    bool socketsStarted() const { return socketsStarted_; }
+    uint16_t myPort() const { return myPort_.load(); }  // local port; 0 without a socket
+    const std::string& address() const { return address_; }
+    bool addressValid() const { return ipValid_; }
+    uint32_t ip() const { return ip_; }
+    // The viewer's port, where the lines go (the launched viewer's hand-over
+    // and the UdpPort setting change it).
+    uint16_t viewerPort() const { return viewerPort_.load(); }
+    void setViewerPort(uint16_t port) { viewerPort_.store(port); }
+    // The port the viewer last spoke from; DEFAULT_VIEWER_PORT until it has.
+    uint16_t lastViewerPort() const { return lastViewerPort_.load(); }
+    void setLastViewerPort(uint16_t port) { lastViewerPort_.store(port); }
+    // A datagram came from the viewer since this was cleared (a line given up clears it).
+    bool alive() const { return alive_.load() != 0; }
+    void setAlive(bool on) { alive_.store(on ? 1 : 0); }
+    // The viewer we launched has not spoken yet.
+    bool launchPending() const { return launchPending_.load() != 0; }
+    void setLaunchPending(bool on) { launchPending_.store(on ? 1 : 0); }
+    // The number of the last envelope built; the next is one more (modulo 2^16).
+    uint16_t envelopeNumber() const { return msgCounter_.load(); }
+    void setEnvelopeNumber(uint16_t n) { msgCounter_.store(n); }
+    // The number of the last acknowledgement, ACK_NONE before one.
+    int32_t ackNumber() const { return ackCounter_.load(); }
+    // The last envelope built has been acknowledged.
+    bool lastLineDelivered() const { return ackCounter_.load() == static_cast<int32_t>(msgCounter_.load()); }
+    bool waitRequested() const { return waitRequested_.load() != 0; }
+    int32_t lastRecvError() const { return lastRecvError_.load(); }
+    uint32_t foreignDatagrams() const { return foreignDatagrams_.load(); }  // dropped, not from the viewer
+    uint32_t lastForeignIp() const { return lastForeignIp_.load(); }
+
+private:
+    enum class Take { Nothing, Dropped, Taken };
+    Take takeDatagram(uint8_t* buf, platform::UdpAddress& from, int32_t& n, Sender& sender);
+    void noteDatagram(const uint8_t* data, int32_t n, const platform::UdpAddress& from, Sender sender);
+
+    const RuntimeFlags& flags_;
+    const std::atomic<uint32_t>& stop_;
+    std::unique_ptr<platform::UdpSocket> socket_;  // null: no socket
+    bool socketsStarted_ = false;
+    std::string address_;  // the viewer's address as configured
+    uint32_t ip_ = 0;      // address_ read as dotted IPv4
+    bool ipValid_ = false;
+    std::atomic<uint16_t> myPort_{0};
+    std::atomic<uint16_t> viewerPort_{0};
+    std::atomic<uint16_t> lastViewerPort_{DEFAULT_VIEWER_PORT};
+    std::atomic<int32_t> alive_{0};
+    std::atomic<uint16_t> msgCounter_{0};
+    std::atomic<int32_t> ackCounter_{ACK_NONE};
+    std::atomic<int32_t> waitRequested_{0};
+    std::atomic<int32_t> lastRecvError_{0};
+    std::atomic<uint32_t> foreignDatagrams_{0};
+    std::atomic<uint32_t> lastForeignIp_{0};
+    std::atomic<int32_t> launchPending_{0};
+};
+
+}  // namespace zor

@@ -12,6 +12,17 @@ inline zor::CardData& testCard() { return zor::appContext().store->data(); }
 inline zor::RuntimeFlags& testFlags() { return zor::appContext().flags; }
 inline zor::DecodeEnv testDecodeEnv() { return zor::appContext().decodeEnv(); }
 inline zor::RealTimeStream& testRealTime() { return zor::appContext().realTime; }
+inline zor::ViewerLink& testViewer() { return *zor::appContext().viewer; }
+// A log line to the installed context's viewer link, whichever link it holds
+// when the line is sent (a line writer's sender).
+inline void sendToTestViewer(const char* line) { testViewer().sendLogLine(line); }
+// Puts a fresh viewer link in the installed context; the old one's socket is
+// closed (before the test's network goes).
+inline void freshViewerLink() {
+    zor::AppContext& ctx = zor::appContext();
+    ctx.viewer.reset();
+    ctx.viewer = ctx.makeViewerLink();
+}
 
 constexpr int32_t LINK_OK = zor::toInt(zor::LinkResult::Ok);
 constexpr int32_t LINK_READ_GAVE_UP = zor::toInt(zor::LinkResult::ReadGaveUp);

@@ -63,7 +63,7 @@ TEST_F(DataFolders, InstalledProgramReadsAndWritesInTheUsersFolders) {
     resetSettings();
     fs.put("/home/pilot/.config/zor-read/ZOR_Read.ini", "[Orvane]\nIpAddr=10.1.2.3\nUdpPort=9001\n");
     EXPECT_EQ(readIpAddr(), "10.1.2.3");
-    EXPECT_EQ(readUdpPort(), 9001);
+    EXPECT_EQ(readUdpPort(8080), 9001);
     testFlags().setLogFolder(dataFolder());
     EXPECT_EQ(testFlags().debugLogPath, "/home/pilot/.local/state/zor-read/DBG.LOG");
     EXPECT_EQ(testFlags().udpLogPath, "/home/pilot/.local/state/zor-read/UDP.LOG");

@@ -238,9 +238,9 @@ TEST_F(Export, ASecondExportSendsTheClearedDescriptorsAgain) {
 
 TEST_F(Export, ThePortSettingIsTakenWhileUdpIsEnabled) {
     fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=8080\n");
-    viewerLink.UdpPortOV = 1234;
+    testViewer().setViewerPort(1234);
     EXPECT_EQ(exportBytes({}), 0);
-    EXPECT_EQ(viewerLink.UdpPortOV.load(), 8080);
+    EXPECT_EQ(testViewer().viewerPort(), 8080);
 }
 
 TEST_F(Export, TheViewerLostStopsTheWalk) {
@@ -274,7 +274,7 @@ TEST_F(Export, AViewerThatStopsAnsweringEndsTheExport) {
         orvane::Options o;
         o.answerLines = answered;
         startViewer(o);
-        every(100, [] { pollViewer(); });
+        every(100, [] { testViewer().pollViewer(); });
         debugLines();
         window.lines.clear();
         const uint64_t t0 = clock.elapsed();

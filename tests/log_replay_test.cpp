@@ -139,15 +139,15 @@ TEST_F(Replay, LineEndsBlankLinesAndCuts) {
         Lines all = sentLines();
         EXPECT_EQ(Lines(all.begin() + static_cast<long>(before), all.end()), c.sent) << c.content;
     }
-    EXPECT_EQ(sim->aliveTarget(), (platform::UdpAddress{platform::IPV4_LOOPBACK, viewerLink.MyPort.load()}));
+    EXPECT_EQ(sim->aliveTarget(), (platform::UdpAddress{platform::IPV4_LOOPBACK, testViewer().myPort()}));
     EXPECT_EQ(countLines("send_UDP retry"), 0);
 }
 
 TEST_F(Replay, ReportsAndThePortSetting) {
     settings("UdpPort=8080\n");
-    viewerLink.UdpPortOV = 1234;
+    testViewer().setViewerPort(1234);
     EXPECT_EQ(replay("000000001;x\n000000002;y\n"), 0);
-    EXPECT_EQ(viewerLink.UdpPortOV.load(), 8080);
+    EXPECT_EQ(testViewer().viewerPort(), 8080);
     const auto& lines = debugLines();
     EXPECT_EQ(lines.front(), "StartReadFromFile1");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "UdpPortOV=8080"), 1);

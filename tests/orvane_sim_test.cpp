@@ -69,15 +69,15 @@ TEST(OrvaneEnvelope, RepliesAsTheToolReadsThem) {
         {orvane::aliveDatagram(), REPLY_OTHER, ACK_NONE},  // never an acknowledgement, not even of 0000
     };
     for (const auto& c : cases) {
-        resetViewerLink();
+        freshViewerLink();
         EXPECT_GE(c.datagram.size(), 15u);
-        EXPECT_EQ(parseViewerReply(reinterpret_cast<const uint8_t*>(c.datagram.data()),
+        EXPECT_EQ(testViewer().parseViewerReply(reinterpret_cast<const uint8_t*>(c.datagram.data()),
                                    static_cast<int32_t>(c.datagram.size())),
                   c.result)
             << c.datagram;
-        EXPECT_EQ(viewerLink.ackCounter.load(), c.ack) << c.datagram;
+        EXPECT_EQ(testViewer().ackNumber(), c.ack) << c.datagram;
     }
-    resetViewerLink();
+    freshViewerLink();
 }
 
 TEST(OrvaneOptions, Table) {

@@ -56,21 +56,19 @@ TEST_F(Settings, DefaultsWithoutAFile) {
     EXPECT_EQ(exeDirectory(), "/opt/zor");
     EXPECT_EQ(settingsPath(), "/opt/zor/ZOR_Read.ini");
     EXPECT_EQ(readIpAddr(), "127.0.0.1");
-    EXPECT_EQ(readUdpPort(), 8080);
+    EXPECT_EQ(readUdpPort(8080), 8080);
     EXPECT_EQ(readProgramPath(), "");
     EXPECT_EQ(readAdapterPort(), "");
-    lastViewerPort = 50123;  // the port the viewer answered from becomes the default
-    EXPECT_EQ(readUdpPort(), 50123);
+    EXPECT_EQ(readUdpPort(50123), 50123);  // the port the viewer was last heard from is the default
 }
 
 TEST_F(Settings, KeysAreReadAgainOnEveryUse) {
     fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=9000\nIpAddr=10.1.2.3\n[Adapter]\nPort=/dev/ttyUSB3\n");
-    lastViewerPort = 50123;
-    EXPECT_EQ(readUdpPort(), 9000);
+    EXPECT_EQ(readUdpPort(50123), 9000);
     EXPECT_EQ(readIpAddr(), "10.1.2.3");
     EXPECT_EQ(readAdapterPort(), "/dev/ttyUSB3");
     fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=9100\n");
-    EXPECT_EQ(readUdpPort(), 9100);
+    EXPECT_EQ(readUdpPort(8080), 9100);
     EXPECT_EQ(readIpAddr(), "127.0.0.1");
 }
 
@@ -86,7 +84,7 @@ TEST_F(Settings, FolderLengthLimit) {
         fs.exePath = folder + "/ZOR_Read";
         fs.put(folder + "/ZOR_Read.ini", "[Orvane]\nUdpPort=9000\n");
         EXPECT_EQ(buildSettingsPath(), c.code) << c.folderLen;
-        EXPECT_EQ(readUdpPort(), c.code == 0 ? 9000 : 8080) << c.folderLen;
+        EXPECT_EQ(readUdpPort(8080), c.code == 0 ? 9000 : 8080) << c.folderLen;
         if (c.code == 2) {
             EXPECT_EQ(settingsPath(), "");
             EXPECT_EQ(buildSettingsPath(), 2);  // tried again each time

@@ -10,7 +10,7 @@ using Argv = std::vector<std::string>;
 
 class ViewerLaunch : public ViewerFixture {
 protected:
-    std::string qalive() { return "--QAlive=127.0.0.1:" + std::to_string(viewerLink.MyPort.load()); }
+    std::string qalive() { return "--QAlive=127.0.0.1:" + std::to_string(testViewer().myPort()); }
 };
 
 TEST_F(ViewerLaunch, FindsTheProgram) {
@@ -99,18 +99,18 @@ protected:
     void SetUp() override {
         ViewerFixture::SetUp();
         openLink();
-        every(100, [] { pollViewer(); });  // the window's timer
+        every(100, [] { testViewer().pollViewer(); });  // the window's timer
         fs.put("/opt/zor/Orvane.exe", "program");
     }
     void aliveFromViewer() {
-        net.inject({platform::IPV4_LOOPBACK, viewerLink.MyPort.load()}, {platform::IPV4_LOOPBACK, 8080},
+        net.inject({platform::IPV4_LOOPBACK, testViewer().myPort()}, {platform::IPV4_LOOPBACK, 8080},
                    orvane::aliveDatagram());
     }
 };
 
 TEST_F(WaitForViewer, AViewerThatAnswersSoonShowsOnePercentOnce) {
     launcher.onStart = [this](const Argv&) { clock.schedule(300, [this] { aliveFromViewer(); }); };
-    viewerLink.viewerAlive = 1;  // from before: it does not count
+    testViewer().setAlive(true);  // from before: it does not count
     EXPECT_EQ(waitForViewer(), 0);
     loop.processPending();
     EXPECT_EQ(window.progress, "1 %");
@@ -119,7 +119,7 @@ TEST_F(WaitForViewer, AViewerThatAnswersSoonShowsOnePercentOnce) {
 }
 
 TEST_F(WaitForViewer, NoAnswerWithinOneHundredChecks) {
-    viewerLink.viewerAlive = 1;
+    testViewer().setAlive(true);
     EXPECT_EQ(waitForViewer(), 1);
     loop.processPending();
     EXPECT_EQ(window.progress, "100 %");
@@ -140,42 +140,42 @@ TEST_F(WaitForViewer, TheLaunchedViewersAliveCountsFromLoopbackAndHandsItsPortOv
     // its own (here a new one: it was restarted), whatever IpAddr names; its
     // replies then come from IpAddr at that port.
     for (const char* ip : {"127.0.0.1", "192.168.1.20"}) {
-        resetViewerLink();
+        freshViewerLink();
         settings(std::string("IpAddr=") + ip + "\n");
         openLink();
         uint32_t viewerIp = 0;
         ASSERT_TRUE(platform::parseIpv4(ip, viewerIp));
-        const platform::UdpAddress me{platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
+        const platform::UdpAddress me{platform::IPV4_LOOPBACK, testViewer().myPort()};
         launcher.onStart = [&](const Argv&) {
             clock.schedule(300, [&] { net.inject(me, {platform::IPV4_LOOPBACK, 9500}, orvane::aliveDatagram()); });
         };
         EXPECT_EQ(startViewerForJob("Export", "0 %"), 0) << ip;
-        EXPECT_EQ(lastViewerPort.load(), 9500u) << ip;
-        EXPECT_EQ(viewerLink.UdpPortOV.load(), 9500) << ip;
+        EXPECT_EQ(testViewer().lastViewerPort(), 9500u) << ip;
+        EXPECT_EQ(testViewer().viewerPort(), 9500) << ip;
         // After the wait only the viewer at IpAddr:9500 counts.
         net.inject(me, {platform::IPV4_LOOPBACK, 9600}, orvane::aliveDatagram());
-        pollViewer();
-        EXPECT_EQ(lastViewerPort.load(), 9500u) << ip;
+        testViewer().pollViewer();
+        EXPECT_EQ(testViewer().lastViewerPort(), 9500u) << ip;
         net.inject(me, {viewerIp, 9500}, "<1SF0001,T;OK;x");
-        pollViewer();
-        EXPECT_EQ(viewerLink.ackCounter.load(), 1) << ip;
+        testViewer().pollViewer();
+        EXPECT_EQ(testViewer().ackNumber(), 1) << ip;
         loop.processPending();
     }
 }
 
 TEST_F(WaitForViewer, AnAliveFromLoopbackCountsOnlyWhileALaunchedViewerIsAwaited) {
     settings("IpAddr=192.168.1.20\n");
-    resetViewerLink();
+    freshViewerLink();
     openLink();
-    net.inject({platform::IPV4_LOOPBACK, viewerLink.MyPort.load()}, {platform::IPV4_LOOPBACK, 9500},
+    net.inject({platform::IPV4_LOOPBACK, testViewer().myPort()}, {platform::IPV4_LOOPBACK, 9500},
                orvane::aliveDatagram());
-    pollViewer();
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
-    EXPECT_EQ(lastViewerPort.load(), 8080u);
+    testViewer().pollViewer();
+    EXPECT_EQ(testViewer().alive(), 0);
+    EXPECT_EQ(testViewer().lastViewerPort(), 8080u);
 }
 
 TEST_F(WaitForViewer, AFloodOfForeignDatagramsDoesNotHideTheAliveMessage) {
-    const platform::UdpAddress me{platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
+    const platform::UdpAddress me{platform::IPV4_LOOPBACK, testViewer().myPort()};
     launcher.onStart = [&](const Argv&) {
         clock.schedule(300, [&] {
             for (int i = 0; i < 20000; ++i) net.inject(me, {0x7F000002, 4000}, "junk");

@@ -1,5 +1,6 @@
 #include "link/link_frame.h"
 #include "telemetry/diag_log.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 #include "viewer_support.h"
 
@@ -36,13 +37,13 @@ TEST(ViewerReply, Table) {
         {"<1SF0001,T;OK;", REPLY_OTHER, ACK_NONE, 0},  // 14 bytes are not parsed
     };
     for (const auto& c : cases) {
-        resetViewerLink();
-        EXPECT_EQ(parseViewerReply(bytesOf(c.datagram), static_cast<int32_t>(c.datagram.size())), c.result)
+        freshViewerLink();
+        EXPECT_EQ(testViewer().parseViewerReply(bytesOf(c.datagram), static_cast<int32_t>(c.datagram.size())), c.result)
             << c.datagram;
-        EXPECT_EQ(viewerLink.ackCounter.load(), c.ack) << c.datagram;
-        EXPECT_EQ(viewerLink.waitRequested.load(), c.wait) << c.datagram;
+        EXPECT_EQ(testViewer().ackNumber(), c.ack) << c.datagram;
+        EXPECT_EQ(testViewer().waitRequested(), c.wait) << c.datagram;
     }
-    resetViewerLink();
+    freshViewerLink();
 }
 
 TEST(ViewerReply, HexDigits) {
@@ -65,7 +66,7 @@ TEST_F(ViewerLink, SocketSetUpFailuresGiveTheirCodes) {
                           {false, platform::UdpOpenResult::AddressFailed, -4},
                           {false, platform::UdpOpenResult::Ok, 0}};
     for (const auto& c : cases) {
-        resetViewerLink();
+        freshViewerLink();
         net.failStartup = c.startupFails;
         net.failOpen = c.open;
         prompter.answer(platform::Answer::Retry);  // one Retry, then Cancel
@@ -73,8 +74,8 @@ TEST_F(ViewerLink, SocketSetUpFailuresGiveTheirCodes) {
         auto boxes = prompter.boxesSeen();
         if (c.code == 0) {
             EXPECT_EQ(r, 0);
-            EXPECT_NE(viewerLink.MyPort.load(), 0);
-            EXPECT_TRUE(viewerLink.viewerSocket);
+            EXPECT_NE(testViewer().myPort(), 0);
+            EXPECT_TRUE(testViewer().hasSocket());
             prompter.answers.clear();
         } else {
             EXPECT_EQ(r, 2) << c.code;
@@ -83,8 +84,8 @@ TEST_F(ViewerLink, SocketSetUpFailuresGiveTheirCodes) {
             EXPECT_EQ(boxes[1].text, text);
             EXPECT_EQ(boxes[1].caption, "Error");
             EXPECT_EQ(boxes[1].buttons, platform::Buttons::RetryCancel);
-            EXPECT_FALSE(viewerLink.viewerSocket);
-            EXPECT_EQ(viewerLink.MyPort.load(), 0);
+            EXPECT_FALSE(testViewer().hasSocket());
+            EXPECT_EQ(testViewer().myPort(), 0);
         }
         prompter.boxes.clear();
     }
@@ -99,8 +100,8 @@ TEST_F(ViewerLink, RetryReadsTheSettingsAgain) {
     net.failOpen = platform::UdpOpenResult::Ok;
     settings("IpAddr=127.0.0.1\nUdpPort=9001\n");
     EXPECT_EQ(openViewerLink(), 0);
-    EXPECT_EQ(viewerLink.viewerAddress, "127.0.0.1");
-    EXPECT_EQ(viewerLink.UdpPortOV.load(), 9001);
+    EXPECT_EQ(testViewer().address(), "127.0.0.1");
+    EXPECT_EQ(testViewer().viewerPort(), 9001);
 }
 
 TEST_F(ViewerLink, BindsToLoopbackOnlyForALoopbackViewer) {
@@ -113,7 +114,7 @@ TEST_F(ViewerLink, BindsToLoopbackOnlyForALoopbackViewer) {
                           {"192.168.1.20", platform::IPV4_ANY},
                           {"not an address", platform::IPV4_ANY}};
     for (const auto& c : cases) {
-        resetViewerLink();
+        freshViewerLink();
         settings(std::string("IpAddr=") + c.ip + "\n");
         openLink();
         ASSERT_FALSE(net.binds().empty());
@@ -125,17 +126,17 @@ TEST_F(ViewerLink, BindsToLoopbackOnlyForALoopbackViewer) {
 TEST_F(ViewerLink, EnvelopesAreNumberedFromOneAndWrapAfterFFFF) {
     openLink();
     startViewer();
-    sendLogLine("000012345;4200100017;1;12.5;2;-3");
-    EXPECT_EQ(viewerLink.msgCounter.load(), 1);
+    testViewer().sendLogLine("000012345;4200100017;1;12.5;2;-3");
+    EXPECT_EQ(testViewer().envelopeNumber(), 1);
     EXPECT_EQ(sentLines(), std::vector<std::string>{"000012345;4200100017;1;12.5;2;-3"});
-    viewerLink.msgCounter = 0xFFFE;
-    sendLogLine("a");
-    sendLogLine("b");
-    EXPECT_EQ(viewerLink.msgCounter.load(), 0);
+    testViewer().setEnvelopeNumber(0xFFFE);
+    testViewer().sendLogLine("a");
+    testViewer().sendLogLine("b");
+    EXPECT_EQ(testViewer().envelopeNumber(), 0);
     EXPECT_EQ(sim->counts().good, 3u);
     EXPECT_EQ(sim->counts().lines, 3u);
     EXPECT_EQ(countLines("send_UDP retry"), 0);
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 1);
+    EXPECT_EQ(testViewer().alive(), 1);
     EXPECT_LT(clock.elapsed(), 10u) << "each answer is taken as it comes";
 }
 
@@ -144,12 +145,12 @@ TEST_F(ViewerLink, EnvelopeBytesAndUdpLog) {
     testFlags().setLogFolder(dataFolder());
     openLink();
     startViewer();
-    sendLogLine("000012345;4200100017;1;12.5;2;-3");
+    testViewer().sendLogLine("000012345;4200100017;1;12.5;2;-3");
     EXPECT_EQ(fs.get("/opt/zor/UDP.LOG"), "\r\n>1SF0001,T;000012345;4200100017;1;12.5;2;-3;$4507");
     std::string head = ">1SF0002,T;x";
     char crc[8];
     snprintf(crc, sizeof crc, "%04X", crc16(bytesOf(head), head.size()));
-    sendLogLine("x");
+    testViewer().sendLogLine("x");
     EXPECT_EQ(fs.get("/opt/zor/UDP.LOG"),
               "\r\n>1SF0001,T;000012345;4200100017;1;12.5;2;-3;$4507\r\n" + head + ";$" + crc);
 }
@@ -158,11 +159,11 @@ TEST_F(ViewerLink, ALineLongerThanTheEnvelopeIsRefusedWhole) {
     openLink();
     startViewer();
     std::string fits(LOG_LINE_MAX, 'a'), tooLong(LOG_LINE_MAX + 1, 'b');
-    sendLogLine(tooLong.c_str());
-    EXPECT_EQ(viewerLink.msgCounter.load(), 0);
+    testViewer().sendLogLine(tooLong.c_str());
+    EXPECT_EQ(testViewer().envelopeNumber(), 0);
     EXPECT_EQ(sim->counts().good + sim->counts().bad, 0u);
     EXPECT_EQ(countLines("Log line of 1021 characters is too long for the viewer, not sent"), 1);
-    sendLogLine(fits.c_str());
+    testViewer().sendLogLine(fits.c_str());
     EXPECT_EQ(sentLines(), std::vector<std::string>{fits});
 }
 
@@ -171,10 +172,10 @@ TEST_F(ViewerLink, UnansweredAttemptsThenGiveUp) {
     orvane::Options o;
     o.silent = true;
     startViewer(o);
-    viewerLink.viewerAlive = 1;
-    sendLogLine("lost");
+    testViewer().setAlive(true);
+    testViewer().sendLogLine("lost");
     EXPECT_EQ(countLines("send_UDP retry"), SEND_ATTEMPTS);
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    EXPECT_EQ(testViewer().alive(), 0);
     EXPECT_EQ(sim->counts().good, 5u) << "the same envelope in every attempt";
     EXPECT_EQ(sim->counts().repeated, 4u);
     EXPECT_GE(clock.elapsed(), 5u * ATTEMPT_MIN_MS);
@@ -186,11 +187,11 @@ TEST_F(ViewerLink, AnIgnoredAttemptIsSentAgain) {
     orvane::Options o;
     o.ignoreEvery = 1;  // the first arrival of every envelope goes unanswered
     startViewer(o);
-    sendLogLine("one");
-    sendLogLine("two");
+    testViewer().sendLogLine("one");
+    testViewer().sendLogLine("two");
     EXPECT_EQ(countLines("send_UDP retry"), 2);
     EXPECT_EQ(sentLines(), (std::vector<std::string>{"one", "two"}));
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 1);
+    EXPECT_EQ(testViewer().alive(), 1);
     EXPECT_GE(clock.elapsed(), 2u * ATTEMPT_MIN_MS);
 }
 
@@ -216,7 +217,7 @@ TEST_F(ViewerLink, AWaitRequestPausesHalfASecondAndRestartsTheCount) {
             }
         }
     });
-    sendLogLine("busy");
+    testViewer().sendLogLine("busy");
     ASSERT_EQ(arrivals.size(), 2u);
     // The WAIT is taken the moment it comes, the envelope goes again exactly
     // 500 ms later, after the viewer's look of that millisecond, so the
@@ -243,9 +244,9 @@ TEST_F(ViewerLink, AWaitRequestFollowedBySilenceEndsAfterFourMoreAttempts) {
             viewerSock->sendTo("<1SF0001,C;WAIT;", 16, from);
         }
     });
-    sendLogLine("x");
+    testViewer().sendLogLine("x");
     EXPECT_EQ(countLines("send_UDP retry"), 4);
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    EXPECT_EQ(testViewer().alive(), 0);
     stopTimers();
 }
 
@@ -255,7 +256,7 @@ TEST_F(ViewerLink, ABreakEndsAWaitRequest) {
     o.waitEvery = 1;
     startViewer(o);
     jobBlock.cancelRequested = 1;
-    sendLogLine("x");
+    testViewer().sendLogLine("x");
     EXPECT_TRUE(sentLines().empty());
     EXPECT_LT(clock.elapsed(), WAIT_REQUEST_PAUSE_MS);
     jobBlock.cancelRequested = 0;
@@ -267,10 +268,10 @@ TEST_F(ViewerLink, UdpDisabledSendsNothingButLogs) {
     openLink();
     startViewer();
     testFlags().udpEnabled = 0;
-    viewerLink.viewerAlive = 1;
-    sendLogLine("quiet");
+    testViewer().setAlive(true);
+    testViewer().sendLogLine("quiet");
     EXPECT_EQ(sim->counts().good, 0u);
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    EXPECT_EQ(testViewer().alive(), 0);
     EXPECT_NE(fs.get("/opt/zor/UDP.LOG").find(">1SF0001,T;quiet;$"), std::string::npos);
     EXPECT_EQ(clock.elapsed(), 0u);
 }
@@ -278,11 +279,11 @@ TEST_F(ViewerLink, UdpDisabledSendsNothingButLogs) {
 TEST_F(ViewerLink, WithoutASocketEveryLineTakesFiveFullAttempts) {
     net.failOpen = platform::UdpOpenResult::CreateFailed;
     EXPECT_EQ(openViewerLink(), 2);  // Cancel
-    EXPECT_EQ(sendDatagram(bytesOf("x"), 1), -1);
-    viewerLink.viewerAlive = 1;
-    sendLogLine("nowhere");
+    EXPECT_EQ(testViewer().sendDatagram(bytesOf("x"), 1), -1);
+    testViewer().setAlive(true);
+    testViewer().sendLogLine("nowhere");
     EXPECT_EQ(countLines("send_UDP retry"), 5);
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    EXPECT_EQ(testViewer().alive(), 0);
     EXPECT_GE(clock.elapsed(), 5u * ATTEMPT_MIN_MS);
 }
 
@@ -302,10 +303,10 @@ TEST_F(ViewerLink, AcknowledgementsOfOtherNumbersAreIgnored) {
             if (seen == 2) viewerSock->sendTo("<1SF0001,T;OK;x", 15, from);
         }
     });
-    sendLogLine("x");
+    testViewer().sendLogLine("x");
     EXPECT_EQ(seen, 2);
     EXPECT_EQ(countLines("send_UDP retry"), 1);
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 1);
+    EXPECT_EQ(testViewer().alive(), 1);
     stopTimers();
 }
 
@@ -324,19 +325,19 @@ TEST_F(ViewerLink, OnlyTheViewersAddressAndPortCount) {
                           {{platform::IPV4_LOOPBACK, 8080}, true}};
     for (const auto& c : cases) {
         for (const char* datagram : {"<1SF0001,T;OK;x", "<1SF0001,C;WAIT;"}) {
-            resetViewerLink();
-            lastViewerPort = 8080;
+            freshViewerLink();
+            testViewer().setLastViewerPort(8080);
             openLink();
-            lastViewerPort = 7000;  // a mark: only the viewer's datagram replaces it
-            net.inject({platform::IPV4_LOOPBACK, viewerLink.MyPort.load()}, c.from, datagram);
-            pollViewer();
+            testViewer().setLastViewerPort(7000);  // a mark: only the viewer's datagram replaces it
+            net.inject({platform::IPV4_LOOPBACK, testViewer().myPort()}, c.from, datagram);
+            testViewer().pollViewer();
             const std::string what = platform::formatIpv4(c.from.ip) + ":" + std::to_string(c.from.port) + " " + datagram;
-            EXPECT_EQ(viewerLink.viewerAlive.load(), c.counts ? 1 : 0) << what;
-            EXPECT_EQ(lastViewerPort.load(), c.counts ? 8080u : 7000u) << what;
+            EXPECT_EQ(testViewer().alive(), c.counts ? 1 : 0) << what;
+            EXPECT_EQ(testViewer().lastViewerPort(), c.counts ? 8080u : 7000u) << what;
             const bool wait = datagram[9] == 'C';
-            EXPECT_EQ(viewerLink.ackCounter.load(), c.counts && !wait ? 1 : ACK_NONE) << what;
-            EXPECT_EQ(viewerLink.waitRequested.load(), c.counts && wait ? 1 : 0) << what;
-            EXPECT_EQ(viewerLink.foreignDatagrams.load(), c.counts ? 0u : 1u) << what;
+            EXPECT_EQ(testViewer().ackNumber(), c.counts && !wait ? 1 : ACK_NONE) << what;
+            EXPECT_EQ(testViewer().waitRequested(), c.counts && wait ? 1 : 0) << what;
+            EXPECT_EQ(testViewer().foreignDatagrams(), c.counts ? 0u : 1u) << what;
         }
     }
     EXPECT_EQ(countLines("Datagram from 10.0.0.1:4000 dropped (not the viewer)"), 2);
@@ -358,7 +359,7 @@ TEST_F(ViewerLink, ForgedAnswersFromAnotherPortNeitherDeliverNorStall) {
     for (const auto& c : cases) {
         stopTimers();
         sim.reset();
-        resetViewerLink();
+        freshViewerLink();
         debugLines();
         window.lines.clear();  // only this case's lines count
         openLink();
@@ -367,15 +368,15 @@ TEST_F(ViewerLink, ForgedAnswersFromAnotherPortNeitherDeliverNorStall) {
         startViewer(o);
         every(1, [&] {
             char text[32];
-            snprintf(text, sizeof text, c.reply.c_str(), viewerLink.msgCounter.load());
-            net.inject({platform::IPV4_LOOPBACK, viewerLink.MyPort.load()}, c.forger, text);
+            snprintf(text, sizeof text, c.reply.c_str(), testViewer().envelopeNumber());
+            net.inject({platform::IPV4_LOOPBACK, testViewer().myPort()}, c.forger, text);
         });
         const uint64_t before = clock.elapsed();
-        viewerLink.viewerAlive = 1;
-        sendLogLine("x");
+        testViewer().setAlive(true);
+        testViewer().sendLogLine("x");
         const std::string what = platform::formatIpv4(c.forger.ip) + ":" + std::to_string(c.forger.port) + " " + c.reply;
         if (c.viewerSilent) {
-            EXPECT_EQ(viewerLink.viewerAlive.load(), 0) << what << ": a forged acknowledgement delivered nothing";
+            EXPECT_EQ(testViewer().alive(), 0) << what << ": a forged acknowledgement delivered nothing";
             EXPECT_EQ(countLines("send_UDP retry"), SEND_ATTEMPTS) << what;
         } else {
             EXPECT_EQ(sentLines(), std::vector<std::string>{"x"}) << what;
@@ -389,11 +390,11 @@ TEST_F(ViewerLink, AFloodFromElsewhereDoesNotHideTheViewersAnswers) {
     // the viewer's answer.
     openLink();
     startViewer();
-    const UdpAddress me{platform::IPV4_LOOPBACK, viewerLink.MyPort.load()};
+    const UdpAddress me{platform::IPV4_LOOPBACK, testViewer().myPort()};
     every(1, [&] {
         for (int i = 0; i < 500; ++i) net.inject(me, {0x7F000002, 4000}, "junk");
     });
-    for (int i = 0; i < 20; ++i) sendLogLine("line");
+    for (int i = 0; i < 20; ++i) testViewer().sendLogLine("line");
     EXPECT_EQ(sentLines().size(), 20u);
     EXPECT_EQ(countLines("send_UDP retry"), 0);
     EXPECT_LT(clock.elapsed(), 100u) << "each answer still comes within a few ms";
@@ -401,25 +402,25 @@ TEST_F(ViewerLink, AFloodFromElsewhereDoesNotHideTheViewersAnswers) {
 
 TEST_F(ViewerLink, ReceiveErrorsAreReportedOncePerChange) {
     openLink();
-    const uint16_t my = viewerLink.MyPort.load();
+    const uint16_t my = testViewer().myPort();
     const int codes[] = {10054, 10054, 10040, 10054, 10054};
     for (int code : codes) {
         net.failReceives(my, code, 1);
-        pollViewer();
+        testViewer().pollViewer();
     }
     EXPECT_EQ(debugLines(), (std::vector<std::string>{"recvfrom Error=10054", "recvfrom Error=10040",
                                                       "recvfrom Error=10054"}));
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    EXPECT_EQ(testViewer().alive(), 0);
 }
 
 TEST_F(ViewerLink, SendDatagramResults) {
     openLink();
     startViewer();
-    EXPECT_EQ(sendDatagram(bytesOf("abc"), 0), 0);
-    EXPECT_EQ(sendDatagram(bytesOf("abc"), -3), 0);
-    EXPECT_EQ(sendDatagram(bytesOf("abc"), 3), 0);
-    net.shortSends(viewerLink.MyPort.load(), true);
-    EXPECT_EQ(sendDatagram(bytesOf("abc"), 3), -2);
+    EXPECT_EQ(testViewer().sendDatagram(bytesOf("abc"), 0), 0);
+    EXPECT_EQ(testViewer().sendDatagram(bytesOf("abc"), -3), 0);
+    EXPECT_EQ(testViewer().sendDatagram(bytesOf("abc"), 3), 0);
+    net.shortSends(testViewer().myPort(), true);
+    EXPECT_EQ(testViewer().sendDatagram(bytesOf("abc"), 3), -2);
     sim->serve();
     EXPECT_EQ(sim->counts().bad, 2u);
 }
@@ -428,8 +429,8 @@ TEST_F(ViewerLink, ADestinationThatIsNotAnAddressReachesNothing) {
     settings("IpAddr=viewer.local\n");
     openLink();
     startViewer();
-    EXPECT_EQ(sendDatagram(bytesOf("abc"), 3), -2);
-    sendLogLine("x");
+    EXPECT_EQ(testViewer().sendDatagram(bytesOf("abc"), 3), -2);
+    testViewer().sendLogLine("x");
     EXPECT_EQ(sim->counts().good, 0u);
     EXPECT_EQ(countLines("send_UDP retry"), 5);
 }

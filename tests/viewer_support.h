@@ -7,6 +7,7 @@
 #include "platform/memory_network.h"
 #include "platform/recording_launcher.h"
 #include "telemetry/viewer_line_writer.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 #include "test_support.h"
 
@@ -20,7 +21,7 @@ class ViewerFixture : public ProcessFixture {
 protected:
     void SetUp() override {
         ProcessFixture::SetUp();
-        resetViewerLink();
+        freshViewerLink();
         platform::setNetwork(&net);
         platform::setProcesses(&launcher);
         testFlags().udpEnabled = 1;
@@ -28,7 +29,7 @@ protected:
     void TearDown() override {
         stopTimers();
         sim.reset();
-        resetViewerLink();
+        freshViewerLink();
         platform::setProcesses(nullptr);
         platform::setNetwork(nullptr);
         ProcessFixture::TearDown();
@@ -55,7 +56,7 @@ protected:
     void viewerUp() {
         openLink();
         startViewer();
-        every(100, [] { pollViewer(); });
+        every(100, [] { testViewer().pollViewer(); });
         launcher.onStart = [this](const std::vector<std::string>& argv) {
             orvane::Options o;
             std::string err;
@@ -96,7 +97,7 @@ protected:
     platform::RecordingLauncher launcher;
     std::unique_ptr<orvane::Viewer> sim;
     // Decoded telemetry as the jobs send it: viewer lines through the link.
-    zor::ViewerLineWriter writer{sendLogLine, app.flags.oldParameters};
+    zor::ViewerLineWriter writer{sendToTestViewer, app.flags.oldParameters};
 
 private:
     std::vector<std::shared_ptr<uint64_t>> timers_;

@@ -38,15 +38,16 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     // answering would otherwise cost every later line its attempts, and its
     // alive messages would set viewerAlive again in between.
     bool lost = false;
+    zor::ViewerLink& link = *ctx.viewer;
     zor::ViewerLineWriter viewer(
-        [&lost](const char* line) {
+        [&lost, &link](const char* line) {
             if (lost) return;
-            sendLogLine(line);
-            lost = viewerLink.ackCounter.load() != static_cast<int32_t>(viewerLink.msgCounter.load());
+            link.sendLogLine(line);
+            lost = !link.lastLineDelivered();
         },
         ctx.flags.oldParameters);
-    int32_t r = walkItem(bytes, len, ctx.decodeEnv(), viewer, [&lost] {
-        return !lost && viewerLink.viewerAlive.load() != 0 && !jobBlock.cancelRequested.load();
+    int32_t r = walkItem(bytes, len, ctx.decodeEnv(), viewer, [&lost, &link] {
+        return !lost && link.alive() && !jobBlock.cancelRequested.load();
     });
     if (r == ITEM_STOPPED) {
         postDebugLine("OvStatus Error");

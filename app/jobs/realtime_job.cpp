@@ -26,7 +26,7 @@ int32_t RealTime(JobBlock& job) {
     if (job.toViewer && startViewerForJob("RealTime", "-") != 0) return zor::toInt(zor::JobResult::ViewerNotReady);
 
     // The viewer, the flight files, or both.
-    zor::ViewerLineWriter lines(sendLogLine, ctx.flags.oldParameters);
+    zor::ViewerLineWriter lines(ctx.viewer->lineSender(), ctx.flags.oldParameters);
     zor::FanOutSink viewer;
     if (job.toViewer) viewer.add(lines);
     if (job.flightSink) viewer.add(*job.flightSink);

@@ -43,6 +43,8 @@ int32_t ReadFromFile(JobBlock& job) {
     if (startViewerForJob("FileRead", "-") != 0)  // not heard from, or a Break during the wait
         return toInt(job.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
 
+    zor::AppContext& ctx = zor::appContext();
+    zor::ViewerLink& viewer = *ctx.viewer;
     zor::ReplayBase base;
     if (length == 0) return toInt(JobResult::Done);
 
@@ -70,7 +72,7 @@ int32_t ReadFromFile(JobBlock& job) {
                 postPercent(static_cast<int32_t>(100 * (j + 1) / length));
                 line[lineLen] = '\0';
                 base.rebaseTimestamp(line);
-                sendLogLine(line);
+                viewer.sendLogLine(line);
             }
             lineLen = 0;
         } else if (lineLen < REPLAY_LINE_SIZE - 1) {
@@ -80,6 +82,6 @@ int32_t ReadFromFile(JobBlock& job) {
     // A line the viewer never acknowledged clears viewerAlive: the replay went
     // on, but the viewer does not hold the whole file. (With "UDP enable"
     // unticked nothing was meant to reach it.)
-    const bool lost = zor::appContext().flags.udpEnabled.load() != 0 && viewerLink.viewerAlive.load() == 0;
+    const bool lost = ctx.flags.udpEnabled.load() != 0 && !viewer.alive();
     return toInt(lost ? JobResult::ViewerLost : JobResult::Done);
 }

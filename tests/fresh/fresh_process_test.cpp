@@ -1,12 +1,14 @@
 // What a process starts with, before anything has set it: this test runs in a
 // program of its own, so no other test (and no reset) can have put the values
 // there.
+#include "../context_access.h"
 #include "app/settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/memory_files.h"
 #include "platform/memory_network.h"
 #include "platform/virtual_clock.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +22,11 @@ TEST(FreshProcess, TheViewerPortIs8080UntilTheViewerIsHeardFrom) {
     platform::setClock(&clock);
     platform::setFiles(&fs);
     platform::setNetwork(&net);
-    EXPECT_EQ(lastViewerPort.load(), 8080u);
-    EXPECT_EQ(readUdpPort(), 8080);
+    EXPECT_EQ(testViewer().lastViewerPort(), 8080u);
+    EXPECT_EQ(readUdpPort(testViewer().lastViewerPort()), 8080);
     ASSERT_EQ(openViewerLink(), 0);
-    EXPECT_EQ(viewerLink.UdpPortOV.load(), 8080) << "where the first lines go";
-    closeViewerLink();
+    EXPECT_EQ(testViewer().viewerPort(), 8080) << "where the first lines go";
+    testViewer().close();
     platform::setNetwork(nullptr);
     platform::setFiles(nullptr);
     platform::setClock(nullptr);

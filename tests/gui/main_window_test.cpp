@@ -121,27 +121,27 @@ private slots:
         // The program's own viewer link on an in-memory network.
         platform::MemoryNetwork net;
         platform::setNetwork(&net);
-        resetViewerLink();
+        freshViewerLink();
         installWindowServices();
         auto dlg = openMainWindow();
-        uint16_t port = viewerLink.MyPort.load();
+        uint16_t port = testViewer().myPort();
         QVERIFY(port != 0);
         QCOMPARE(dlg->debugList()->lineAt(1), QStringLiteral("MyPort UDP=%1").arg(port));
         // The timer takes the viewer's datagram (from the port the lines go
         // to): it is alive, and its port is noted.
-        lastViewerPort = 1;
+        testViewer().setLastViewerPort(1);
         QVERIFY(net.inject({platform::IPV4_LOOPBACK, port}, {platform::IPV4_LOOPBACK, 8080}, "<1SF0000,T;OK;xx"));
         dlg->onTimer();
-        QCOMPARE(viewerLink.viewerAlive.load(), 1);
-        QCOMPARE(lastViewerPort.load(), 8080u);
+        QCOMPARE(testViewer().alive(), 1);
+        QCOMPARE(testViewer().lastViewerPort(), 8080u);
         // "Start Orvane" runs the launcher, which finds no viewer here.
         button(*dlg, IDC_START_ORVANE)->click();
         pump();
         QCOMPARE(env->prompter.boxesSeen().back().text, std::string("Orvane.exe not found."));
         QCOMPARE(dlg->debugList()->lines().last(), QString("Error: Orvane.exe not found."));
         dlg.reset();
-        closeViewerLink();
-        resetViewerLink();
+        testViewer().close();
+        freshViewerLink();
         platform::setNetwork(nullptr);
     }
 

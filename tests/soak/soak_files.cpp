@@ -80,15 +80,15 @@ std::vector<std::vector<uint8_t>> messages() {
 
 // The writes of the two logs as a job makes them.
 void writeLogs() {
-    resetViewerLink();
+    freshViewerLink();
     testFlags().saveDebugFile.store(1);
     testFlags().saveUdpFile.store(1);
     testFlags().udpEnabled.store(0);
     sMxMsg s{};
-    zor::ViewerLineWriter writer(sendLogLine, testFlags().oldParameters);
+    zor::ViewerLineWriter writer(sendToTestViewer, testFlags().oldParameters);
     for (const auto& m : messages())
         decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), 4711, false, s, testDecodeEnv(), writer);
-    for (int i = 0; i < 5; ++i) sendLogLine(("000000" + std::to_string(100 + i) + ";4200100017;1;8;1;126").c_str());
+    for (int i = 0; i < 5; ++i) testViewer().sendLogLine(("000000" + std::to_string(100 + i) + ";4200100017;1;8;1;126").c_str());
     testFlags().saveDebugFile.store(0);
     testFlags().saveUdpFile.store(0);
 }
@@ -197,8 +197,8 @@ public:
         for (int i = 1; i <= 20; ++i) text += std::to_string(5000 + 100 * i) + ";4200100017;1;8;1;" + std::to_string(i) + "\r\n";
         p_.put(src, text);
         jobBlock.path = src;
-        resetViewerLink();
-        clock_.schedule(1, [] { viewerLink.viewerAlive.store(1); });
+        freshViewerLink();
+        clock_.schedule(1, [] { testViewer().setAlive(true); });
         testFlags().saveUdpFile.store(1);
         testFlags().udpEnabled.store(0);
         jobBlock.cancelRequested.store(0);
@@ -207,7 +207,7 @@ public:
         ++t_.runs;
         t_.outcome(stage + " replay", r);
         if (r != 0) t_.problem(stage + ": the replay stopped with " + std::to_string(r));
-        if (viewerLink.msgCounter.load() != 20) t_.problem(stage + ": the replay did not send every line");
+        if (testViewer().envelopeNumber() != 20) t_.problem(stage + ": the replay did not send every line");
         boxes();
     }
 
@@ -357,7 +357,7 @@ Tally filesSoak(const Options& o) {
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);
     platform::setClock(nullptr);
-    resetViewerLink();
+    freshViewerLink();
     resetSettings();
     return t;
 }

@@ -20,6 +20,7 @@
 #include "platform/virtual_clock.h"
 #include "app/jobs/jobs.h"
 #include "store/download.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 #include "vantrel/in_process.h"
 #include "vantrel/unit.h"
@@ -65,7 +66,7 @@ std::vector<std::string> referenceExport(uint32_t entry) {
     {
         vantrel::SimulatedLink link(clock, demo());
         FreshContext fresh;
-        resetViewerLink();
+        freshViewerLink();
         resetSettings();
         openViewerLink();
         orvane::Options o;
@@ -82,7 +83,7 @@ std::vector<std::string> referenceExport(uint32_t entry) {
         clock.schedule(1, serve);
         // The viewer program "starts" and is alive at once.
         files.put("/opt/zor/bin/Orvane.exe", "program");
-        launcher.onStart = [](const std::vector<std::string>&) { viewerLink.viewerAlive.store(1); };
+        launcher.onStart = [](const std::vector<std::string>&) { testViewer().setAlive(true); };
         testFlags().udpEnabled.store(1);
         if (TaskUpdate(jobBlock) == 0) {
             jobBlock.category = CAT_TELEMETRY;
@@ -92,7 +93,7 @@ std::vector<std::string> referenceExport(uint32_t entry) {
         testFlags().udpEnabled.store(0);
         *active = false;
         clock.advance(10);
-        resetViewerLink();
+        freshViewerLink();
     }
     platform::setPrompter(nullptr);
     platform::setProcesses(nullptr);
@@ -209,7 +210,7 @@ public:
 
     // orvane-sim, the viewer socket and the window's 100 ms poll of it.
     bool startViewer(Tally& t) {
-        resetViewerLink();
+        freshViewerLink();
         resetSettings();
         if (openViewerLink() != 0) {
             t.problem("the viewer socket could not be opened");
@@ -217,7 +218,7 @@ public:
         }
         viewerOut = dir + "/received.log";
         if (!viewer.start({buildPath("tools/orvane-sim"), "--port", "0", "--quiet", "--out", viewerOut,
-                           "--QAlive=127.0.0.1:" + std::to_string(viewerLink.MyPort.load())},
+                           "--QAlive=127.0.0.1:" + std::to_string(testViewer().myPort())},
                           systest::Child::Err::Merge) ||
             systest::listeningPort(viewer.readLine(10000)) == 0) {
             t.problem("orvane-sim did not start");
@@ -227,7 +228,7 @@ public:
         polling = true;
         poller = std::thread([this] {
             while (polling.load()) {
-                pollViewer();
+                testViewer().pollViewer();
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
@@ -243,7 +244,7 @@ public:
         }
         int rc = viewer.stop();
         platform::setProcesses(nullptr);
-        resetViewerLink();
+        freshViewerLink();
         return rc;
     }
 

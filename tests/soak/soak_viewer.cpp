@@ -20,6 +20,7 @@
 #include "platform/memory_files.h"
 #include "platform/test_prompter.h"
 #include "platform/udp.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 #include <atomic>
@@ -147,12 +148,12 @@ Tally viewerSoak(const Options& o) {
 
     for (const Mode& m : modes) {
         resetSettings();
-        resetViewerLink();
+        freshViewerLink();
         if (openViewerLink() != 0) {
             t.problem("the viewer socket could not be opened");
             break;
         }
-        const uint16_t myPort = viewerLink.MyPort.load();
+        const uint16_t myPort = testViewer().myPort();
         const std::string out = dir + "/" + m.name + ".log";
         std::vector<std::string> args = {buildPath("tools/orvane-sim"), "--port", "0", "--quiet", "--out", out,
                                          "--QAlive=127.0.0.1:" + std::to_string(myPort)};
@@ -167,7 +168,7 @@ Tally viewerSoak(const Options& o) {
             t.problem("orvane-sim did not say its port: " + viewer.rest());
             break;
         }
-        viewerLink.UdpPortOV.store(viewerPort);
+        testViewer().setViewerPort(viewerPort);
         const double seconds = m.silent ? m.lines * 12.0 + 5 : m.lines * 1.5 + 20;
         if (!sprayer.start({platform::realFiles().executablePath(), "--spray", "127.0.0.1:" + std::to_string(myPort), "--forge-from",
                             "127.0.0.2", "--seconds", std::to_string(seconds)})) {
@@ -185,8 +186,8 @@ Tally viewerSoak(const Options& o) {
         std::atomic<uint32_t> badPortSeen{0};
         std::thread windowThread([&] {
             while (!stop.load()) {
-                pollViewer();
-                if (lastViewerPort.load() == sprayForeign) badPortSeen.fetch_add(1);
+                testViewer().pollViewer();
+                if (testViewer().lastViewerPort() == sprayForeign) badPortSeen.fetch_add(1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
@@ -200,13 +201,13 @@ Tally viewerSoak(const Options& o) {
             char line[96];
             snprintf(line, sizeof line, "%09d;4200100017;1;8;1;%d", 1000 * (i + 1), 120 + i % 17);
             const uint32_t t0 = platform::clock().tickMs();
-            sendLogLine(line);
+            testViewer().sendLogLine(line);
             const uint32_t took = platform::clock().tickMs() - t0;
-            if (lastViewerPort.load() == sprayForeign) badPortSeen.fetch_add(1);
+            if (testViewer().lastViewerPort() == sprayForeign) badPortSeen.fetch_add(1);
             // Delivered exactly when the acknowledgement of this envelope was
             // taken (viewerAlive cannot tell: junk from the viewer's own
             // address sets it again at once).
-            if (viewerLink.ackCounter.load() == static_cast<int32_t>(viewerLink.msgCounter.load())) {
+            if (testViewer().ackNumber() == static_cast<int32_t>(testViewer().envelopeNumber())) {
                 delivered.push_back(line);
                 if (m.silent) t.problem(m.name + ": line " + std::to_string(i + 1) + " acknowledged although the viewer is silent");
             } else {
@@ -228,7 +229,7 @@ Tally viewerSoak(const Options& o) {
         t.outcome(m.name + " given up", givenUp);
 
         if (badPortSeen.load()) t.problem(m.name + ": lastViewerPort was taken from the foreign sender");
-        if (viewerLink.foreignDatagrams.load() == 0) t.problem(m.name + ": no datagram of the foreign address was seen");
+        if (testViewer().foreignDatagrams() == 0) t.problem(m.name + ": no datagram of the foreign address was seen");
         // Every line counted as delivered was received by the viewer, in order.
         std::vector<std::string> got = linesOf(readWhole(out));
         size_t g = 0;
@@ -241,10 +242,10 @@ Tally viewerSoak(const Options& o) {
         }
         if (!m.silent && static_cast<int>(delivered.size()) < m.lines)
             t.notes += m.name + ": " + std::to_string(m.lines - delivered.size()) + " lines given up; ";
-        t.notes += m.name + ": " + std::to_string(viewerLink.foreignDatagrams.load()) + " foreign datagrams dropped; ";
+        t.notes += m.name + ": " + std::to_string(testViewer().foreignDatagrams()) + " foreign datagrams dropped; ";
         fprintf(stderr, "zor-soak: viewer %s done\n", m.name.c_str());
     }
-    resetViewerLink();
+    freshViewerLink();
     resetSettings();
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);

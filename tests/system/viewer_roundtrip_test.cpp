@@ -27,12 +27,12 @@ protected:
 
 TEST_F(RealUdp, Acknowledgement) {
     start();
-    sendLogLine("000000000;4200100017;1;Voltage;V");
-    sendLogLine("000000001;4200100017;1;12.5");
+    testViewer().sendLogLine("000000000;4200100017;1;Voltage;V");
+    testViewer().sendLogLine("000000001;4200100017;1;12.5");
     EXPECT_EQ(sentLines(), (std::vector<std::string>{"000000000;4200100017;1;Voltage;V", "000000001;4200100017;1;12.5"}));
     EXPECT_EQ(countLines("send_UDP retry"), 0);
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 1);
-    EXPECT_EQ(lastViewerPort.load(), sim->port());
+    EXPECT_EQ(testViewer().alive(), 1);
+    EXPECT_EQ(testViewer().lastViewerPort(), sim->port());
     EXPECT_LT(clock.elapsed(), 20u);
 }
 
@@ -40,9 +40,9 @@ TEST_F(RealUdp, WaitRequest) {
     orvane::Options o;
     o.waitEvery = 2;
     start(o);
-    sendLogLine("a");
-    sendLogLine("b");  // answered WAIT, then acknowledged after 500 ms
-    sendLogLine("c");
+    testViewer().sendLogLine("a");
+    testViewer().sendLogLine("b");  // answered WAIT, then acknowledged after 500 ms
+    testViewer().sendLogLine("c");
     EXPECT_EQ(sentLines(), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(sim->counts().waits, 1u);
     EXPECT_EQ(countLines("send_UDP retry"), 0);
@@ -54,22 +54,22 @@ TEST_F(RealUdp, IgnoredAttempts) {
     orvane::Options o;
     o.ignoreEvery = 1;
     start(o);
-    sendLogLine("a");
-    sendLogLine("b");
+    testViewer().sendLogLine("a");
+    testViewer().sendLogLine("b");
     EXPECT_EQ(sentLines(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(sim->counts().ignored, 2u);
     EXPECT_EQ(countLines("send_UDP retry"), 2);
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 1);
+    EXPECT_EQ(testViewer().alive(), 1);
 }
 
 TEST_F(RealUdp, GiveUpAfterFiveAttempts) {
     orvane::Options o;
     o.silent = true;
     start(o);
-    viewerLink.viewerAlive = 1;
-    sendLogLine("unheard");
+    testViewer().setAlive(true);
+    testViewer().sendLogLine("unheard");
     EXPECT_EQ(countLines("send_UDP retry"), 5);
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    EXPECT_EQ(testViewer().alive(), 0);
     EXPECT_EQ(sim->counts().good, 5u);
     EXPECT_EQ(sim->counts().repeated, 4u);
     EXPECT_GE(clock.elapsed(), 5u * ATTEMPT_MIN_MS);
@@ -77,11 +77,11 @@ TEST_F(RealUdp, GiveUpAfterFiveAttempts) {
 
 TEST_F(RealUdp, NoSocket) {
     start();
-    resetViewerLink();  // as after Cancel at start-up
-    viewerLink.viewerAlive = 1;
-    sendLogLine("nowhere");
+    freshViewerLink();  // as after Cancel at start-up
+    testViewer().setAlive(true);
+    testViewer().sendLogLine("nowhere");
     EXPECT_EQ(countLines("send_UDP retry"), 5);
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
+    EXPECT_EQ(testViewer().alive(), 0);
     EXPECT_EQ(sim->counts().good + sim->counts().bad, 0u);
 }
 
@@ -90,12 +90,12 @@ TEST_F(RealUdp, DatagramsFromAnotherAddressAreDropped) {
     std::unique_ptr<platform::UdpSocket> other;
     ASSERT_EQ(platform::realNetwork().open({0x7F000002, 0}, other), platform::UdpOpenResult::Ok);  // 127.0.0.2
     const std::string fake = "<1SF0001,T;OK;x";
-    other->sendTo(fake.data(), fake.size(), {platform::IPV4_LOOPBACK, viewerLink.MyPort.load()});
-    lastViewerPort = 8080;
-    pollViewer();
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 0);
-    EXPECT_EQ(viewerLink.foreignDatagrams.load(), 1u);
-    EXPECT_EQ(lastViewerPort.load(), 8080u);
+    other->sendTo(fake.data(), fake.size(), {platform::IPV4_LOOPBACK, testViewer().myPort()});
+    testViewer().setLastViewerPort(8080);
+    testViewer().pollViewer();
+    EXPECT_EQ(testViewer().alive(), 0);
+    EXPECT_EQ(testViewer().foreignDatagrams(), 1u);
+    EXPECT_EQ(testViewer().lastViewerPort(), 8080u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/recording_launcher.h"
 #include "platform/test_prompter.h"
+#include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 #include "vantrel/live_stream.h"
 #include "vantrel/pty_server.h"
@@ -36,7 +37,7 @@ protected:
         resetStatusChannel();
         resetJobRunner();
         resetSettings();
-        resetViewerLink();
+        freshViewerLink();
         testFlags().udpEnabled = 1;
         platform::setFiles(&fs);
         platform::setStatusWindow(&window);
@@ -77,7 +78,7 @@ protected:
         unit.setLiveSource(nullptr);
         loop.processPending();
         testLink().closeAdapter();
-        resetViewerLink();
+        freshViewerLink();
         platform::setProcesses(nullptr);
         platform::setPrompter(nullptr);
         platform::setStatusWindow(nullptr);
@@ -93,7 +94,7 @@ protected:
         auto limit = Clock::now() + std::chrono::seconds(20);
         while (!until() && Clock::now() < limit) {
             loop.waitAndProcess(5);
-            pollViewer();
+            testViewer().pollViewer();
             if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
         }
     }

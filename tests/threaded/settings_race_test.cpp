@@ -17,8 +17,8 @@ TEST(SettingsRace, FirstBuildFromTwoThreads) {
         resetSettings();
         std::vector<int32_t> codes(2);
         std::vector<int32_t> ports(2);
-        std::thread a([&] { codes[0] = buildSettingsPath(); ports[0] = readUdpPort(); });
-        std::thread b([&] { codes[1] = buildSettingsPath(); ports[1] = readUdpPort(); });
+        std::thread a([&] { codes[0] = buildSettingsPath(); ports[0] = readUdpPort(8080); });
+        std::thread b([&] { codes[1] = buildSettingsPath(); ports[1] = readUdpPort(8080); });
         a.join();
         b.join();
         EXPECT_EQ(codes[0] + codes[1], 1);  // one built it (0), the other found it built (1)

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         resetStatusChannel();
         resetSettings();
-        resetViewerLink();
+        freshViewerLink();
         testFlags().udpEnabled = 1;
         platform::setFiles(&fs);
         platform::setStatusWindow(&window);
@@ -50,7 +50,7 @@ protected:
         stopSim = true;
         if (simThread.joinable()) simThread.join();
         loop.processPending();
-        resetViewerLink();
+        freshViewerLink();
         platform::setProcesses(nullptr);
         platform::setStatusWindow(nullptr);
         platform::setFiles(nullptr);
@@ -59,7 +59,7 @@ protected:
     // 100 ms timer's poll, here every millisecond to make the two threads meet.
     void windowUntil(const std::atomic<bool>& done) {
         while (!done.load()) {
-            pollViewer();
+            testViewer().pollViewer();
             loop.waitAndProcess(1);
         }
         loop.processPending();
@@ -78,7 +78,7 @@ TEST_F(SharedLink, EveryLineArrivesOnceAndInOrder) {
     constexpr int N = 400;
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        for (int i = 1; i <= N; ++i) sendLogLine(("line " + std::to_string(i)).c_str());
+        for (int i = 1; i <= N; ++i) testViewer().sendLogLine(("line " + std::to_string(i)).c_str());
         done = true;
     });
     windowUntil(done);
@@ -86,7 +86,7 @@ TEST_F(SharedLink, EveryLineArrivesOnceAndInOrder) {
     std::vector<std::string> expect;
     for (int i = 1; i <= N; ++i) expect.push_back("line " + std::to_string(i));
     EXPECT_EQ(sim->lines(), expect);
-    EXPECT_EQ(viewerLink.viewerAlive.load(), 1);
+    EXPECT_EQ(testViewer().alive(), 1);
     EXPECT_EQ(sim->counts().good, static_cast<uint64_t>(N)) << "no attempt went unanswered";
 }
 
