@@ -1,7 +1,8 @@
-// The application context: the objects with state that the jobs work on,
-// owned in one place. Each front end builds one in its main and hands it to
+// The application context: the objects with state that the jobs work on, and
+// the job runner, owned in one place. Each front end builds one in its main and hands it to
 // the job bodies; a test builds a fresh one instead of putting globals back.
 #pragma once
+#include "app/job_runner.h"
 #include "link/link_session.h"
 #include "store/card_store.h"
 
@@ -13,9 +14,16 @@ namespace zor {
 
 // The parts are held by pointer so that a test can put a fresh one in place
 // (a new link session when it swaps the simulated unit); they are never null.
+// The job runner hands this context to the bodies it runs, so a context is
+// neither copied nor moved.
 struct AppContext {
+    AppContext() = default;
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
     std::unique_ptr<LinkSession> link = std::make_unique<LinkSession>();  // the port to the unit and its exchange state
     std::unique_ptr<CardStore> store = std::make_unique<CardStore>();     // what is known of the unit's SD card
+    std::unique_ptr<JobRunner> jobs = std::make_unique<JobRunner>(*this);  // the one job at a time and its block
     // The port named on the command line (zor-read-cli --port); "" when none.
     std::string adapterPortOverride;
     // The largest item buffer the download job allocates; a longer item ends

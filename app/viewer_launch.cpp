@@ -1,6 +1,6 @@
 #include "app/viewer_launch.h"
 
-#include "app/job_runner.h"
+#include "app/app_context.h"
 #include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
@@ -81,7 +81,7 @@ int32_t waitForViewer() {
                 result = VIEWER_READY;
                 break;
             }
-            if (jobBlock.cancelRequested.load()) {
+            if (zor::appContext().jobs->stopRequest().load()) {
                 result = VIEWER_WAIT_CANCELLED;
                 break;
             }

@@ -32,7 +32,7 @@ struct Env : viewerbench::ViewerRig {
     Env() {
         char tmpl[] = "/tmp/zor-bench-XXXXXX";
         dir = mkdtemp(tmpl);
-        installJobBodies();
+        installJobBodies(testJobs());
         startViewer();
     }
     ~Env() {
@@ -42,9 +42,9 @@ struct Env : viewerbench::ViewerRig {
 
     // Runs the replay job on a worker while this thread plays the window.
     int32_t replay(const std::string& path) {
-        jobBlock.path = path;
-        jobBlock.cancelRequested = 0;
-        return onWorker([] { return ReadFromFile(jobBlock); });
+        testJob().path = path;
+        testJob().cancelRequested = 0;
+        return onWorker([] { return runJobBody(ReadFromFile); });
     }
 };
 

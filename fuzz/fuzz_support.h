@@ -71,7 +71,6 @@ public:
         platform::setFiles(files.get());
         platform::setPrompter(prompter.get());
         resetStatusChannel();
-        resetJobRunner();
         resetSettings();
         resetRuntimeFlags();
         // A fresh link session and card store for each input.

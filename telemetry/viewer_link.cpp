@@ -1,6 +1,6 @@
 #include "telemetry/viewer_link.h"
 
-#include "app/job_runner.h"
+#include "app/app_context.h"
 #include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "platform/status_channel.h"
@@ -204,7 +204,7 @@ void send_UDP(const char* envelope) {
             postProgressText("Wait");
             // A viewer may ask to wait for ever; a user's Break then ends the
             // line here instead of never.
-            if (jobBlock.cancelRequested.load()) return;
+            if (zor::appContext().jobs->stopRequest().load()) return;
             clk.sleepMs(WAIT_REQUEST_PAUSE_MS);
             k = 1;
             continue;

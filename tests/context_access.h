@@ -1,6 +1,6 @@
 // Short ways for tests, fuzz targets and benchmarks to reach the installed
-// application context's link session and card store, and the transaction
-// results as the numbers the tests' case tables hold.
+// application context's link session, card store and job runner, and the
+// transaction results as the numbers the tests' case tables hold.
 #pragma once
 #include "app/app_context.h"
 
@@ -9,6 +9,19 @@
 inline zor::LinkSession& testLink() { return *zor::appContext().link; }
 inline zor::CardStore& testStore() { return *zor::appContext().store; }
 inline zor::CardData& testCard() { return zor::appContext().store->data(); }
+// The installed context's job runner and its job block.
+inline zor::JobRunner& testJobs() { return *zor::appContext().jobs; }
+inline JobBlock& testJob() { return testJobs().job(); }
+// Calls a job body as the runner's worker does: on the installed context, with
+// its runner's job block.
+inline int32_t runJobBody(JobBody body) { return body(zor::appContext(), testJob()); }
+// Puts a fresh, idle job runner (no bodies registered) in the installed
+// context, for a test that leaves a job running and starts the next.
+inline zor::JobRunner& freshTestJobs() {
+    zor::AppContext& ctx = zor::appContext();
+    ctx.jobs = std::make_unique<zor::JobRunner>(ctx);
+    return *ctx.jobs;
+}
 
 constexpr int32_t LINK_OK = zor::toInt(zor::LinkResult::Ok);
 constexpr int32_t LINK_READ_GAVE_UP = zor::toInt(zor::LinkResult::ReadGaveUp);

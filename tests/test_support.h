@@ -26,7 +26,6 @@ protected:
 
     void SetUp() override {
         resetStatusChannel();
-        resetJobRunner();
         resetSettings();
         resetRuntimeFlags();
         zor::setAppContext(&app);

@@ -1,7 +1,7 @@
 // The download job: reads one entry of an area and hands it on (a Sound item
 // to a .wav file, a Telemetry item to the viewer), and the export of a
 // Telemetry item to the viewer.
-#include "app/job_runner.h"
+#include "app/app_context.h"
 #include "app/jobs/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/runtime_flags.h"
@@ -29,7 +29,7 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     postProgressText("-");
     // "0 %": the export's percentage starts at 0
     if (startViewerForJob("Export", "0 %") != 0)  // not heard from, or a Break during the wait
-        return toInt(jobBlock.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
+        return toInt(zor::appContext().jobs->stopRequest().load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
     // Each export sends the descriptor lines again.
     zor::appContext().store->clearMxParSent();
 
@@ -46,11 +46,11 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
         },
         oldParameters);
     int32_t r = walkItem(bytes, len, viewer, [&lost] {
-        return !lost && viewerLink.viewerAlive.load() != 0 && !jobBlock.cancelRequested.load();
+        return !lost && viewerLink.viewerAlive.load() != 0 && !zor::appContext().jobs->stopRequest().load();
     });
     if (r == ITEM_STOPPED) {
         postDebugLine("OvStatus Error");
-        return toInt(jobBlock.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerLost);
+        return toInt(zor::appContext().jobs->stopRequest().load() != 0 ? JobResult::Stopped : JobResult::ViewerLost);
     }
     return toInt(JobResult::Done);
 }
@@ -72,11 +72,10 @@ int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::s
     return toInt(JobResult::Done);
 }
 
-int32_t TaskDownload(JobBlock& job) {
+int32_t TaskDownload(zor::AppContext& ctx, JobBlock& job) {
     postDebugLine("TaskDownload1");
     postStatusText("Download");
     postPercent(0);
-    zor::AppContext& ctx = zor::appContext();
     if (openLink(ctx) != 0) return toInt(JobResult::LinkNotOpened);
     std::unique_ptr<uint8_t[]> buf;
     uint32_t len = 0, dateTime = 0;

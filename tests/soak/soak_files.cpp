@@ -197,13 +197,13 @@ public:
         std::string text;
         for (int i = 1; i <= 20; ++i) text += std::to_string(5000 + 100 * i) + ";4200100017;1;8;1;" + std::to_string(i) + "\r\n";
         p_.put(src, text);
-        jobBlock.path = src;
+        testJob().path = src;
         resetViewerLink();
         clock_.schedule(1, [] { viewerLink.viewerAlive.store(1); });
         saveUdpFile.store(1);
         udpEnabled.store(0);
-        jobBlock.cancelRequested.store(0);
-        int32_t r = ReadFromFile(jobBlock);
+        testJob().cancelRequested.store(0);
+        int32_t r = runJobBody(ReadFromFile);
         saveUdpFile.store(0);
         ++t_.runs;
         t_.outcome(stage + " replay", r);
