@@ -7,6 +7,7 @@
 //                            kept here only as the yardstick
 //   BM_Replay100kLines       ReadFromFile over a 100,000-line file
 //   BM_Replay100MB           ReadFromFile over a 100 MB file; peak memory
+#include "../tests/context_access.h"
 #include "app/job_runner.h"
 #include "app/jobs/jobs.h"
 #include "telemetry/log_replay.h"

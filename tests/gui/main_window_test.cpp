@@ -54,7 +54,7 @@ void clickRow(LineListBox* list, int row) {
 const char* const NOT_AVAILABLE_LINE = "---------------- not available ----------------";
 
 // Holds a worker until the test lets it go; the body then ends on cancel.
-int32_t endsOnCancel(zor::AppContext&, JobBlock& job) { return job.cancelRequested.load() ? 0 : 9; }
+int32_t endsOnCancel(JobBlock& job) { return job.cancelRequested.load() ? 0 : 9; }
 
 }  // namespace
 

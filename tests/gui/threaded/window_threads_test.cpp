@@ -40,7 +40,7 @@ bool serveUntil(Pred pred, int limitMs = 20000) {
 constexpr int FLOOD_LINES = 20000;
 constexpr int SENT_EVERY = 1000;
 
-int32_t floodBody(zor::AppContext&, JobBlock&) {
+int32_t floodBody(JobBlock&) {
     char status[64];
     for (int i = 0; i < FLOOD_LINES; ++i) {
         postDebugLineF("line %d", i);
@@ -63,7 +63,7 @@ std::atomic<int> openAnswer{-1};
 
 // A job that never looks at the stop request until the test lets it go, and
 // keeps using the status channel and the prompter all the time.
-int32_t stubbornBody(zor::AppContext&, JobBlock&) {
+int32_t stubbornBody(JobBlock&) {
     while (!releaseWorker.load()) {
         postDebugLine("working");
         postStatusText("Busy");
@@ -76,7 +76,7 @@ int32_t stubbornBody(zor::AppContext&, JobBlock&) {
     return 0;
 }
 
-int32_t askingBody(zor::AppContext&, JobBlock&) {
+int32_t askingBody(JobBlock&) {
     Answer a = platform::prompter().messageBox("USB adapter Error! (rv=101)", "Error", platform::Icon::Error,
                                                platform::Buttons::RetryCancel);
     boxAnswer.store(static_cast<int>(a));
@@ -88,7 +88,7 @@ int32_t askingBody(zor::AppContext&, JobBlock&) {
 }
 
 std::atomic<int> rtSends{0};
-int32_t sendingRealTime(zor::AppContext&, JobBlock& job) {
+int32_t sendingRealTime(JobBlock& job) {
     for (;;) {
         if (job.cancelRequested.load()) return 0;
         sendDebugValue("rt=", rtSends.fetch_add(1));
