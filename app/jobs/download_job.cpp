@@ -55,11 +55,11 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     return toInt(JobResult::Done);
 }
 
-int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::string& name, uint32_t dateTime,
-                                zor::TelemetrySink& files, JobBlock& job) {
+int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len, const std::string& name,
+                                uint32_t dateTime, zor::TelemetrySink& files, JobBlock& job) {
     postDebugLineF("exportItemToFlightFiles, len=%d", static_cast<int32_t>(len));
     postStatusText("Export");
-    zor::appContext().store->clearMxParSent();  // the device table's descriptors are reported again
+    ctx.store->clearMxParSent();  // the device table's descriptors are reported again
     FatDateTime t = decodeFatDateTime(dateTime);
     zor::SourceInfo info;
     info.name = name;
@@ -84,7 +84,7 @@ int32_t TaskDownload(zor::AppContext& ctx, JobBlock& job) {
     if (int32_t r = readEntryItem(ctx, job, buf, len, name, dateTime); r != toInt(JobResult::Done) || !buf) return r;
     if (job.category == CAT_SOUND) return saveWav(job.path, len, buf.get());
     if (job.category == CAT_TELEMETRY && job.flightSink)
-        return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
+        return exportItemToFlightFiles(ctx, buf.get(), len, name, dateTime, *job.flightSink, job);
     if (job.category == CAT_TELEMETRY) return exportItemToOv(buf.get(), len);
     return toInt(JobResult::Done);
 }

@@ -43,8 +43,8 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len);
 // Walks the item to the flight files alone (no viewer), from beginSource (the
 // catalogue's name and date and time) to endSource; stops early when the job
 // is asked to. Done.
-int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::string& name, uint32_t dateTime,
-                                zor::TelemetrySink& files, JobBlock& job);
+int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len, const std::string& name,
+                                uint32_t dateTime, zor::TelemetrySink& files, JobBlock& job);
 
 // The flight view's recording (job 106): reads the Telemetry entry entryIndex
 // and walks it into job.viewSink, no viewer involved. Done when done or

@@ -20,5 +20,5 @@ int32_t ViewRecording(zor::AppContext& ctx, JobBlock& job) {
     uint32_t len = 0, dateTime = 0;
     std::string name;
     if (int32_t r = readEntryItem(ctx, job, buf, len, name, dateTime); r != zor::toInt(zor::JobResult::Done)) return r;
-    return exportItemToFlightFiles(buf.get(), len, name, dateTime, *view, job);
+    return exportItemToFlightFiles(ctx, buf.get(), len, name, dateTime, *view, job);
 }
