@@ -1,10 +1,14 @@
 // The application context: the objects with state that the jobs work on, and
-// the job runner, owned in one place. Each front end builds one in its main and hands it to
-// the job bodies; a test builds a fresh one instead of putting globals back.
+// the job runner, owned in one place. Each front end builds one in its main
+// and hands it to the job bodies; a test builds a fresh one instead of
+// putting globals back.
 #pragma once
 #include "app/job_runner.h"
 #include "link/link_session.h"
 #include "store/card_store.h"
+#include "telemetry/decoder.h"
+#include "telemetry/realtime_stream.h"
+#include "telemetry/runtime_flags.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,11 +28,16 @@ struct AppContext {
     std::unique_ptr<LinkSession> link = std::make_unique<LinkSession>();  // the port to the unit and its exchange state
     std::unique_ptr<CardStore> store = std::make_unique<CardStore>();     // what is known of the unit's SD card
     std::unique_ptr<JobRunner> jobs = std::make_unique<JobRunner>(*this);  // the one job at a time and its block
+    RuntimeFlags flags;            // the pilot's switches and the diagnostic logs' paths
+    RealTimeStream realTime;       // the live stream's receiver and counts, kept across RealTime jobs
     // The port named on the command line (zor-read-cli --port); "" when none.
     std::string adapterPortOverride;
     // The largest item buffer the download job allocates; a longer item ends
     // the job as a failed allocation does. No limit unless a test sets one.
     uint64_t itemBufferLimit = UINT64_MAX;
+
+    // What the decoder consults: this context's card store and flags.
+    DecodeEnv decodeEnv() { return {store.get(), &flags}; }
 };
 
 // The context the front end installed, for code that is not handed it yet.

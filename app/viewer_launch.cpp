@@ -1,7 +1,6 @@
 #include "app/viewer_launch.h"
 
 #include "app/app_context.h"
-#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "platform/clock.h"
@@ -105,7 +104,7 @@ int32_t startViewerForJob(const char* status, const char* progress) {
     postStatusText(status);
     postProgressText(progress);
     const int32_t port = readUdpPort();
-    if (udpEnabled.load()) viewerLink.UdpPortOV.store(static_cast<uint16_t>(port));
+    if (zor::appContext().flags.udpEnabled.load()) viewerLink.UdpPortOV.store(static_cast<uint16_t>(port));
     postDebugLineF("UdpPortOV=%u", static_cast<unsigned>(port));
     return 0;
 }

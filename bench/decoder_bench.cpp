@@ -1,7 +1,7 @@
 // Telemetry messages decoded per second, in both value forms of data lines.
 // "UDP enable" is off, so each line is built into its envelope and the send
 // gives up at once: the figure is the decoder's, not the network's.
-#include "app/runtime_flags.h"
+#include "../tests/context_access.h"
 #include "telemetry/decoder.h"
 #include "telemetry/viewer_line_writer.h"
 #include "telemetry/viewer_link.h"
@@ -25,16 +25,16 @@ std::vector<uint8_t> sixValues() {
 }
 
 void run(benchmark::State& state, const std::vector<uint8_t>& msg) {
-    udpEnabled = 0;
-    saveDebugFile = 0;
-    saveUdpFile = 0;
-    oldParameters = static_cast<uint32_t>(state.range(0));
+    testFlags().udpEnabled = 0;
+    testFlags().saveDebugFile = 0;
+    testFlags().saveUdpFile = 0;
+    testFlags().oldParameters = static_cast<uint32_t>(state.range(0));
     sMxMsg s{};
-    zor::ViewerLineWriter writer{sendLogLine, oldParameters};
+    zor::ViewerLineWriter writer{sendLogLine, testFlags().oldParameters};
     uint32_t ts = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            decodeTelemetryMessage(msg.data(), static_cast<int32_t>(msg.size()), ts += 20, false, s, writer));
+            decodeTelemetryMessage(msg.data(), static_cast<int32_t>(msg.size()), ts += 20, false, s, testDecodeEnv(), writer));
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(state.range(0) ? "old form (index;text)" : "typed form (index;type;decimals;raw)");

@@ -12,6 +12,7 @@
 // peak_RSS_MB is the process's peak resident memory during the run alone (the
 // peak is reset before it through /proc/self/clear_refs); it should not grow
 // with the length of the input. The files go to a temporary folder.
+#include "../tests/context_access.h"
 #include "flight/flight_files.h"
 #include "flight/flight_model.h"
 #include "platform/event_loop.h"
@@ -85,7 +86,7 @@ struct Env {
         zor::SourceInfo info;
         info.name = "XC_PATAGONIA";
         sink.beginSource(info);
-        walkItem(item.data(), static_cast<uint32_t>(item.size()), sink, [] { return true; });
+        walkItem(item.data(), static_cast<uint32_t>(item.size()), testDecodeEnv(), sink, [] { return true; });
         sink.endSource();
         loop.processPending();
         window.lines.clear();

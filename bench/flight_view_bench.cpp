@@ -107,7 +107,7 @@ void demoRecording() {
     const double t0 = threadCpuMs();
     view.expectFeed(entries.back().name, false);
     testStore().clearMxParSent();
-    walkItem(bytes.data(), static_cast<uint32_t>(bytes.size()), *view.feed(), [] { return true; });
+    walkItem(bytes.data(), static_cast<uint32_t>(bytes.size()), testDecodeEnv(), *view.feed(), [] { return true; });
     const double decoded = threadCpuMs();
     view.feedEnded();
     tickAllNumbers(view, 4);
@@ -130,7 +130,7 @@ void bigLogFile() {
             for (const auto& e : entries) {
                 testStore().clearMxParSent();
                 lines.text.clear();
-                walkItem(e.bytes.data(), static_cast<uint32_t>(e.bytes.size()), lines, [] { return true; });
+                walkItem(e.bytes.data(), static_cast<uint32_t>(e.bytes.size()), testDecodeEnv(), lines, [] { return true; });
                 lines.offset = lines.last + 1000;
                 out << lines.text;
                 written += lines.text.size();
@@ -192,7 +192,7 @@ struct LiveBytes {
 };
 
 void liveInRealTime(const LiveBytes& live) {
-    resetRealTime();
+    testRealTime() = zor::RealTimeStream{};
     FlightView view;
     view.resize(1200, 750);
     view.show();
@@ -204,7 +204,7 @@ void liveInRealTime(const LiveBytes& live) {
         for (size_t i = 0; !stop.load(); ++i) {
             // Paced to the line: frame i is due at i / framesPerSecond.
             std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(i * 1e6 / live.framesPerSecond)));
-            for (uint8_t b : live.frames[i % live.frames.size()]) proc_data1(b, *view.feed());
+            for (uint8_t b : live.frames[i % live.frames.size()]) testRealTime().proc_data1(b, testDecodeEnv(), *view.feed());
             frames.fetch_add(1);
         }
     });
@@ -225,7 +225,7 @@ void liveInRealTime(const LiveBytes& live) {
 }
 
 void liveHour(const LiveBytes& live) {
-    resetRealTime();
+    testRealTime() = zor::RealTimeStream{};
     platform::VirtualClock clock;
     platform::setClock(&clock);
     FlightView view;
@@ -239,7 +239,7 @@ void liveHour(const LiveBytes& live) {
     for (int minute = 1; minute <= 60; ++minute) {
         for (int step = 0; step < 600; ++step) {  // 100 ms steps
             while (dueUs < (minute - 1) * 60e6 + (step + 1) * 1e5) {
-                for (uint8_t b : live.frames[frame++ % live.frames.size()]) proc_data1(b, *view.feed());
+                for (uint8_t b : live.frames[frame++ % live.frames.size()]) testRealTime().proc_data1(b, testDecodeEnv(), *view.feed());
                 dueUs += usPerFrame;
             }
             clock.advance(100);

@@ -18,7 +18,6 @@
 //                             moment the frame's last byte has crossed the
 //                             line, so the time the chip holds it counts.
 #include "app/job_runner.h"
-#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "../tests/context_access.h"
@@ -107,7 +106,7 @@ int32_t plainSleepRealTime(zor::AppContext&, JobBlock& job) {
     if (openLink() != 0) return 1;
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;
-    zor::ViewerLineWriter viewer(sendLogLine, oldParameters);
+    zor::ViewerLineWriter viewer(sendLogLine, testFlags().oldParameters);
     while (job.cancelRequested.load() == 0) {
         if (clk.tickMs() - tEnable >= ENABLE_PERIOD_MS) {
             zorTxExtRxEnable(testLink());
@@ -118,7 +117,7 @@ int32_t plainSleepRealTime(zor::AppContext&, JobBlock& job) {
             clk.sleepMs(RT_IDLE_WAIT_MS);
             continue;
         }
-        if (proc_data1(static_cast<uint8_t>(b), viewer) == STREAM_FRAME_OK) tEnable = clk.tickMs();
+        if (testRealTime().proc_data1(static_cast<uint8_t>(b), testDecodeEnv(), viewer) == STREAM_FRAME_OK) tEnable = clk.tickMs();
     }
     return 0;
 }
@@ -141,10 +140,10 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
     resetStatusChannel();
     resetViewerLink();
     testLink().closeAdapter();
-    resetRealTime();
+    testRealTime() = zor::RealTimeStream{};
     installJobBodies(testJobs());
     if (plain) testJobs().registerBody(JOB_REAL_TIME, plainSleepRealTime);
-    udpEnabled = 1;
+    testFlags().udpEnabled = 1;
     Figures fig;
 
     openViewerLink();

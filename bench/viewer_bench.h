@@ -4,7 +4,7 @@
 // on a thread of its own over UDP on loopback), and the yardstick they are
 // measured against, the plain send loop that sleeps 2 ms between polls.
 #pragma once
-#include "app/runtime_flags.h"
+#include "../tests/context_access.h"
 #include "link/link_frame.h"
 #include "orvane/orvane.h"
 #include "platform/event_loop.h"
@@ -81,7 +81,7 @@ struct ViewerRig {
 
     // Opens the viewer link and starts orvane-sim.
     void startViewer() {
-        udpEnabled = 1;
+        testFlags().udpEnabled = 1;
         if (openViewerLink() != 0) abort();
         sim = std::make_unique<orvane::Viewer>(standInOptions(), platform::realNetwork());
         if (sim->start() != orvane::Viewer::Start::Listening) abort();

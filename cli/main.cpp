@@ -3,7 +3,6 @@
 #include "cli/exit_codes.h"
 
 #include "app/app_context.h"
-#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "app/terminal_text.h"
@@ -112,10 +111,11 @@ bool ConsolePrompter::openFile(const platform::FileDialog&, std::string&) { retu
 bool ConsolePrompter::saveFile(const platform::FileDialog&, std::string&) { return false; }
 
 void cliTimerStep(CliContext& ctx) {
-    udpEnabled.store(ctx.opts.noUdp ? 0 : 1);
-    saveDebugFile.store(ctx.opts.saveDebug ? 1 : 0);
-    saveUdpFile.store(ctx.opts.saveUdp ? 1 : 0);
-    oldParameters.store(ctx.opts.oldParameters ? 1 : 0);
+    zor::RuntimeFlags& flags = zor::appContext().flags;
+    flags.udpEnabled.store(ctx.opts.noUdp ? 0 : 1);
+    flags.saveDebugFile.store(ctx.opts.saveDebug ? 1 : 0);
+    flags.saveUdpFile.store(ctx.opts.saveUdp ? 1 : 0);
+    flags.oldParameters.store(ctx.opts.oldParameters ? 1 : 0);
     // A job that has ended is closed without another look at the viewer
     // socket: what the viewer sends after the job (its alive message) must not
     // hide that the job lost it.
@@ -283,14 +283,14 @@ int main(int argc, char** argv) {
     ctx.window = &window;
     ctx.prompter = &prompter;
     ctx.progress = &progress;
-    // What the window does when it opens: the log paths, then the viewer socket.
-    buildLogPaths();
-    openViewerLink();
     zor::AppContext app;
     zor::setAppContext(&app);
     app.adapterPortOverride = ctx.opts.port;
     installJobBodies(*app.jobs);
     ctx.app = &app;
+    // What the window does when it opens: the log paths, then the viewer socket.
+    app.flags.setLogFolder(dataFolder());
+    openViewerLink();
 
     const uint32_t commandStart = platform::clock().tickMs();
     int rc = it->second.run(ctx);

@@ -6,7 +6,6 @@
 // reading zeros once the input is used up.
 #pragma once
 #include "app/job_runner.h"
-#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "../tests/context_access.h"
@@ -34,12 +33,6 @@
 #define HOLDS(cond) ((cond) ? (void)0 : ::fuzzing::failed(#cond, __FILE__, __LINE__))
 
 namespace fuzzing {
-
-// Decoded telemetry as the jobs send it: viewer lines through the link.
-inline zor::ViewerLineWriter& viewerWriter() {
-    static zor::ViewerLineWriter writer{sendLogLine, oldParameters};
-    return writer;
-}
 
 // A check of the code under test that failed: says which and stops the
 // fuzzer with a crash that it reports.
@@ -72,10 +65,11 @@ public:
         platform::setPrompter(prompter.get());
         resetStatusChannel();
         resetSettings();
-        resetRuntimeFlags();
-        // A fresh link session and card store for each input.
+        // A fresh application context for each input, and the writer on its flags.
+        writer.reset();
         app = std::make_unique<zor::AppContext>();
         zor::setAppContext(app.get());
+        writer = std::make_unique<zor::ViewerLineWriter>(sendLogLine, app->flags.oldParameters);
     }
     // Runs what waits for the window thread.
     void settle() { loop.processPending(); }
@@ -88,12 +82,16 @@ public:
     std::unique_ptr<platform::MemoryFiles> files;
     std::unique_ptr<platform::ScriptedPrompter> prompter;
     std::unique_ptr<zor::AppContext> app;
+    std::unique_ptr<zor::ViewerLineWriter> writer;
 };
 
 inline Process& process() {
     static Process* p = new Process();  // lives as long as the fuzzer
     return *p;
 }
+
+// Decoded telemetry as the jobs send it: viewer lines through the link.
+inline zor::ViewerLineWriter& viewerWriter() { return *process().writer; }
 
 // The viewer stand-in on the process's in-memory network (port 8080), served
 // every millisecond of the virtual clock while it lives: an envelope is

@@ -36,7 +36,7 @@ void assembleAndHandle(const uint8_t* data, size_t size) {
             HOLDS(ppmText(f, text) < ITEM_TEXT_SIZE && strlen(text) < ITEM_TEXT_SIZE);
             HOLDS(itemHexText(text, f, ITEM_HEX_LIMIT) < ITEM_HEX_LIMIT);
             HOLDS(itemHexText(text, f, ITEM_PPM_HEX_LIMIT) < ITEM_PPM_HEX_LIMIT);
-            handleItemFrame(f, state, fuzzing::viewerWriter());
+            handleItemFrame(f, state, testDecodeEnv(), fuzzing::viewerWriter());
         }
         f.count = 0;
     }
@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     fuzzing::Process& proc = fuzzing::process();
     proc.begin();
-    buildLogPaths();
+    testFlags().setLogFolder(dataFolder());
     const uint8_t flags = data[0];
-    saveDebugFile.store((flags & 1) ? 1 : 0);
-    oldParameters.store((flags & 2) ? 1 : 0);
+    testFlags().saveDebugFile.store((flags & 1) ? 1 : 0);
+    testFlags().oldParameters.store((flags & 2) ? 1 : 0);
     if ((flags & 4) && size >= 14) {
         // The device named by the ids where a first telemetry frame would hold them.
         uint32_t id1 = data[6] | data[7] << 8, id2 = data[8] | data[9] << 8;
@@ -63,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetViewerLink();
     HOLDS(openViewerLink() == 0);
     fuzzing::ServedViewer viewer(proc);
-    udpEnabled.store(1);
+    testFlags().udpEnabled.store(1);
     proc.clock.schedule(1, [] { viewerLink.viewerAlive.store(1); });
     HOLDS(exportItemToOv(data + 1, static_cast<uint32_t>(size - 1)) == 0);
-    udpEnabled.store(0);
+    testFlags().udpEnabled.store(0);
     viewer.stop();
     resetViewerLink();
     proc.settle();

@@ -41,21 +41,21 @@ std::vector<uint8_t> streamOf(fuzzing::Input& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::Process& proc = fuzzing::process();
     proc.begin();
-    buildLogPaths();
-    resetRealTime();
-    saveDebugFile.store(size > 0 && (data[0] & 0x80) ? 1 : 0);
+    testFlags().setLogFolder(dataFolder());
+    testFlags().saveDebugFile.store(size > 0 && (data[0] & 0x80) ? 1 : 0);
+    zor::RealTimeStream& rt = testRealTime();  // fresh with the input's context
+    const zor::DecodeEnv env = testDecodeEnv();
     fuzzing::Input in(data, size);
     std::vector<uint8_t> stream = streamOf(in);
     for (uint8_t b : stream) {
-        int32_t r = proc_data1(b, fuzzing::viewerWriter());
+        int32_t r = rt.proc_data1(b, env, fuzzing::viewerWriter());
         HOLDS(r == STREAM_BYTE_TAKEN || r == STREAM_FRAME_OK || r == STREAM_SHORT_LENGTH || r == STREAM_CRC_ERROR ||
               r == STREAM_OTHER_KIND);
-        HOLDS(realTime.rx.streamCount <= STREAM_BUF_SIZE);
+        HOLDS(rt.pendingBytes() <= STREAM_BUF_SIZE);
     }
     // The input as one frame for the walker; the fuzzer's buffer (and the
     // replayer's) is exactly the input's size, so a read past it is caught.
-    procDataBlocks(data, static_cast<uint32_t>(size), fuzzing::viewerWriter());
-    resetRealTime();
+    rt.procDataBlocks(data, static_cast<uint32_t>(size), env, fuzzing::viewerWriter());
     proc.settle();
     return 0;
 }

@@ -11,7 +11,7 @@
 namespace {
 
 void rebaseEachLine(const uint8_t* data, size_t size) {
-    resetReplayBase();
+    zor::ReplayBase base;
     char line[REPLAY_LINE_SIZE];
     size_t start = 0;
     while (start <= size) {
@@ -21,7 +21,7 @@ void rebaseEachLine(const uint8_t* data, size_t size) {
         memcpy(line, data + start, n);
         line[n] = '\0';
         size_t before = strlen(line);
-        rebaseTimestamp(line);
+        base.rebaseTimestamp(line);
         HOLDS(strlen(line) == before);  // rewritten in place, never longer or shorter
         start = end + 1;
     }

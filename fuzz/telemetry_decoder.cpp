@@ -17,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     fuzzing::Process& proc = fuzzing::process();
     proc.begin();
-    buildLogPaths();
+    testFlags().setLogFolder(dataFolder());
     const uint8_t flags = data[0];
     const bool lineByte = (flags & 1) != 0;
-    oldParameters = (flags & 2) ? 1 : 0;
-    saveDebugFile = (flags & 8) ? 1 : 0;
+    testFlags().oldParameters = (flags & 2) ? 1 : 0;
+    testFlags().saveDebugFile = (flags & 8) ? 1 : 0;
     if (flags & 16) {
         // The device named by the message's id bytes, with a label and unit in slots 0 to 2.
         const uint8_t* m = data + 1 + (lineByte ? 1 : 0);
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sMxMsg s;
     memset(&s, 0x5A, sizeof s);  // a state left over from an earlier message
-    decodeTelemetryMessage(data + 1, static_cast<int32_t>(size - 1), 12345, lineByte, s, fuzzing::viewerWriter());
+    decodeTelemetryMessage(data + 1, static_cast<int32_t>(size - 1), 12345, lineByte, s, testDecodeEnv(), fuzzing::viewerWriter());
     // A value field on its own, with the 7 bytes it may read.
     uint8_t field[8] = {};
     memcpy(field, data + 1, size - 1 < sizeof field ? size - 1 : sizeof field);

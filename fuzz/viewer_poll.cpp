@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } else {
         // A worker's line, answered (or not) by the script on the way.
-        udpEnabled.store(1);
+        testFlags().udpEnabled.store(1);
         for (const Datagram& d : script) {
             Datagram copy = d;
             proc.clock.schedule(d.atMs, [&proc, me, copy] { proc.network.inject(me, copy.from, copy.bytes); });
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             HOLDS(lastViewerPort.load() == 8080);
             HOLDS(took >= SEND_ATTEMPTS * ATTEMPT_MIN_MS);
         }
-        udpEnabled.store(0);
+        testFlags().udpEnabled.store(0);
         proc.clock.advance(12000);  // what is still scheduled arrives and is dropped with the socket
     }
     resetViewerLink();

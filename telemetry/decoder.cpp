@@ -1,9 +1,9 @@
 #include "telemetry/decoder.h"
 
-#include "app/runtime_flags.h"
-#include "app/app_context.h"
-#include "telemetry/telemetry_sink.h"
+#include "store/card_store.h"
 #include "telemetry/diag_log.h"
+#include "telemetry/runtime_flags.h"
+#include "telemetry/telemetry_sink.h"
 #include "telemetry/text_append.h"
 
 #include <algorithm>
@@ -74,14 +74,17 @@ static_assert(MX_MSG_SIZE >= 64 + 7, "a field read at the end of a message stays
 
 // The device table's descriptors of a device that have not been reported yet
 // go out before its data.
-void reportUnsentDescriptors(uint32_t id1, uint32_t id2, zor::TelemetrySink& sink) {
+void reportUnsentDescriptors(uint32_t id1, uint32_t id2, zor::CardStore* store, zor::TelemetrySink& sink) {
+    if (!store) return;
     std::vector<zor::MxDescriptor> unsent;
-    if (zor::appContext().store->takeUnsentMxParDescr(id1, id2, unsent) != 0) return;
+    if (store->takeUnsentMxParDescr(id1, id2, unsent) != 0) return;
     for (const zor::MxDescriptor& u : unsent)
         sink.parameter({static_cast<uint16_t>(id1), static_cast<uint16_t>(id2), u.parNo, u.label, u.unit});
 }
 
 }  // namespace
+
+bool zor::DecodeEnv::debugOn() const { return flags && flags->saveDebugFile.load() != 0; }
 
 uint8_t crc8(const uint8_t* bytes, size_t count) {
     uint8_t crc = 0;
@@ -143,10 +146,10 @@ int32_t procParam(const uint8_t* field, sMxMsg& s, bool fixDecimals) {
 }
 
 int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t timestamp, bool hasLineByte,
-                               sMxMsg& s, zor::TelemetrySink& sink) {
+                               sMxMsg& s, const zor::DecodeEnv& env, zor::TelemetrySink& sink) {
     if (len > MX_MSG_SIZE) return 1;
     if (len < 4) return 2;
-    const bool debugOn = saveDebugFile.load() != 0;
+    const bool debugOn = env.debugOn();
     TextBuf d;
 
     const uint8_t* m = bytes;
@@ -180,7 +183,7 @@ int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t times
             char dump[HEX_DUMP_BUF_SIZE + 32];
             int n = snprintf(dump, sizeof dump, "\r\nHidden message deCrypt:");
             hexDump(dump + n, static_cast<size_t>(s.msgLen - 1), s.msg + 1);
-            appendTextToFile(dump, debugLogPath());
+            appendTextToFile(dump, env.flags->debugLogPath);
         }
 
         s.id1 = s.msg[1] | (s.msg[2] << 8);
@@ -216,13 +219,13 @@ int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t times
                                  texts[count].data()};
                 ++count;
             }
-            reportUnsentDescriptors(static_cast<uint32_t>(s.id1), static_cast<uint32_t>(s.id2), sink);
+            reportUnsentDescriptors(static_cast<uint32_t>(s.id1), static_cast<uint32_t>(s.id2), env.store, sink);
             sink.data({timestamp, static_cast<uint16_t>(s.id1), static_cast<uint16_t>(s.id2),
                        std::span<const zor::SampleValue>(values.data(), count)});
         }
         // h_type 2 and 3: the debug text and the dump only.
     }
 
-    if (d.len > 0 && debugOn) writeDebugLine(d.text);
+    if (d.len > 0 && debugOn) writeDebugLine(env.flags->debugLogPath, d.text);
     return 0;
 }

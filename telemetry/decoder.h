@@ -10,8 +10,21 @@
 #include <cstdint>
 
 namespace zor {
+class CardStore;
 class TelemetrySink;
-}
+struct RuntimeFlags;
+
+// What decoding consults besides the message: the card store whose device
+// table holds descriptors not reported yet (null: none are), and the run-time
+// flags that say whether DBG.LOG is written, and where (null: it is not). The
+// job that decodes hands it down from its application context.
+struct DecodeEnv {
+    CardStore* store = nullptr;
+    const RuntimeFlags* flags = nullptr;
+    // "save debug file" is ticked.
+    bool debugOn() const;
+};
+}  // namespace zor
 
 constexpr int32_t MX_MSG_SIZE = 260;        // the message copy; a message itself is at most 64 bytes
 constexpr int32_t MX_TEXT_SIZE = 260;       // label and unit
@@ -54,12 +67,12 @@ struct sMxMsg {
 
 // Decodes one message and reports it to sink: a descriptor message as a
 // parameter, a data message as data, after the device table's descriptors of
-// that device that were not reported yet. Writes DBG.LOG while "save debug
-// file" is on.
+// that device that were not reported yet (from env's card store). Writes
+// DBG.LOG while env says "save debug file" is on.
 // bytes/len include the line byte when hasLineByte is set. 0 handled, 1 len
 // above 260, 2 len below 4 (nothing done for either).
 int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t timestamp, bool hasLineByte,
-                               sMxMsg& state, zor::TelemetrySink& sink);
+                               sMxMsg& state, const zor::DecodeEnv& env, zor::TelemetrySink& sink);
 
 // Decodes the value field at field (at least 7 readable bytes) into state and
 // returns the bytes it takes, index byte(s) included (never below 2).

@@ -1,33 +1,18 @@
 #include "telemetry/diag_log.h"
 
-#include "app/settings.h"
 #include "platform/files.h"
+#include "telemetry/runtime_flags.h"
 
 #include <cstring>
-#include <mutex>
 
-namespace {
-std::mutex pathsMu;
-std::string dbgPath;
-std::string udpPath;
-}  // namespace
+namespace zor {
 
-void buildLogPaths() {
-    std::string folder = dataFolder();
-    std::lock_guard<std::mutex> lk(pathsMu);
-    dbgPath = folder + platform::PATH_SEPARATOR + "DBG.LOG";
-    udpPath = folder + platform::PATH_SEPARATOR + "UDP.LOG";
+void RuntimeFlags::setLogFolder(const std::string& folder) {
+    debugLogPath = folder + platform::PATH_SEPARATOR + "DBG.LOG";
+    udpLogPath = folder + platform::PATH_SEPARATOR + "UDP.LOG";
 }
 
-std::string debugLogPath() {
-    std::lock_guard<std::mutex> lk(pathsMu);
-    return dbgPath;
-}
-
-std::string udpLogPath() {
-    std::lock_guard<std::mutex> lk(pathsMu);
-    return udpPath;
-}
+}  // namespace zor
 
 int32_t appendToFile(const std::string& path, const void* bytes, size_t count) {
     if (path.empty()) return -1;
@@ -51,8 +36,7 @@ int32_t appendTextToFile(const char* text, const std::string& path) {
     return appendToFile(path, text, text ? strlen(text) : 0);
 }
 
-void writeDebugLine(const char* text) {
-    std::string path = debugLogPath();
+void writeDebugLine(const std::string& path, const char* text) {
     appendTextToFile("\r\n", path);
     appendTextToFile(text, path);
 }

@@ -7,17 +7,14 @@
 #include <cstdint>
 #include <string>
 
-void buildLogPaths();
-std::string debugLogPath();
-std::string udpLogPath();
-
 // Appends, creating the file when missing. 0, or -1 when it could neither be
 // opened nor created, or the write failed; a write that failed part-way is
 // taken back, so the file then stays as it was.
 int32_t appendToFile(const std::string& path, const void* bytes, size_t count);
 int32_t appendTextToFile(const char* text, const std::string& path);
-// "\r\n" and then text to DBG.LOG, as two appends. The caller tests saveDebugFile.
-void writeDebugLine(const char* text);
+// "\r\n" and then text to the debug log at path, as two appends. The caller
+// tests "save debug file".
+void writeDebugLine(const std::string& path, const char* text);
 // " %02X" per byte, at most 666 bytes, NUL-terminated; out needs 1999 bytes.
 constexpr size_t HEX_DUMP_MAX_BYTES = 666;
 constexpr size_t HEX_DUMP_BUF_SIZE = HEX_DUMP_MAX_BYTES * 3 + 1;

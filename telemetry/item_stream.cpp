@@ -1,9 +1,9 @@
 #include "telemetry/item_stream.h"
 
-#include "app/runtime_flags.h"
 #include "platform/status_channel.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
+#include "telemetry/runtime_flags.h"
 #include "telemetry/text_append.h"
 
 #include <cstdio>
@@ -24,8 +24,6 @@ const ItemHandling ITEM_HANDLING[] = {
 
 // Body byte i, or 0 past the body's end (a PPM body whose values run past it).
 uint8_t bodyByte(const sItemFrame& f, int32_t i) { return i < itemBodyLength(f) ? itemBody(f)[i] : 0; }
-
-void appendDebug(const char* text) { appendTextToFile(text, debugLogPath()); }
 
 }  // namespace
 
@@ -103,7 +101,8 @@ namespace {
 
 // The frame's text to DBG.LOG: "ItemSource=0x%02X" for a source without an
 // entry, else the entry's head and its text (a PPM frame's hex first).
-void writeItemDebug(const sItemFrame& f, const ItemHandling* h, uint8_t source) {
+void writeItemDebug(const sItemFrame& f, const ItemHandling* h, uint8_t source, const std::string& path) {
+    auto appendDebug = [&path](const char* piece) { appendTextToFile(piece, path); };
     char text[ITEM_TEXT_SIZE];
     if (!h) {
         snprintf(text, sizeof text, "ItemSource=0x%02X", source);
@@ -135,16 +134,16 @@ void writeItemDebug(const sItemFrame& f, const ItemHandling* h, uint8_t source) 
 
 }  // namespace
 
-void handleItemFrame(const sItemFrame& f, sMxMsg& state, zor::TelemetrySink& sink) {
-    const bool debugOn = saveDebugFile.load() != 0;
+void handleItemFrame(const sItemFrame& f, sMxMsg& state, const zor::DecodeEnv& env, zor::TelemetrySink& sink) {
+    const bool debugOn = env.debugOn();
     const uint8_t source = itemSource(f);
     const ItemHandling* h = f.count < ITEM_FRAMING ? nullptr : itemHandling(source);
     // The texts are made only for DBG.LOG.
-    if (debugOn) writeItemDebug(f, h, source);
-    if (h && h->decode) decodeTelemetryMessage(itemBody(f), itemBodyLength(f), itemTimestamp(f), false, state, sink);
+    if (debugOn) writeItemDebug(f, h, source, env.flags->debugLogPath);
+    if (h && h->decode) decodeTelemetryMessage(itemBody(f), itemBodyLength(f), itemTimestamp(f), false, state, env, sink);
 }
 
-int32_t walkItem(const uint8_t* bytes, uint32_t len, zor::TelemetrySink& sink,
+int32_t walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
                  const std::function<bool()>& keepGoing) {
     sItemFrame frame;
     frame.count = 0;
@@ -155,7 +154,7 @@ int32_t walkItem(const uint8_t* bytes, uint32_t len, zor::TelemetrySink& sink,
         int32_t r = putItemByte(frame, bytes[j]);
         if (r == ITEM_BYTE_TAKEN) continue;
         postPercent(static_cast<int32_t>(100 * (static_cast<uint64_t>(j) + 1) / len));
-        if (r == ITEM_FRAME_DONE) handleItemFrame(frame, state, sink);
+        if (r == ITEM_FRAME_DONE) handleItemFrame(frame, state, env, sink);
         frame.count = 0;
     }
     return ITEM_WALKED;

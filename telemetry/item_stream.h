@@ -14,6 +14,7 @@
 struct sMxMsg;
 namespace zor {
 class TelemetrySink;
+struct DecodeEnv;
 }
 
 constexpr int32_t ITEM_FRAME_BUF_SIZE = 520;
@@ -81,8 +82,8 @@ struct ItemHandling {
 const ItemHandling* itemHandling(uint8_t source);
 
 // Handles one complete frame by its source (the texts, DBG.LOG while "save
-// debug file" is ticked, and the decoder with state, reporting to sink).
-void handleItemFrame(const sItemFrame& f, sMxMsg& state, zor::TelemetrySink& sink);
+// debug file" is ticked, and the decoder with state and env, reporting to sink).
+void handleItemFrame(const sItemFrame& f, sMxMsg& state, const zor::DecodeEnv& env, zor::TelemetrySink& sink);
 
 // Results of walkItem.
 constexpr int32_t ITEM_WALKED = 0;   // walked to its end (or empty)
@@ -91,5 +92,5 @@ constexpr int32_t ITEM_STOPPED = 1;  // keepGoing said no before a byte
 // Walks an item byte by byte and handles each frame, reporting to sink and
 // posting the percentage done after each frame or dropped byte. keepGoing is
 // asked before every byte.
-int32_t walkItem(const uint8_t* bytes, uint32_t len, zor::TelemetrySink& sink,
+int32_t walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
                  const std::function<bool()>& keepGoing);

@@ -1,18 +1,10 @@
 #include "telemetry/log_replay.h"
 
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-// The first non-zero time stamp of the replay minus 1, once it is set.
-struct ReplayBase {
-    bool set = false;
-    uint32_t value = 0;
-};
-ReplayBase replayBase;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -35,16 +27,14 @@ uint32_t leadingNumber(const char* s) {
 
 }  // namespace
 
-void resetReplayBase() { replayBase = ReplayBase{}; }
-
-void rebaseTimestamp(char* line) {
+void zor::ReplayBase::rebaseTimestamp(char* line) {
     uint32_t t = leadingNumber(line);
     if (t == 0) return;
-    if (!replayBase.set) {
-        replayBase.set = true;
-        replayBase.value = t - 1;
+    if (!set_) {
+        set_ = true;
+        value_ = t - 1;
     }
-    uint32_t d = t - replayBase.value;
+    uint32_t d = t - value_;
     const char* semi = static_cast<const char*>(memchr(line, ';', strnlen(line, 12)));
     if (!semi) return;
     size_t i = static_cast<size_t>(semi - line);

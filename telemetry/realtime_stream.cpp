@@ -6,24 +6,27 @@
 
 #include <cstring>
 
-sRealTimeState realTime = {};
+namespace zor {
 
-void resetRealTime() { realTime = sRealTimeState{}; }
+uint32_t RealTimeStream::countFrame() {
+    if (++frameCount_ > RT_FRAME_COUNT_MAX) frameCount_ = 1;
+    return frameCount_;
+}
 
-void passToDecoder(const uint8_t* data, uint32_t len, zor::TelemetrySink& sink) {
+void RealTimeStream::passToDecoder(const uint8_t* data, uint32_t len, const DecodeEnv& env, TelemetrySink& sink) {
     platform::Clock& clk = platform::clock();
-    if (!realTime.rtFirstTickTaken) {
-        realTime.rtFirstTick = clk.tickMs() - 1;
-        realTime.rtFirstTickTaken = true;
+    if (!firstTickTaken_) {
+        firstTick_ = clk.tickMs() - 1;
+        firstTickTaken_ = true;
     }
-    uint32_t timestamp = clk.tickMs() - realTime.rtFirstTick;
+    uint32_t timestamp = clk.tickMs() - firstTick_;
     sMxMsg state;
     std::memset(&state, 0, sizeof state);
     // The block length is at most what the frame holds, so it fits an int32.
-    decodeTelemetryMessage(data, static_cast<int32_t>(len), timestamp, true, state, sink);
+    decodeTelemetryMessage(data, static_cast<int32_t>(len), timestamp, true, state, env, sink);
 }
 
-void procDataBlocks(const uint8_t* frame, uint32_t n, zor::TelemetrySink& sink) {
+void RealTimeStream::procDataBlocks(const uint8_t* frame, uint32_t n, const DecodeEnv& env, TelemetrySink& sink) {
     if (n < 8) return;
     uint32_t r = n - 8;  // from offset 6 to just before the CRC
     uint32_t p = 6;
@@ -31,14 +34,14 @@ void procDataBlocks(const uint8_t* frame, uint32_t n, zor::TelemetrySink& sink) 
         uint8_t kind = frame[p];
         uint32_t len = frame[p + 1] | static_cast<uint32_t>(frame[p + 2]) << 8;
         if (3 + len > r) return;  // the block runs past its frame
-        if (kind == 'A' || kind == 'B' || kind == 'G') passToDecoder(frame + p + 3, len, sink);
+        if (kind == 'A' || kind == 'B' || kind == 'G') passToDecoder(frame + p + 3, len, env, sink);
         r -= len + 3;
         p += len + 3;
     }
 }
 
-int32_t proc_data1(uint8_t b, zor::TelemetrySink& sink) {
-    sStreamRx& rx = realTime.rx;
+int32_t RealTimeStream::proc_data1(uint8_t b, const DecodeEnv& env, TelemetrySink& sink) {
+    sStreamRx& rx = rx_;
     if (rx.streamCount == 1 && b != 2) rx.streamCount = 0;  // a '<' here starts a new frame at once
     if (rx.streamCount == 0 && b != FRAME_START_RX) return STREAM_BYTE_TAKEN;
     if (rx.streamCount == 2 && b <= 8) {
@@ -54,8 +57,10 @@ int32_t proc_data1(uint8_t b, zor::TelemetrySink& sink) {
     if (crc16(rx.streamBuf, n) != 0) return STREAM_CRC_ERROR;
     const uint8_t kind = rx.streamBuf[5];
     if (kind == STREAM_KIND_BLOCKS)
-        procDataBlocks(rx.streamBuf, n, sink);
+        procDataBlocks(rx.streamBuf, n, env, sink);
     else if (kind != STREAM_KIND_16 && kind != STREAM_KIND_21)
         return STREAM_OTHER_KIND;
     return STREAM_FRAME_OK;
 }
+
+}  // namespace zor

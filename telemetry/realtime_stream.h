@@ -35,24 +35,36 @@ struct sStreamRx {
     uint8_t streamBuf[STREAM_BUF_SIZE];
     uint32_t streamCount;
 };
-// What lasts for the program run, across RealTime jobs: the progress count
-// of good frames (1..9999, cycling) and the tick from which time stamps count
-// (taken one millisecond before the first block of the run).
-struct sRealTimeState {
-    sStreamRx rx;
-    uint32_t rtFrameCount;
-    uint32_t rtFirstTick;
-    bool rtFirstTickTaken;
+
+namespace zor {
+
+struct DecodeEnv;
+
+// The stream's state for the program run, across RealTime jobs: the receiver,
+// the progress count of good frames (1..9999, cycling) and the tick from which
+// time stamps count (taken one millisecond before the first block of the run).
+// The application context owns one; a test builds its own.
+class RealTimeStream {
+public:
+    // Takes one byte of the stream (results above); the blocks of a good frame
+    // are decoded with env and go to sink.
+    int32_t proc_data1(uint8_t b, const DecodeEnv& env, TelemetrySink& sink);
+    // Walks the typed blocks of a kind-48 frame of n bytes.
+    void procDataBlocks(const uint8_t* frame, uint32_t n, const DecodeEnv& env, TelemetrySink& sink);
+    // Stamps one block and decodes it.
+    void passToDecoder(const uint8_t* data, uint32_t len, const DecodeEnv& env, TelemetrySink& sink);
+
+    // Counts one more good frame; the count after it.
+    uint32_t countFrame();
+    uint32_t frameCount() const { return frameCount_; }
+    // Bytes of the frame being received.
+    uint32_t pendingBytes() const { return rx_.streamCount; }
+
+private:
+    sStreamRx rx_{};
+    uint32_t frameCount_ = 0;
+    uint32_t firstTick_ = 0;
+    bool firstTickTaken_ = false;
 };
-extern sRealTimeState realTime;
 
-// Takes one byte of the stream (results above); the blocks of a good frame go
-// to sink.
-int32_t proc_data1(uint8_t b, zor::TelemetrySink& sink);
-// Walks the typed blocks of a kind-48 frame of n bytes.
-void procDataBlocks(const uint8_t* frame, uint32_t n, zor::TelemetrySink& sink);
-// Stamps one block and decodes it.
-void passToDecoder(const uint8_t* data, uint32_t len, zor::TelemetrySink& sink);
-
-// Puts the receiver and the counts back to their start (tests).
-void resetRealTime();
+}  // namespace zor

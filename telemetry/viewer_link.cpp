@@ -1,7 +1,6 @@
 #include "telemetry/viewer_link.h"
 
 #include "app/app_context.h"
-#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "platform/status_channel.h"
 #include "link/link_frame.h"
@@ -172,15 +171,16 @@ void pollViewer() {
 
 void send_UDP(const char* envelope) {
     size_t len = strlen(envelope);
-    if (saveUdpFile.load()) {
+    const zor::RuntimeFlags& flags = zor::appContext().flags;
+    if (flags.saveUdpFile.load()) {
         std::string entry = "\r\n";
         entry.append(envelope, len);
-        appendToFile(udpLogPath(), entry.data(), entry.size());
+        appendToFile(flags.udpLogPath, entry.data(), entry.size());
     }
     platform::Clock& clk = platform::clock();
     int k = 0;
     for (;;) {
-        if (!udpEnabled.load()) break;
+        if (!flags.udpEnabled.load()) break;
         viewerLink.waitRequested.store(0);
         viewerLink.ackCounter.store(ACK_NONE);
         sendDatagram(reinterpret_cast<const uint8_t*>(envelope), static_cast<int32_t>(len));

@@ -1,6 +1,7 @@
 // Short ways for tests, fuzz targets and benchmarks to reach the installed
-// application context's link session, card store and job runner, and the
-// transaction results as the numbers the tests' case tables hold.
+// application context's parts (link session, card store, job runner, flags,
+// real-time stream), and the transaction results as the numbers the tests'
+// case tables hold.
 #pragma once
 #include "app/app_context.h"
 
@@ -9,6 +10,9 @@
 inline zor::LinkSession& testLink() { return *zor::appContext().link; }
 inline zor::CardStore& testStore() { return *zor::appContext().store; }
 inline zor::CardData& testCard() { return zor::appContext().store->data(); }
+inline zor::RuntimeFlags& testFlags() { return zor::appContext().flags; }
+inline zor::DecodeEnv testDecodeEnv() { return zor::appContext().decodeEnv(); }
+inline zor::RealTimeStream& testRealTime() { return zor::appContext().realTime; }
 // The installed context's job runner and its job block.
 inline zor::JobRunner& testJobs() { return *zor::appContext().jobs; }
 inline JobBlock& testJob() { return testJobs().job(); }

@@ -64,9 +64,9 @@ TEST_F(DataFolders, InstalledProgramReadsAndWritesInTheUsersFolders) {
     fs.put("/home/pilot/.config/zor-read/ZOR_Read.ini", "[Orvane]\nIpAddr=10.1.2.3\nUdpPort=9001\n");
     EXPECT_EQ(readIpAddr(), "10.1.2.3");
     EXPECT_EQ(readUdpPort(), 9001);
-    buildLogPaths();
-    EXPECT_EQ(debugLogPath(), "/home/pilot/.local/state/zor-read/DBG.LOG");
-    EXPECT_EQ(udpLogPath(), "/home/pilot/.local/state/zor-read/UDP.LOG");
+    testFlags().setLogFolder(dataFolder());
+    EXPECT_EQ(testFlags().debugLogPath, "/home/pilot/.local/state/zor-read/DBG.LOG");
+    EXPECT_EQ(testFlags().udpLogPath, "/home/pilot/.local/state/zor-read/UDP.LOG");
     const uint8_t sound[] = {1, 2, 3};
     EXPECT_EQ(appendFileCopy(sound, sizeof sound), 0);
     EXPECT_EQ(fs.size("/home/pilot/.local/state/zor-read/FileCopy.bin"), 3);

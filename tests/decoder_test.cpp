@@ -120,12 +120,12 @@ class Decoder : public ViewerFixture {
 protected:
     void SetUp() override {
         ViewerFixture::SetUp();
-        buildLogPaths();
+        testFlags().setLogFolder(dataFolder());
         openLink();
         startViewer();
     }
     int32_t decode(const Bytes& b, uint32_t ts, bool lineByte = false) {
-        return decodeTelemetryMessage(b.data(), static_cast<int32_t>(b.size()), ts, lineByte, state, writer);
+        return decodeTelemetryMessage(b.data(), static_cast<int32_t>(b.size()), ts, lineByte, state, testDecodeEnv(), writer);
     }
     std::string dbg() { return fs.get("/opt/zor/DBG.LOG"); }
     sMxMsg state{};
@@ -144,10 +144,10 @@ TEST_F(Decoder, WorkedExamples) {
         {DESCRIPTOR_EXAMPLE, false, "000000000;4200100017;1;Voltage;V",
          "In9, ID=42001:00017 *** Par1 Descr:Voltage Unit:V"},
     };
-    saveDebugFile = 1;
+    testFlags().saveDebugFile = 1;
     for (const auto& c : cases) {
         fs.remove("/opt/zor/DBG.LOG");
-        oldParameters = c.oldForm ? 1 : 0;
+        testFlags().oldParameters = c.oldForm ? 1 : 0;
         EXPECT_EQ(decode(c.msg, 12345), 0);
         ASSERT_FALSE(sentLines().empty());
         EXPECT_EQ(sentLines().back(), c.line);
@@ -188,9 +188,9 @@ TEST_F(Decoder, DataLinesInBothForms) {
     };
     for (const auto& c : cases) {
         Bytes m = message(1, c.id1, 17, c.payload);
-        oldParameters = 1;
+        testFlags().oldParameters = 1;
         decode(m, c.ts);
-        oldParameters = 0;
+        testFlags().oldParameters = 0;
         decode(m, c.ts);
         auto lines = sentLines();
         ASSERT_GE(lines.size(), 2u);
@@ -207,10 +207,10 @@ TEST_F(Decoder, ADescriptorLineAlwaysHasTimeStampZero) {
 }
 
 TEST_F(Decoder, AWrongCheckByteOnlyMarksTheDebugText) {
-    saveDebugFile = 1;
+    testFlags().saveDebugFile = 1;
     Bytes m = DATA_EXAMPLE;
     m.back() ^= 0x01;
-    oldParameters = 1;
+    testFlags().oldParameters = 1;
     decode(m, 12345);
     EXPECT_EQ(sentLines(), std::vector<std::string>{"000012345;4200100017;1;12.5;2;-3"});
     char mark[16];
@@ -219,7 +219,7 @@ TEST_F(Decoder, AWrongCheckByteOnlyMarksTheDebugText) {
 }
 
 TEST_F(Decoder, HeaderTypesTwoAndThreeGiveTheDebugTextOnly) {
-    saveDebugFile = 1;
+    testFlags().saveDebugFile = 1;
     for (int t : {2, 3}) {
         fs.remove("/opt/zor/DBG.LOG");
         Bytes m = message(t, 42001, 17, {0x11, 0x7D, 0x20});
@@ -232,8 +232,8 @@ TEST_F(Decoder, HeaderTypesTwoAndThreeGiveTheDebugTextOnly) {
 }
 
 TEST_F(Decoder, LineByteAndTheOldAlarmForm) {
-    saveDebugFile = 1;
-    oldParameters = 1;
+    testFlags().saveDebugFile = 1;
+    testFlags().oldParameters = 1;
     Bytes live = DATA_EXAMPLE;
     live.insert(live.begin(), 0x3F);  // input line 3, kind 15
     decode(live, 50, true);
@@ -250,7 +250,7 @@ TEST_F(Decoder, LineByteAndTheOldAlarmForm) {
 }
 
 TEST_F(Decoder, LengthLimitsDoNothing) {
-    saveDebugFile = 1;
+    testFlags().saveDebugFile = 1;
     Bytes big(261, 0x4B), small(3, 0x4B);
     EXPECT_EQ(decode(big, 1), 1);
     EXPECT_EQ(decode(small, 1), 2);
@@ -264,7 +264,7 @@ TEST_F(Decoder, LengthLimitsDoNothing) {
 }
 
 TEST_F(Decoder, BytesPastTheMessageReadZeroNotLeftovers) {
-    oldParameters = 1;
+    testFlags().oldParameters = 1;
     decode(DESCRIPTOR_EXAMPLE, 0);  // leaves "Voltage" bytes in the copy
     // The header promises 11 bytes after it; only 7 came. The field at 6
     // runs past the end: its second value byte reads 0.

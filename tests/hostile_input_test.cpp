@@ -145,14 +145,14 @@ TEST_F(FullDisk, AnAppendThatDoesNotFitIsTakenBack) {
     ASSERT_EQ(prompter.boxesSeen().size(), 1u);
     EXPECT_EQ(prompter.boxesSeen()[0].text, "Unable to write FileCopy.bin");
 
-    buildLogPaths();
+    testFlags().setLogFolder(dataFolder());
     const char entry[] = "a debug entry of some length";
     fs.setWriteBudget(10);
-    writeDebugLine(entry);  // "\r\n" fits, the text does not
-    EXPECT_EQ(fs.get(debugLogPath()), "\r\n");
+    writeDebugLine(testFlags().debugLogPath, entry);  // "\r\n" fits, the text does not
+    EXPECT_EQ(fs.get(testFlags().debugLogPath), "\r\n");
     fs.setWriteBudget(-1);
-    writeDebugLine(entry);
-    EXPECT_EQ(fs.get(debugLogPath()), std::string("\r\n\r\n") + entry);
+    writeDebugLine(testFlags().debugLogPath, entry);
+    EXPECT_EQ(fs.get(testFlags().debugLogPath), std::string("\r\n\r\n") + entry);
 }
 
 }  // namespace

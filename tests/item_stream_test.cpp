@@ -184,7 +184,7 @@ TEST_F(Export, EmptyItem) {
 }
 
 TEST_F(Export, EveryFrameByItsSource) {
-    saveDebugFile = 1;
+    testFlags().saveDebugFile = 1;
     Bytes item = {0x00, 0x13};  // dropped in front of the first start mark
     Bytes rest = everySource();
     item.insert(item.end(), rest.begin(), rest.end());
@@ -218,7 +218,7 @@ TEST_F(Export, EveryFrameByItsSource) {
 }
 
 TEST_F(Export, WithoutSaveDebugFileStillDecodes) {
-    saveDebugFile = 0;
+    testFlags().saveDebugFile = 0;
     EXPECT_EQ(exportBytes(everySource()), 0);
     EXPECT_EQ(sentLines(), everySourceLines);
     EXPECT_FALSE(fs.has("/opt/zor/DBG.LOG"));
@@ -244,8 +244,8 @@ TEST_F(Export, ThePortSettingIsTakenWhileUdpIsEnabled) {
 }
 
 TEST_F(Export, TheViewerLostStopsTheWalk) {
-    saveDebugFile = 1;
-    udpEnabled = 0;  // the first line that is sent gives the viewer up
+    testFlags().saveDebugFile = 1;
+    testFlags().udpEnabled = 0;  // the first line that is sent gives the viewer up
     EXPECT_EQ(exportBytes(everySource()), zor::toInt(zor::JobResult::ViewerLost));
     EXPECT_EQ(countLines("OvStatus Error"), 1);
     EXPECT_TRUE(sentLines().empty());
@@ -295,7 +295,7 @@ TEST_F(Export, ABreakEndsTheExport) {
 }
 
 TEST_F(Export, AnyBytesStayInsideTheBuffers) {
-    saveDebugFile = 1;
+    testFlags().saveDebugFile = 1;
     uint64_t x = 88172645463325252ull;
     Bytes item(300000);
     for (auto& b : item) {

@@ -19,8 +19,7 @@ class LinkViewerFixture : public ViewerFixture {
 protected:
     void SetUp() override {
         ViewerFixture::SetUp();
-        resetRealTime();
-        buildLogPaths();
+        testFlags().setLogFolder(dataFolder());
         useCard(vantrel::demoCard().image);
         fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=8080\n");
         fs.put("/opt/zor/bin/Orvane.exe", "program");
@@ -29,7 +28,6 @@ protected:
         stopTimers();
         testLink().closeAdapter();
         link.reset();
-        resetRealTime();
         testJob().cancelRequested = 0;
         ViewerFixture::TearDown();
     }

@@ -128,11 +128,11 @@ TEST_F(LiveSide, ForwardsUntilTenSecondsWithoutAnEnableFrame) {
     EXPECT_EQ(sent.front().bytes[10] >> 6, 0);  // behind the block head and the line byte
 
     // Everything sent is taken by the tool's receiver as good frames.
-    resetRealTime();
+    testRealTime() = zor::RealTimeStream{};
     RecordingSink sink;
     std::map<int32_t, int> results;
     for (const auto& s : more)
-        for (uint8_t b : s.bytes) ++results[proc_data1(b, sink)];
+        for (uint8_t b : s.bytes) ++results[testRealTime().proc_data1(b, testDecodeEnv(), sink)];
     EXPECT_EQ(results[STREAM_FRAME_OK], static_cast<int>(more.size()));
     EXPECT_EQ(results.size(), 2u);  // and bytes taken quietly
 }
@@ -178,11 +178,11 @@ TEST_F(LiveSide, FailureModesAsTheToolSeesThem) {
         enable(u);
         std::vector<Sent> sent = run(u, 0, 2000000);
         EXPECT_EQ(!sent.empty(), c.anything) << c.mode;
-        resetRealTime();
+        testRealTime() = zor::RealTimeStream{};
         RecordingSink sink;
         std::map<int32_t, int> results;
         for (const auto& s : sent)
-            for (uint8_t b : s.bytes) ++results[proc_data1(b, sink)];
+            for (uint8_t b : s.bytes) ++results[testRealTime().proc_data1(b, testDecodeEnv(), sink)];
         for (const auto& [r, present] : c.results) EXPECT_EQ(results[r] > 0, present) << c.mode << " result " << r;
     }
 }

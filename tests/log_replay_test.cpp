@@ -14,10 +14,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string rebased(const std::string& in) {
+std::string rebased(zor::ReplayBase& base, const std::string& in) {
     char line[REPLAY_LINE_SIZE];
     snprintf(line, sizeof line, "%s", in.c_str());
-    rebaseTimestamp(line);
+    base.rebaseTimestamp(line);
     return line;
 }
 
@@ -58,9 +58,9 @@ TEST(RebaseTimestamp, Sequences) {
         },
     };
     for (size_t s = 0; s < sequences.size(); ++s) {
-        resetReplayBase();
+        zor::ReplayBase base;
         for (const auto& step : sequences[s])
-            EXPECT_EQ(rebased(step.in), step.out) << "sequence " << s << ": " << step.in;
+            EXPECT_EQ(rebased(base, step.in), step.out) << "sequence " << s << ": " << step.in;
     }
 }
 

@@ -104,7 +104,7 @@ protected:
     std::vector<int32_t> feed(const Bytes& bytes) {
         std::vector<int32_t> results;
         for (uint8_t b : bytes) {
-            int32_t r = proc_data1(b, writer);
+            int32_t r = testRealTime().proc_data1(b, testDecodeEnv(), writer);
             if (r != STREAM_BYTE_TAKEN) results.push_back(r);
         }
         return results;
@@ -139,7 +139,7 @@ TEST_F(RealTimeMode, NotRepeatedWhileGoodFramesFlow) {
     EXPECT_GE(live->enables[1], lastGood + 5000);
     EXPECT_LE(live->enables[1], lastGood + 5000 + 3);
     EXPECT_EQ(countLines("proc_data1, rv=4"), 1);
-    EXPECT_EQ(realTime.rtFrameCount, 8u);
+    EXPECT_EQ(testRealTime().frameCount(), 8u);
 }
 
 TEST_F(RealTimeMode, TheReceiver) {
@@ -165,15 +165,15 @@ TEST_F(RealTimeMode, TheReceiver) {
         {"the longest frame", vantrel::streamFrame(16, Bytes(247, 0x3C)), {1}},
     };
     for (const Case& c : cases) {
-        resetRealTime();
+        testRealTime() = zor::RealTimeStream{};
         EXPECT_EQ(feed(c.bytes), c.results) << c.what;
-        EXPECT_EQ(realTime.rx.streamCount, 0u) << c.what;
+        EXPECT_EQ(testRealTime().pendingBytes(), 0u) << c.what;
     }
     // A length byte of 8 ends the frame as soon as it arrives.
-    resetRealTime();
-    EXPECT_EQ(proc_data1(0x3C, writer), STREAM_BYTE_TAKEN);
-    EXPECT_EQ(proc_data1(0x02, writer), STREAM_BYTE_TAKEN);
-    EXPECT_EQ(proc_data1(0x08, writer), STREAM_SHORT_LENGTH);
+    testRealTime() = zor::RealTimeStream{};
+    EXPECT_EQ(testRealTime().proc_data1(0x3C, testDecodeEnv(), writer), STREAM_BYTE_TAKEN);
+    EXPECT_EQ(testRealTime().proc_data1(0x02, testDecodeEnv(), writer), STREAM_BYTE_TAKEN);
+    EXPECT_EQ(testRealTime().proc_data1(0x08, testDecodeEnv(), writer), STREAM_SHORT_LENGTH);
     EXPECT_TRUE(sentLines().empty());
 }
 
@@ -184,8 +184,8 @@ TEST_F(RealTimeMode, AnyBytesStayInsideTheBuffers) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
         static const uint8_t common[] = {0x3C, 0x02, 0x09, 0xFF, 0x30, 48, 16, 21, 'A', 'G', 0x00};
         uint8_t b = (x >> 60) < 8 ? common[(x >> 8) % sizeof common] : static_cast<uint8_t>(x);
-        ++results[proc_data1(b, writer)];
-        ASSERT_LT(realTime.rx.streamCount, STREAM_BUF_SIZE);
+        ++results[testRealTime().proc_data1(b, testDecodeEnv(), writer)];
+        ASSERT_LT(testRealTime().pendingBytes(), STREAM_BUF_SIZE);
     }
     EXPECT_GT(results[STREAM_SHORT_LENGTH], 0);
     EXPECT_GT(results[STREAM_CRC_ERROR], 0);
@@ -214,7 +214,7 @@ TEST_F(RealTimeMode, TypedBlocks) {
         {"a kind-48 frame without a whole block", vantrel::streamFrame(48, {'A'}), {}},
     };
     for (const Case& c : cases) {
-        resetRealTime();
+        testRealTime() = zor::RealTimeStream{};
         size_t before = sentLines().size();
         EXPECT_EQ(feed(c.bytes), std::vector<int32_t>{1}) << c.what;
         Lines all = sentLines();
@@ -226,7 +226,7 @@ TEST_F(RealTimeMode, ProgressWrapsAndTimeStampsGoOnAcrossRuns) {
     every(1, [this] { loop.processPending(); });  // the window sees each progress text
     std::vector<std::string> progress;
     window.onProgress = [&progress](const std::string& p) { progress.push_back(p); };
-    realTime.rtFrameCount = 9998;
+    for (int i = 0; i < 9998; ++i) testRealTime().countFrame();
     live->frames = {{10, frame48({{'A', telemetryBlock(1)}})},
                     {260, frame48({{'A', telemetryBlock(2)}})},
                     {270, vantrel::streamFrame(21, {0})}};
@@ -281,7 +281,7 @@ TEST_F(RealTimeMode, AFailingReadDoesNotSpin) {
     EXPECT_GE(reads, 150);
     EXPECT_LE(reads, static_cast<int>(1000 / RT_IDLE_WAIT_MS) + 1);
     EXPECT_GT(serial().pendingBytes(), 0u);
-    EXPECT_EQ(realTime.rtFrameCount, 0u);
+    EXPECT_EQ(testRealTime().frameCount(), 0u);
 }
 
 TEST_F(RealTimeMode, EndsAtOnceWhenTheLinkOrTheViewerIsMissing) {

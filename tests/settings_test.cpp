@@ -96,20 +96,20 @@ TEST_F(Settings, FolderLengthLimit) {
 
 TEST_F(Settings, DiagnosticLogsAppendAndCreate) {
     fs.exePath = "/opt/zor/ZOR_Read";
-    buildLogPaths();
-    EXPECT_EQ(debugLogPath(), "/opt/zor/DBG.LOG");
-    EXPECT_EQ(udpLogPath(), "/opt/zor/UDP.LOG");
-    fs.put(debugLogPath(), "earlier run");
-    writeDebugLine("first");
-    writeDebugLine("second");
-    EXPECT_EQ(fs.get(debugLogPath()), "earlier run\r\nfirst\r\nsecond");
-    fs.remove(debugLogPath());
-    writeDebugLine("anew");
-    EXPECT_EQ(fs.get(debugLogPath()), "\r\nanew");
+    testFlags().setLogFolder(dataFolder());
+    EXPECT_EQ(testFlags().debugLogPath, "/opt/zor/DBG.LOG");
+    EXPECT_EQ(testFlags().udpLogPath, "/opt/zor/UDP.LOG");
+    fs.put(testFlags().debugLogPath, "earlier run");
+    writeDebugLine(testFlags().debugLogPath, "first");
+    writeDebugLine(testFlags().debugLogPath, "second");
+    EXPECT_EQ(fs.get(testFlags().debugLogPath), "earlier run\r\nfirst\r\nsecond");
+    fs.remove(testFlags().debugLogPath);
+    writeDebugLine(testFlags().debugLogPath, "anew");
+    EXPECT_EQ(fs.get(testFlags().debugLogPath), "\r\nanew");
     fs.setReadOnly("/ro/");
     EXPECT_EQ(appendTextToFile("x", "/ro/UDP.LOG"), -1);
     fs.setWriteBudget(2);
-    EXPECT_EQ(appendTextToFile("abc", udpLogPath()), -1);  // a short write is an error
+    EXPECT_EQ(appendTextToFile("abc", testFlags().udpLogPath), -1);  // a short write is an error
 }
 
 TEST(HexDump, FormatAndLimit) {

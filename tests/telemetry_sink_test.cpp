@@ -58,7 +58,7 @@ class DecoderSink : public ProcessFixture {
 protected:
     void decode(const std::vector<uint8_t>& m, uint32_t ts) {
         sMxMsg state{};
-        decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), ts, false, state, sink);
+        decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), ts, false, state, testDecodeEnv(), sink);
     }
     RecordingSink sink;
 };

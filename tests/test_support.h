@@ -7,7 +7,6 @@
 #include "app/app_context.h"
 #include "context_access.h"
 #include "app/job_runner.h"
-#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "platform/event_loop.h"
@@ -27,7 +26,6 @@ protected:
     void SetUp() override {
         resetStatusChannel();
         resetSettings();
-        resetRuntimeFlags();
         zor::setAppContext(&app);
         platform::setClock(&clock);
         platform::setFiles(&fs);

@@ -140,8 +140,8 @@ TEST_F(ViewerLink, EnvelopesAreNumberedFromOneAndWrapAfterFFFF) {
 }
 
 TEST_F(ViewerLink, EnvelopeBytesAndUdpLog) {
-    saveUdpFile = 1;
-    buildLogPaths();
+    testFlags().saveUdpFile = 1;
+    testFlags().setLogFolder(dataFolder());
     openLink();
     startViewer();
     sendLogLine("000012345;4200100017;1;12.5;2;-3");
@@ -262,11 +262,11 @@ TEST_F(ViewerLink, ABreakEndsAWaitRequest) {
 }
 
 TEST_F(ViewerLink, UdpDisabledSendsNothingButLogs) {
-    saveUdpFile = 1;
-    buildLogPaths();
+    testFlags().saveUdpFile = 1;
+    testFlags().setLogFolder(dataFolder());
     openLink();
     startViewer();
-    udpEnabled = 0;
+    testFlags().udpEnabled = 0;
     viewerLink.viewerAlive = 1;
     sendLogLine("quiet");
     EXPECT_EQ(sim->counts().good, 0u);

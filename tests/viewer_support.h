@@ -23,7 +23,7 @@ protected:
         resetViewerLink();
         platform::setNetwork(&net);
         platform::setProcesses(&launcher);
-        udpEnabled = 1;
+        testFlags().udpEnabled = 1;
     }
     void TearDown() override {
         stopTimers();
@@ -96,7 +96,7 @@ protected:
     platform::RecordingLauncher launcher;
     std::unique_ptr<orvane::Viewer> sim;
     // Decoded telemetry as the jobs send it: viewer lines through the link.
-    zor::ViewerLineWriter writer{sendLogLine, oldParameters};
+    zor::ViewerLineWriter writer{sendLogLine, app.flags.oldParameters};
 
 private:
     std::vector<std::shared_ptr<uint64_t>> timers_;

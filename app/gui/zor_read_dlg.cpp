@@ -5,11 +5,12 @@
 #include "app/gui/flight_view_entry.h"
 #include "app/gui/icon_pixmaps.h"
 #include "app/gui/window_bridge.h"
+#include "app/app_context.h"
 #include "app/job_dialogs.h"
 #include "app/app_context.h"
+#include "app/settings.h"
 #include "app/jobs/job_result.h"
 #include "app/list_views.h"
-#include "app/runtime_flags.h"
 #include "app/status_channel.h"
 #include "app/window_services.h"
 #include "platform/prompts.h"
@@ -194,7 +195,7 @@ void CZOR_ReadDlg::onInitDialog() {
     m_btnDelete->setEnabled(false);
     m_btnAdd->setEnabled(false);
 
-    buildLogPaths();
+    zor::appContext().flags.setLogFolder(dataFolder());
     windowServices().openViewerLink();  // the window opens whatever it returns
     postDebugLineF("MyPort UDP=%u", static_cast<unsigned>(windowServices().viewerLocalPort()));
     timer_->start(STATUS_TIMER_PERIOD_MS);
@@ -231,10 +232,11 @@ void CZOR_ReadDlg::showAbout() {
 
 void CZOR_ReadDlg::onTimer() {
     windowServices().pollViewer();
-    udpEnabled.store(m_chkUdpEnable->isChecked() ? 1 : 0);
-    saveDebugFile.store(m_chkSaveDebug->isChecked() ? 1 : 0);
-    saveUdpFile.store(m_chkSaveUdp->isChecked() ? 1 : 0);
-    oldParameters.store(m_chkOldParameters->isChecked() ? 1 : 0);
+    zor::RuntimeFlags& flags = zor::appContext().flags;
+    flags.udpEnabled.store(m_chkUdpEnable->isChecked() ? 1 : 0);
+    flags.saveDebugFile.store(m_chkSaveDebug->isChecked() ? 1 : 0);
+    flags.saveUdpFile.store(m_chkSaveUdp->isChecked() ? 1 : 0);
+    flags.oldParameters.store(m_chkOldParameters->isChecked() ? 1 : 0);
     if (jobs().state() == JOB_FINISHED) {
         const JobBlock& job = jobs().job();
         const int32_t jobId = job.jobId, result = job.result.load(std::memory_order_relaxed);

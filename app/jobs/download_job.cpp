@@ -4,7 +4,6 @@
 #include "app/app_context.h"
 #include "app/jobs/job_result.h"
 #include "app/jobs/jobs.h"
-#include "app/runtime_flags.h"
 #include "app/jobs/open_link.h"
 #include "app/jobs/save_wav.h"
 #include "app/status_channel.h"
@@ -31,7 +30,8 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     if (startViewerForJob("Export", "0 %") != 0)  // not heard from, or a Break during the wait
         return toInt(zor::appContext().jobs->stopRequest().load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
     // Each export sends the descriptor lines again.
-    zor::appContext().store->clearMxParSent();
+    zor::AppContext& ctx = zor::appContext();
+    ctx.store->clearMxParSent();
 
     // A line that went unacknowledged after all its attempts (or was cut short
     // by a Break) ends the export: a viewer that stays alive but stopped
@@ -44,8 +44,8 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
             sendLogLine(line);
             lost = viewerLink.ackCounter.load() != static_cast<int32_t>(viewerLink.msgCounter.load());
         },
-        oldParameters);
-    int32_t r = walkItem(bytes, len, viewer, [&lost] {
+        ctx.flags.oldParameters);
+    int32_t r = walkItem(bytes, len, ctx.decodeEnv(), viewer, [&lost] {
         return !lost && viewerLink.viewerAlive.load() != 0 && !zor::appContext().jobs->stopRequest().load();
     });
     if (r == ITEM_STOPPED) {
@@ -67,7 +67,7 @@ int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint
     info.year = t.year, info.month = t.month, info.day = t.day;
     info.hours = t.hours, info.minutes = t.minutes, info.seconds = t.seconds;
     files.beginSource(info);
-    walkItem(bytes, len, files, [&job] { return job.cancelRequested.load(std::memory_order_relaxed) == 0; });
+    walkItem(bytes, len, ctx.decodeEnv(), files, [&job] { return job.cancelRequested.load(std::memory_order_relaxed) == 0; });
     files.endSource();
     return toInt(JobResult::Done);
 }

@@ -3,7 +3,6 @@
 #include "app/job_runner.h"
 #include "app/jobs/job_result.h"
 #include "app/jobs/jobs.h"
-#include "app/runtime_flags.h"
 #include "app/jobs/open_link.h"
 #include "app/status_channel.h"
 #include "app/viewer_launch.h"
@@ -26,7 +25,7 @@ int32_t RealTime(zor::AppContext& ctx, JobBlock& job) {
     if (job.toViewer && startViewerForJob("RealTime", "-") != 0) return zor::toInt(zor::JobResult::ViewerNotReady);
 
     // The viewer, the flight files, or both.
-    zor::ViewerLineWriter lines(sendLogLine, oldParameters);
+    zor::ViewerLineWriter lines(sendLogLine, ctx.flags.oldParameters);
     zor::FanOutSink viewer;
     if (job.toViewer) viewer.add(lines);
     if (job.flightSink) viewer.add(*job.flightSink);
@@ -37,6 +36,7 @@ int32_t RealTime(zor::AppContext& ctx, JobBlock& job) {
     zor::SourceInfo info;
     info.name = "RealTime";
     viewer.beginSource(info);
+    const zor::DecodeEnv env = ctx.decodeEnv();
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;  // the first pass sends it
     while (job.cancelRequested.load(std::memory_order_relaxed) == 0) {
@@ -48,12 +48,11 @@ int32_t RealTime(zor::AppContext& ctx, JobBlock& job) {
         // moment it arrives.
         int b = ctx.link->nextLinkByte(RT_IDLE_WAIT_MS);
         if (b < 0) continue;
-        int32_t rv = proc_data1(static_cast<uint8_t>(b), viewer);
+        int32_t rv = ctx.realTime.proc_data1(static_cast<uint8_t>(b), env, viewer);
         if (rv > STREAM_FRAME_OK) postDebugLineF("proc_data1, rv=%d", rv);
         if (rv == STREAM_FRAME_OK) {
-            if (++realTime.rtFrameCount > RT_FRAME_COUNT_MAX) realTime.rtFrameCount = 1;
             char text[16];
-            snprintf(text, sizeof text, "%u", realTime.rtFrameCount);
+            snprintf(text, sizeof text, "%u", ctx.realTime.countFrame());
             postProgressText(text);
             tEnable = clk.tickMs();
         }

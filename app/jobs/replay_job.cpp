@@ -1,10 +1,10 @@
 // The replay job: plays a telemetry .log file the front end chose to the
 // viewer, line by line, each line's time stamp rebased so that the replay
 // starts at time 1.
+#include "app/app_context.h"
 #include "app/job_runner.h"
 #include "app/jobs/job_result.h"
 #include "app/jobs/jobs.h"
-#include "app/runtime_flags.h"
 #include "app/status_channel.h"
 #include "app/viewer_launch.h"
 #include "platform/files.h"
@@ -43,7 +43,7 @@ int32_t ReadFromFile(zor::AppContext&, JobBlock& job) {
     if (startViewerForJob("FileRead", "-") != 0)  // not heard from, or a Break during the wait
         return toInt(job.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
 
-    resetReplayBase();
+    zor::ReplayBase base;
     if (length == 0) return toInt(JobResult::Done);
 
     // The file goes through a fixed buffer and is taken byte by byte; only
@@ -69,7 +69,7 @@ int32_t ReadFromFile(zor::AppContext&, JobBlock& job) {
             if (lineLen > 0) {
                 postPercent(static_cast<int32_t>(100 * (j + 1) / length));
                 line[lineLen] = '\0';
-                rebaseTimestamp(line);
+                base.rebaseTimestamp(line);
                 sendLogLine(line);
             }
             lineLen = 0;
@@ -80,6 +80,6 @@ int32_t ReadFromFile(zor::AppContext&, JobBlock& job) {
     // A line the viewer never acknowledged clears viewerAlive: the replay went
     // on, but the viewer does not hold the whole file. (With "UDP enable"
     // unticked nothing was meant to reach it.)
-    const bool lost = udpEnabled.load() != 0 && viewerLink.viewerAlive.load() == 0;
+    const bool lost = zor::appContext().flags.udpEnabled.load() != 0 && viewerLink.viewerAlive.load() == 0;
     return toInt(lost ? JobResult::ViewerLost : JobResult::Done);
 }

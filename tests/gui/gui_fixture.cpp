@@ -57,7 +57,6 @@ void pump() {
 GuiEnvironment::GuiEnvironment() {
     resetStatusChannel();
     resetSettings();
-    resetRuntimeFlags();
     fakeJobs() = FakeJobs();
     installFakeJobBodies();
     installFakeServices();

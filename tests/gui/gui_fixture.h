@@ -6,7 +6,6 @@
 #include "../context_access.h"
 #include "app/gui/zor_read_dlg.h"
 #include "app/job_runner.h"
-#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "app/window_services.h"

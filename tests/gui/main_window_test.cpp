@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(dlg->statusTimer()->interval(), 100);
         dlg->statusTimer()->stop();
         // The flags stay 0 until the first timer step.
-        QCOMPARE(udpEnabled.load(), 0u);
+        QCOMPARE(testFlags().udpEnabled.load(), 0u);
         pump();
 
         QCOMPARE(outerSize(*dlg), QSize(150, 420));
@@ -489,10 +489,10 @@ private slots:
         setBox(IDC_OLD_PARAMETERS, oldPar);
         int polls = fakeServices().pollCalls;
         dlg->onTimer();
-        QCOMPARE(udpEnabled.load(), udp ? 1u : 0u);
-        QCOMPARE(saveDebugFile.load(), saveDebug ? 1u : 0u);
-        QCOMPARE(saveUdpFile.load(), saveUdp ? 1u : 0u);
-        QCOMPARE(oldParameters.load(), oldPar ? 1u : 0u);
+        QCOMPARE(testFlags().udpEnabled.load(), udp ? 1u : 0u);
+        QCOMPARE(testFlags().saveDebugFile.load(), saveDebug ? 1u : 0u);
+        QCOMPARE(testFlags().saveUdpFile.load(), saveUdp ? 1u : 0u);
+        QCOMPARE(testFlags().oldParameters.load(), oldPar ? 1u : 0u);
         QCOMPARE(fakeServices().pollCalls, polls + 1);
     }
 
@@ -732,7 +732,7 @@ private slots:
             QCOMPARE(box->isChecked(), !was);
             dlg->onTimer();
         }
-        QCOMPARE(udpEnabled.load(), 0u);  // "UDP enable" was ticked at start
+        QCOMPARE(testFlags().udpEnabled.load(), 0u);  // "UDP enable" was ticked at start
         QCOMPARE(menu->actions()[5]->text(), QString("&About ZOR_Read..."));  // after the flags and a separator
     }
 

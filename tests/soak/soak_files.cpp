@@ -11,7 +11,6 @@
 
 #include "app/job_runner.h"
 #include "app/jobs/jobs.h"
-#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
@@ -82,16 +81,16 @@ std::vector<std::vector<uint8_t>> messages() {
 // The writes of the two logs as a job makes them.
 void writeLogs() {
     resetViewerLink();
-    saveDebugFile.store(1);
-    saveUdpFile.store(1);
-    udpEnabled.store(0);
+    testFlags().saveDebugFile.store(1);
+    testFlags().saveUdpFile.store(1);
+    testFlags().udpEnabled.store(0);
     sMxMsg s{};
-    zor::ViewerLineWriter writer(sendLogLine, oldParameters);
+    zor::ViewerLineWriter writer(sendLogLine, testFlags().oldParameters);
     for (const auto& m : messages())
-        decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), 4711, false, s, writer);
+        decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), 4711, false, s, testDecodeEnv(), writer);
     for (int i = 0; i < 5; ++i) sendLogLine(("000000" + std::to_string(100 + i) + ";4200100017;1;8;1;126").c_str());
-    saveDebugFile.store(0);
-    saveUdpFile.store(0);
+    testFlags().saveDebugFile.store(0);
+    testFlags().saveUdpFile.store(0);
 }
 
 // The logs as they come out on a disk with room.
@@ -101,9 +100,9 @@ struct Reference {
 Reference reference() {
     platform::MemoryFiles mem;
     platform::setFiles(&mem);
-    buildLogPaths();
+    testFlags().setLogFolder(dataFolder());
     writeLogs();
-    Reference r{mem.get(debugLogPath()), mem.get(udpLogPath())};
+    Reference r{mem.get(testFlags().debugLogPath), mem.get(testFlags().udpLogPath)};
     platform::setFiles(nullptr);
     return r;
 }
@@ -130,10 +129,10 @@ public:
 
     // The logs: the work goes on; entries whole or absent.
     void logs(const std::string& stage, const Reference& ref, bool expectAll) {
-        buildLogPaths();
+        testFlags().setLogFolder(dataFolder());
         writeLogs();
         ++t_.runs;
-        const std::string dbg = p_.get(debugLogPath()), udp = p_.get(udpLogPath());
+        const std::string dbg = p_.get(testFlags().debugLogPath), udp = p_.get(testFlags().udpLogPath);
         if (!wholeEntries(dbg, ref.dbg)) t_.problem(stage + ": DBG.LOG holds a part of an entry");
         if (!wholeEntries(udp, ref.udp)) t_.problem(stage + ": UDP.LOG holds a part of an entry");
         if (expectAll && (dbg != ref.dbg || udp != ref.udp)) t_.problem(stage + ": a log lost entries with room on the disk");
@@ -200,11 +199,11 @@ public:
         testJob().path = src;
         resetViewerLink();
         clock_.schedule(1, [] { viewerLink.viewerAlive.store(1); });
-        saveUdpFile.store(1);
-        udpEnabled.store(0);
+        testFlags().saveUdpFile.store(1);
+        testFlags().udpEnabled.store(0);
         testJob().cancelRequested.store(0);
         int32_t r = runJobBody(ReadFromFile);
-        saveUdpFile.store(0);
+        testFlags().saveUdpFile.store(0);
         ++t_.runs;
         t_.outcome(stage + " replay", r);
         if (r != 0) t_.problem(stage + ": the replay stopped with " + std::to_string(r));
@@ -287,8 +286,8 @@ Tally filesSoak(const Options& o) {
             s.wav(stage, false);
             mem->setWriteBudget(budget);
             s.replay(stage);
-            mem->remove(debugLogPath());
-            mem->remove(udpLogPath());
+            mem->remove(testFlags().debugLogPath);
+            mem->remove(testFlags().udpLogPath);
         }
         mem->setWriteBudget(-1);
         s.logs("memory with room", ref, true);
@@ -338,8 +337,8 @@ Tally filesSoak(const Options& o) {
                 f.fileCopy("tmpfs 8 KiB left", false);
                 f.wav("tmpfs 8 KiB left", false);
                 std::filesystem::remove(full + "/filler");
-                std::filesystem::remove(debugLogPath());
-                std::filesystem::remove(udpLogPath());
+                std::filesystem::remove(testFlags().debugLogPath);
+                std::filesystem::remove(testFlags().udpLogPath);
                 f.logs("tmpfs with room", ref, true);
                 f.fileCopy("tmpfs with room", true);
                 f.wav("tmpfs with room", true);

@@ -10,7 +10,6 @@
 
 #include "../system/child_process.h"
 #include "app/job_runner.h"
-#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "orvane/orvane.h"
 #include "platform/event_loop.h"
@@ -84,13 +83,13 @@ std::vector<std::string> referenceExport(uint32_t entry) {
         // The viewer program "starts" and is alive at once.
         files.put("/opt/zor/bin/Orvane.exe", "program");
         launcher.onStart = [](const std::vector<std::string>&) { viewerLink.viewerAlive.store(1); };
-        udpEnabled.store(1);
+        testFlags().udpEnabled.store(1);
         if (runJobBody(TaskUpdate) == 0) {
             testJob().category = CAT_TELEMETRY;
             testJob().entryIndex = static_cast<int32_t>(entry);
             if (runJobBody(TaskDownload) == 0) lines = viewer.lines();
         }
-        udpEnabled.store(0);
+        testFlags().udpEnabled.store(0);
         *active = false;
         clock.advance(10);
         resetViewerLink();
@@ -232,12 +231,12 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
-        udpEnabled.store(1);
+        testFlags().udpEnabled.store(1);
         return true;
     }
     // orvane-sim's exit status (0 when it ended as asked), or -1 when it was not running.
     int stopViewer() {
-        udpEnabled.store(0);
+        testFlags().udpEnabled.store(0);
         if (poller.joinable()) {
             polling = false;
             poller.join();

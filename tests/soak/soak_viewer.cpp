@@ -14,7 +14,6 @@
 #include "soak_support.h"
 
 #include "../system/child_process.h"
-#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "platform/clock.h"
 #include "platform/event_loop.h"
@@ -194,7 +193,7 @@ Tally viewerSoak(const Options& o) {
 
         // The spray is under way before the first line and after the last.
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        udpEnabled.store(1);
+        testFlags().udpEnabled.store(1);
         std::vector<std::string> delivered;
         int givenUp = 0;
         for (int i = 0; i < m.lines; ++i) {
@@ -219,7 +218,7 @@ Tally viewerSoak(const Options& o) {
             loop.processPending();
             window.lines.clear();
         }
-        udpEnabled.store(0);
+        testFlags().udpEnabled.store(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         stop.store(true);
         windowThread.join();

@@ -110,11 +110,11 @@ TEST_F(Programs, ExportOfARecordingThenItsReplay) {
     EXPECT_EQ(cli({"replay", dir / "received.log"}, out), 0) << out;
     EXPECT_EQ(second.stop(SIGTERM), 0);
     Lines rebased;
-    resetReplayBase();
+    zor::ReplayBase base;
     for (const auto& l : expected) {
         char line[REPLAY_LINE_SIZE];
         snprintf(line, sizeof line, "%s", l.c_str());
-        rebaseTimestamp(line);
+        base.rebaseTimestamp(line);
         rebased.push_back(line);
     }
     EXPECT_EQ(linesOf(systest::readFile(dir / "replayed.log")), rebased);

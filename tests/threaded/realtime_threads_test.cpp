@@ -3,7 +3,6 @@
 // poll, the Break question), the simulated unit on a pseudo-terminal and the
 // viewer stand-in on loopback UDP, each on a thread of its own, in real time.
 #include "app/job_runner.h"
-#include "app/runtime_flags.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "../context_access.h"
@@ -37,8 +36,7 @@ protected:
         resetStatusChannel();
         resetSettings();
         resetViewerLink();
-        resetRealTime();
-        udpEnabled = 1;
+        testFlags().udpEnabled = 1;
         platform::setFiles(&fs);
         platform::setStatusWindow(&window);
         platform::setPrompter(&prompter);
@@ -129,7 +127,7 @@ TEST_F(RealTimeThreads, LiveLinesUntilTheUserBreaks) {
     windowUntil([this] { return idle(); });
     ASSERT_TRUE(idle());
     EXPECT_EQ(testJob().result.load(), 0);
-    EXPECT_GT(realTime.rtFrameCount, 10u);
+    EXPECT_GT(testRealTime().frameCount(), 10u);
     auto boxes = prompter.boxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Do you want break RealTime mode?");

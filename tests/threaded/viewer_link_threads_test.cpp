@@ -1,7 +1,7 @@
 // The viewer link shared by two threads, as in the program: a worker sends
 // lines while the window thread polls the same socket every few
 // milliseconds, through real loopback sockets and on the real clock.
-#include "app/runtime_flags.h"
+#include "../context_access.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "orvane/orvane.h"
@@ -24,11 +24,13 @@ namespace {
 
 class SharedLink : public ::testing::Test {
 protected:
+    FreshContext fresh;  // fresh flags for each test
+
     void SetUp() override {
         resetStatusChannel();
         resetSettings();
         resetViewerLink();
-        udpEnabled = 1;
+        testFlags().udpEnabled = 1;
         platform::setFiles(&fs);
         platform::setStatusWindow(&window);
         platform::setProcesses(&launcher);

@@ -26,14 +26,8 @@ class FlightViewLiveTest : public QObject {
     std::unique_ptr<GuiEnvironment> env;
 
 private slots:
-    void init() {
-        env = std::make_unique<GuiEnvironment>();
-        resetRealTime();
-    }
-    void cleanup() {
-        resetRealTime();
-        env.reset();
-    }
+    void init() { env = std::make_unique<GuiEnvironment>(); }  // a fresh context each time
+    void cleanup() { env.reset(); }
 
     void followsTheLiveStream() {
         constexpr uint32_t FLIGHT_MS = 150000;  // the first 150 s of the flight
@@ -47,6 +41,8 @@ private slots:
         std::atomic<bool> done{false};
         std::atomic<uint64_t> frames{0};
         std::atomic<int> steps{0};  // window steps so far
+        zor::RealTimeStream& stream = testRealTime();
+        const zor::DecodeEnv decode = testDecodeEnv();
         std::thread worker([&] {
             uint32_t at = 0;
             uint8_t seq = 0;
@@ -63,7 +59,7 @@ private slots:
                     while (steps.load() == seen && std::chrono::steady_clock::now() < until) std::this_thread::yield();
                 }
                 for (uint8_t b : vantrel::liveFrameBytes(f, 7, seq))
-                    if (proc_data1(b, *view.feed()) == STREAM_FRAME_OK) frames.fetch_add(1);
+                    if (stream.proc_data1(b, decode, *view.feed()) == STREAM_FRAME_OK) frames.fetch_add(1);
             }
             done = true;
         });
