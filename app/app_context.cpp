@@ -7,7 +7,8 @@
 namespace zor {
 
 std::unique_ptr<ViewerLink> AppContext::makeViewerLink() {
-    return std::make_unique<ViewerLink>(flags, jobBlock.cancelRequested);
+    // Looked up when asked, so that it is the runner this context holds then.
+    return std::make_unique<ViewerLink>(flags, [this] { return jobs->stopRequest().load() != 0; });
 }
 
 namespace {

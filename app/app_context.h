@@ -1,7 +1,9 @@
-// The application context: the objects with state that the jobs work on,
-// owned in one place. Each front end builds one in its main and hands it to
-// the job bodies; a test builds a fresh one instead of putting globals back.
+// The application context: the objects with state that the jobs work on, and
+// the job runner, owned in one place. Each front end builds one in its main
+// and hands it to the job bodies; a test builds a fresh one instead of
+// putting globals back.
 #pragma once
+#include "app/job_runner.h"
 #include "link/link_session.h"
 #include "store/card_store.h"
 #include "telemetry/decoder.h"
@@ -17,9 +19,16 @@ namespace zor {
 
 // The parts are held by pointer so that a test can put a fresh one in place
 // (a new link session when it swaps the simulated unit); they are never null.
+// The job runner hands this context to the bodies it runs, so a context is
+// neither copied nor moved.
 struct AppContext {
+    AppContext() = default;
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
     std::unique_ptr<LinkSession> link = std::make_unique<LinkSession>();  // the port to the unit and its exchange state
     std::unique_ptr<CardStore> store = std::make_unique<CardStore>();     // what is known of the unit's SD card
+    std::unique_ptr<JobRunner> jobs = std::make_unique<JobRunner>(*this);  // the one job at a time and its block
     RuntimeFlags flags;            // the pilot's switches and the diagnostic logs' paths
     RealTimeStream realTime;       // the live stream's receiver and counts, kept across RealTime jobs
     std::unique_ptr<ViewerLink> viewer = makeViewerLink();  // the UDP link to the viewer

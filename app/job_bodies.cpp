@@ -2,11 +2,11 @@
 #include "app/job_runner.h"
 #include "app/jobs/jobs.h"
 
-void installJobBodies() {
-    registerJobBody(JOB_TASK_UPDATE, TaskUpdate);
-    registerJobBody(JOB_CREATE_TEST_FILE, CreateTestFile);
-    registerJobBody(JOB_TASK_DOWNLOAD, TaskDownload);
-    registerJobBody(JOB_REAL_TIME, RealTime);
-    registerJobBody(JOB_READ_FROM_FILE, ReadFromFile);
-    registerJobBody(JOB_VIEW_RECORDING, ViewRecording);
+void installJobBodies(zor::JobRunner& runner) {
+    runner.registerBody(JOB_TASK_UPDATE, TaskUpdate);
+    runner.registerBody(JOB_CREATE_TEST_FILE, CreateTestFile);
+    runner.registerBody(JOB_TASK_DOWNLOAD, TaskDownload);
+    runner.registerBody(JOB_REAL_TIME, RealTime);
+    runner.registerBody(JOB_READ_FROM_FILE, ReadFromFile);
+    runner.registerBody(JOB_VIEW_RECORDING, ViewRecording);
 }

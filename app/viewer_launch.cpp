@@ -97,7 +97,7 @@ int32_t waitForViewer() {
                 result = VIEWER_READY;
                 break;
             }
-            if (jobBlock.cancelRequested.load()) {
+            if (zor::appContext().jobs->stopRequest().load()) {
                 result = VIEWER_WAIT_CANCELLED;
                 break;
             }

@@ -32,7 +32,7 @@ void BM_UpdateOverPty(benchmark::State& state) {
     for (auto _ : state) {
         fresh.ctx.store = std::make_unique<zor::CardStore>();  // each update reads the whole card
         auto t0 = std::chrono::steady_clock::now();
-        if (TaskUpdate(jobBlock) != 0 || testCard().secTabValid != 1) state.SkipWithError("update failed");
+        if (runJobBody(TaskUpdate) != 0 || testCard().secTabValid != 1) state.SkipWithError("update failed");
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(s);
         measured += s;

@@ -18,7 +18,7 @@ namespace viewerbench {
 inline std::vector<uint8_t> downloadDemoRecording(uint32_t entry) {
     vantrel::SimulatedLink link;  // installs its virtual clock until it goes
     FreshContext fresh;
-    if (TaskUpdate(jobBlock) != 0) return {};
+    if (runJobBody(TaskUpdate) != 0) return {};
     std::vector<uint8_t> bytes(getLenFAT(testCard().fatArea[CAT_TELEMETRY], entry));
     if (zor::toInt(testStore().readItem(testLink(), CAT_TELEMETRY, entry, bytes.data(), bytes.size())) != 0) return {};
     if (bytes != vantrel::demoCard().content.areas[CAT_TELEMETRY].current[entry].bytes) return {};

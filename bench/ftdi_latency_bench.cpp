@@ -48,7 +48,7 @@ Run readRecording(uint32_t latencyMs, const linkbench::Item& item) {
 Run update(uint32_t latencyMs) {
     Link l(latencyMs);
     uint64_t t0 = l.link.clock().elapsed();
-    if (TaskUpdate(jobBlock) != 0 || testCard().secTabValid != 1) return {0, 0};
+    if (runJobBody(TaskUpdate) != 0 || testCard().secTabValid != 1) return {0, 0};
     return {l.elapsedSeconds(t0), l.link.peer().chip().packets()};
 }
 

@@ -45,7 +45,7 @@ inline double idealReadSeconds(uint32_t sectors, double answerDelayMs) {
 inline double idealUpdateSeconds() {
     vantrel::SimulatedLink link;
     FreshContext fresh;
-    TaskUpdate(jobBlock);
+    runJobBody(TaskUpdate);
     vantrel::Unit unit(vantrel::demoCard().image);
     uint64_t bytes = 0, replies = 0;
     for (const auto& w : link.serial().writes) {

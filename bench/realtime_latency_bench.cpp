@@ -103,7 +103,7 @@ private:
 };
 
 // The loop of the job with a plain sleep on an idle line.
-int32_t plainSleepRealTime(JobBlock& job) {
+int32_t plainSleepRealTime(zor::AppContext&, JobBlock& job) {
     if (openLink() != 0) return 1;
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;
@@ -132,18 +132,18 @@ Figures latest[4];
 // ftdiMs 0: no chip, measured from the write that passed the frame's last
 // byte on; else the chip's timer, measured from the line.
 Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t ftdiMs = 0) {
+    FreshContext fresh;  // a fresh job runner, link session and card store for each measurement
     platform::EventLoop loop;
     platform::LoopStatusWindow window(loop);
     QuietPrompter prompter;
     platform::setStatusWindow(&window);
     platform::setPrompter(&prompter);
     resetStatusChannel();
-    resetJobRunner();
     freshViewerLink();
     testLink().closeAdapter();
     testRealTime() = zor::RealTimeStream{};
-    installJobBodies();
-    if (plain) registerJobBody(JOB_REAL_TIME, plainSleepRealTime);
+    installJobBodies(testJobs());
+    if (plain) testJobs().registerBody(JOB_REAL_TIME, plainSleepRealTime);
     testFlags().udpEnabled = 1;
     Figures fig;
 
@@ -187,7 +187,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
         while (!stop.load()) viewer.serveFor(5);
     });
 
-    if (startJob(JOB_REAL_TIME, 0, 0) != 0) state.SkipWithError("job not started");
+    if (testJobs().start(JOB_REAL_TIME, 0, 0) != 0) state.SkipWithError("job not started");
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::microseconds(frames * FRAME_PERIOD_US + 30000000ull);
     auto lastTick = std::chrono::steady_clock::now();
@@ -200,9 +200,9 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
             }
         }
     }
-    breakCommand();
-    while (jobBlock.jobState.load() == JOB_RUNNING) loop.waitAndProcess(5);
-    finishJob();
+    testJobs().breakCommand();
+    while (testJobs().state() == JOB_RUNNING) loop.waitAndProcess(5);
+    testJobs().finishJob();
     loop.processPending();
     stop = true;
     unitThread.join();
@@ -238,7 +238,6 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
     state.counters["max_us"] = fig.maxUs;
 
     unit.setLiveSource(nullptr);
-    installJobBodies();
     testLink().closeAdapter();
     testViewer().close();
     zor::appContext().adapterPortOverride = "";

@@ -7,6 +7,7 @@
 //                            kept here only as the yardstick
 //   BM_Replay100kLines       ReadFromFile over a 100,000-line file
 //   BM_Replay100MB           ReadFromFile over a 100 MB file; peak memory
+#include "../tests/context_access.h"
 #include "app/job_runner.h"
 #include "app/jobs/jobs.h"
 #include "telemetry/log_replay.h"
@@ -32,7 +33,7 @@ struct Env : viewerbench::ViewerRig {
     Env() {
         char tmpl[] = "/tmp/zor-bench-XXXXXX";
         dir = mkdtemp(tmpl);
-        installJobBodies();
+        installJobBodies(testJobs());
         startViewer();
     }
     ~Env() {
@@ -42,9 +43,9 @@ struct Env : viewerbench::ViewerRig {
 
     // Runs the replay job on a worker while this thread plays the window.
     int32_t replay(const std::string& path) {
-        jobBlock.path = path;
-        jobBlock.cancelRequested = 0;
-        return onWorker([] { return ReadFromFile(jobBlock); });
+        testJob().path = path;
+        testJob().cancelRequested = 0;
+        return onWorker([] { return runJobBody(ReadFromFile); });
     }
 };
 

@@ -10,6 +10,9 @@
 namespace cliout {
 class ProgressLine;
 }
+namespace zor {
+struct AppContext;
+}
 
 #include <cstdint>
 #include <functional>
@@ -49,6 +52,7 @@ private:
 
 struct CliContext {
     CliOptions opts;
+    zor::AppContext* app = nullptr;  // the context main built: the link, the card store, the job runner
     std::vector<std::string> args;  // the subcommand's own arguments
     platform::EventLoop* loop = nullptr;
     platform::LoopStatusWindow* window = nullptr;

@@ -101,11 +101,12 @@ int exportCommand(CliContext& ctx) {
     if (!files.open()) return reportFlightFiles(request, files.report(), ctx.opts.quiet);
     int rc = updateFor(ctx, CAT_TELEMETRY, n);
     if (rc != 0) return rc;
-    jobBlock.flightSink = &files;
-    jobBlock.toViewer = false;
+    JobBlock& job = ctx.app->jobs->job();
+    job.flightSink = &files;
+    job.toViewer = false;
     zor::JobResult r = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, CAT_TELEMETRY, static_cast<int32_t>(n - 1));
-    jobBlock.flightSink = nullptr;
-    jobBlock.toViewer = true;
+    job.flightSink = nullptr;
+    job.toViewer = true;
     if (r != zor::JobResult::Done) return finishWith(r);
     ctx.summary = "Exported recording " + std::to_string(n) + " (" + cliout::groupThousands(ctx.progress->state().total) +
                   " bytes) to flight files";

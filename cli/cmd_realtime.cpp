@@ -1,7 +1,7 @@
 // `realtime [--seconds S] [--csv|--gpx|--kml FILE]`: real-time mode until
 // Ctrl-C, or for S seconds; then the job is asked to stop and waited for.
 // With flight files it records them too (without the viewer under --no-udp).
-#include "app/job_runner.h"
+#include "app/app_context.h"
 #include "cli/cli.h"
 #include "cli/flight_args.h"
 #include "cli/output/progress_line.h"
@@ -47,11 +47,12 @@ int run(CliContext& ctx) {
     request.time.fallbackUtcMs = platform::wallClockUtcMs();
     zor::flight::FlightFiles files(request);
     if (!files.open()) return reportFlightFiles(request, files.report(), ctx.opts.quiet);
-    jobBlock.flightSink = &files;
-    jobBlock.toViewer = !ctx.opts.noUdp;
+    JobBlock& job = ctx.app->jobs->job();
+    job.flightSink = &files;
+    job.toViewer = !ctx.opts.noUdp;
     zor::JobResult r = realTime(ctx, limitMs);
-    jobBlock.flightSink = nullptr;
-    jobBlock.toViewer = true;
+    job.flightSink = nullptr;
+    job.toViewer = true;
     int filesRc = reportFlightFiles(request, files.finish(), ctx.opts.quiet);
     return r == zor::JobResult::Done && filesRc != 0 ? filesRc : finishWith(r);
 }

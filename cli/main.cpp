@@ -3,7 +3,6 @@
 #include "cli/exit_codes.h"
 
 #include "app/app_context.h"
-#include "app/job_runner.h"
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "app/terminal_text.h"
@@ -121,8 +120,8 @@ void cliTimerStep(CliContext& ctx) {
     // A job that has ended is closed without another look at the viewer
     // socket: what the viewer sends after the job (its alive message) must not
     // hide that the job lost it.
-    if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) {
-        finishJob();
+    if (ctx.app->jobs->state() == JOB_FINISHED) {
+        ctx.app->jobs->finishJob();
         return;
     }
     zor::appContext().viewer->pollViewer();
@@ -130,8 +129,9 @@ void cliTimerStep(CliContext& ctx) {
 
 zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex,
                              const std::string& path, uint32_t stopAfterMs) {
+    zor::JobRunner& jobs = *ctx.app->jobs;
     cliTimerStep(ctx);  // the flags hold before the job reads them
-    if (startJob(jobId, category, entryIndex, path) != 0) return zor::JobResult::NoJobBody;
+    if (jobs.start(jobId, category, entryIndex, path) != 0) return zor::JobResult::NoJobBody;
     ctx.progress->start(jobLabel(jobId), ctx.nextJobTotal, ctx.nextJobUnit, platform::clock().tickMs());
     ctx.nextJobTotal = 0;
     ctx.nextJobUnit.clear();
@@ -141,13 +141,13 @@ zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, i
     // polls the viewer socket, which the job's worker reads at the same time.
     const uint32_t started = platform::clock().tickMs();
     uint32_t lastStep = started;
-    while (jobBlock.jobState.load(std::memory_order_acquire) != JOB_IDLE) {
+    while (jobs.state() != JOB_IDLE) {
         uint32_t since = platform::clock().tickMs() - lastStep;
         ctx.loop->waitAndProcess(since >= 100 ? 0 : static_cast<int>(100 - since));
         if (cliInterrupted() && !interruptSeen) {
             // The bar goes first, so that a second signal ends the program on a clean line.
             ctx.progress->finish(ctx.opts.quiet ? "" : "stopping...");
-            breakCommand();
+            jobs.breakCommand();
             cancelSent = interruptSeen = true;
             interruptAt = platform::clock().tickMs();
         }
@@ -158,7 +158,7 @@ zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, i
             platform::clock().tickMs() - interruptAt >= TERMINATE_GRACE_MS)
             platform::interrupts().exitNow(platform::interruptExitCode(kind));
         if (stopAfterMs && !cancelSent && platform::clock().tickMs() - started >= stopAfterMs) {
-            breakCommand();
+            jobs.breakCommand();
             cancelSent = true;
         }
         if (platform::clock().tickMs() - lastStep >= 100) {
@@ -170,7 +170,7 @@ zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, i
     ctx.progress->clear();
     // An interrupted job ends the command: the next step must not run.
     if (cliInterrupted()) return zor::JobResult::Stopped;
-    return static_cast<zor::JobResult>(jobBlock.result.load());
+    return static_cast<zor::JobResult>(jobs.job().result.load());
 }
 
 int finishWith(zor::JobResult r) {
@@ -284,10 +284,11 @@ int main(int argc, char** argv) {
     ctx.window = &window;
     ctx.prompter = &prompter;
     ctx.progress = &progress;
-    installJobBodies();
     zor::AppContext app;
     zor::setAppContext(&app);
     app.adapterPortOverride = ctx.opts.port;
+    installJobBodies(*app.jobs);
+    ctx.app = &app;
     // What the window does when it opens: the log paths, then the viewer socket.
     app.flags.setLogFolder(dataFolder());
     openViewerLink();

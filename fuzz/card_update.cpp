@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vantrel::SimulatedLink link(proc.clock, fed.card);
         // Whatever the card holds, the update reaches the unit and says how far it got.
         auto updated = [] {
-            const int32_t r = TaskUpdate(jobBlock);
+            const int32_t r = runJobBody(TaskUpdate);
             return r == zor::toInt(zor::JobResult::Done) || r == zor::toInt(zor::JobResult::CardUnreadable) ||
                    r == zor::toInt(zor::JobResult::UnitSilent) || r == zor::toInt(zor::JobResult::UnitNoValidReply);
         };

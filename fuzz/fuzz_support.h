@@ -64,7 +64,6 @@ public:
         platform::setFiles(files.get());
         platform::setPrompter(prompter.get());
         resetStatusChannel();
-        resetJobRunner();
         resetSettings();
         // A fresh application context for each input, and the writer on its flags.
         writer.reset();

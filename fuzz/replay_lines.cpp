@@ -36,11 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string path = "/home/pilot/flight.log";
     proc.files->put(path, std::string(reinterpret_cast<const char*>(data), size));
-    jobBlock.path = path;
+    testJob().path = path;
     freshViewerLink();
     proc.clock.schedule(1, [] { testViewer().setAlive(true); });
-    jobBlock.cancelRequested.store(0);
-    int32_t r = ReadFromFile(jobBlock);
+    testJob().cancelRequested.store(0);
+    int32_t r = runJobBody(ReadFromFile);
     HOLDS(r == 0);
     proc.settle();
     return 0;

@@ -3,13 +3,11 @@
 #include "orvane/orvane.h"
 #include "telemetry/viewer_link.h"
 
-#include <atomic>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const zor::RuntimeFlags flags;
-    static const std::atomic<uint32_t> stop{0};
-    zor::ViewerLink link(flags, stop);
+    zor::ViewerLink link(flags, nullptr);
     link.parseViewerReply(data, static_cast<int32_t>(size));
     uint16_t number = 0;
     std::string line;

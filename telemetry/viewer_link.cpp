@@ -18,7 +18,8 @@ int32_t hexDigitValue(char c) {
 
 namespace zor {
 
-ViewerLink::ViewerLink(const RuntimeFlags& flags, const std::atomic<uint32_t>& stop) : flags_(flags), stop_(stop) {}
+ViewerLink::ViewerLink(const RuntimeFlags& flags, std::function<bool()> stopRequested)
+    : flags_(flags), stopRequested_(std::move(stopRequested)) {}
 
 ViewerLink::~ViewerLink() { close(); }
 
@@ -185,7 +186,7 @@ void ViewerLink::send_UDP(const char* envelope) {
             postProgressText("Wait");
             // A viewer may ask to wait for ever; a user's Break then ends the
             // line here instead of never.
-            if (stop_.load()) return;
+            if (stopRequested_ && stopRequested_()) return;
             clk.sleepMs(WAIT_REQUEST_PAUSE_MS);
             k = 1;
             continue;

@@ -53,10 +53,10 @@ enum class Sender { Foreign, Viewer, LaunchedViewer };
 
 class ViewerLink {
 public:
-    // flags: "UDP enable", "save UDP file" and where UDP.LOG goes. stop: the
-    // running job's stop request; a line the viewer keeps answering with WAIT
-    // is given up when it is set. Both outlive the link.
-    ViewerLink(const RuntimeFlags& flags, const std::atomic<uint32_t>& stop);
+    // flags: "UDP enable", "save UDP file" and where UDP.LOG goes; it outlives
+    // the link. stopRequested: whether the running job is asked to stop; a
+    // line the viewer keeps answering with WAIT is given up when it is.
+    ViewerLink(const RuntimeFlags& flags, std::function<bool()> stopRequested);
     ~ViewerLink();
     ViewerLink(const ViewerLink&) = delete;
     ViewerLink& operator=(const ViewerLink&) = delete;
@@ -142,7 +142,7 @@ private:
     void noteDatagram(const uint8_t* data, int32_t n, const platform::UdpAddress& from, Sender sender);
 
     const RuntimeFlags& flags_;
-    const std::atomic<uint32_t>& stop_;
+    std::function<bool()> stopRequested_;
     std::unique_ptr<platform::UdpSocket> socket_;  // null: no socket
     bool socketsStarted_ = false;
     std::string address_;  // the viewer's address as configured

@@ -1,6 +1,7 @@
 // Short ways for tests, fuzz targets and benchmarks to reach the installed
-// application context's parts, and the transaction
-// results as the numbers the tests' case tables hold.
+// application context's parts (link session, card store, job runner, flags,
+// real-time stream), and the transaction results as the numbers the tests'
+// case tables hold.
 #pragma once
 #include "app/app_context.h"
 
@@ -22,6 +23,19 @@ inline void freshViewerLink() {
     zor::AppContext& ctx = zor::appContext();
     ctx.viewer.reset();
     ctx.viewer = ctx.makeViewerLink();
+}
+// The installed context's job runner and its job block.
+inline zor::JobRunner& testJobs() { return *zor::appContext().jobs; }
+inline JobBlock& testJob() { return testJobs().job(); }
+// Calls a job body as the runner's worker does: on the installed context, with
+// its runner's job block.
+inline int32_t runJobBody(JobBody body) { return body(zor::appContext(), testJob()); }
+// Puts a fresh, idle job runner (no bodies registered) in the installed
+// context, for a test that leaves a job running and starts the next.
+inline zor::JobRunner& freshTestJobs() {
+    zor::AppContext& ctx = zor::appContext();
+    ctx.jobs = std::make_unique<zor::JobRunner>(ctx);
+    return *ctx.jobs;
 }
 
 constexpr int32_t LINK_OK = zor::toInt(zor::LinkResult::Ok);

@@ -73,7 +73,7 @@ protected:
     }
     // What the window does: the save dialog for a sound, then the job with the chosen path.
     int32_t download(int32_t category, int32_t entry) {
-        jobBlock.path = askDownloadPath(category, entry);
+        testJob().path = askDownloadPath(category, entry);
         return runBody(TaskDownload, category, entry);
     }
     int countPrefix(const std::string& prefix) {

@@ -193,11 +193,11 @@ TEST_F(FlightJobs, ARecordingToFlightFilesWithoutTheViewer) {
     flight::FlightFiles& files = out.files;
     const Recorded& seen = out.seen;
     ASSERT_TRUE(files.open());
-    jobBlock.flightSink = &out.both;
-    jobBlock.toViewer = false;
+    testJob().flightSink = &out.both;
+    testJob().toViewer = false;
     EXPECT_EQ(runBody(TaskDownload, CAT_TELEMETRY, 0), 0);  // F3J_MORNING
-    jobBlock.flightSink = nullptr;
-    jobBlock.toViewer = true;
+    testJob().flightSink = nullptr;
+    testJob().toViewer = true;
     EXPECT_EQ(files.finish().result, flight::FlightFilesResult::Written);
     EXPECT_TRUE(launcher.started.empty());  // no viewer started
     EXPECT_TRUE(sentLines().empty());
@@ -254,12 +254,12 @@ TEST_F(FlightJobs, RealTimeRecordsFilesThatAreWholeWhenStoppedMidFrame) {
     flight::FlightFiles& files = out.files;
     const Recorded& seen = out.seen;
     ASSERT_TRUE(files.open());
-    jobBlock.flightSink = &out.both;
-    jobBlock.cancelRequested = 0;
-    uint64_t stop = clock.schedule(20000, [] { jobBlock.cancelRequested = 1; });
-    EXPECT_EQ(RealTime(jobBlock), 0);
+    testJob().flightSink = &out.both;
+    testJob().cancelRequested = 0;
+    uint64_t stop = clock.schedule(20000, [] { testJob().cancelRequested = 1; });
+    EXPECT_EQ(runJobBody(RealTime), 0);
     clock.cancel(stop);
-    jobBlock.flightSink = nullptr;
+    testJob().flightSink = nullptr;
     unit().setLiveSource(nullptr);
     // While it ran, the rows were in the part file only.
     EXPECT_FALSE(fs.has(req.csvPath));

@@ -78,7 +78,7 @@ TEST_F(FtdiLink, TheUpdateRunsOnTheTimerTheToolSet) {
         link->peer().setFtdi(c.ftdi);
         serial().latencyLocked = c.locked;
         uint64_t t0 = clock.elapsed();
-        EXPECT_EQ(TaskUpdate(jobBlock), 0);
+        EXPECT_EQ(runJobBody(TaskUpdate), 0);
         EXPECT_EQ(testCard().secTabValid, 1);
         EXPECT_EQ(serial().latencyTimerMs(), c.expectTimerMs);
         uint64_t took = clock.elapsed() - t0;

@@ -287,11 +287,11 @@ TEST_F(Export, AViewerThatStopsAnsweringEndsTheExport) {
 }
 
 TEST_F(Export, ABreakEndsTheExport) {
-    jobBlock.cancelRequested = 1;
+    testJob().cancelRequested = 1;
     EXPECT_EQ(exportBytes(everySource()), zor::toInt(zor::JobResult::Stopped));
     EXPECT_TRUE(sentLines().empty());
     EXPECT_TRUE(prompter.boxesSeen().empty());
-    jobBlock.cancelRequested = 0;
+    testJob().cancelRequested = 0;
 }
 
 TEST_F(Export, AnyBytesStayInsideTheBuffers) {
@@ -321,9 +321,9 @@ TEST_F(Export, DownloadOfARecordingExportsEveryTelemetryMessage) {
         if (src != 0xA0 && src != 0xB0 && src != 0xD0 && src != 0xD1 && src != 0xE0) continue;
         (entry.bytes[p + 4] >> 6 == 0 ? descriptors : data)++;
     }
-    jobBlock.category = CAT_TELEMETRY;
-    jobBlock.entryIndex = 0;
-    EXPECT_EQ(TaskDownload(jobBlock), 0);
+    testJob().category = CAT_TELEMETRY;
+    testJob().entryIndex = 0;
+    EXPECT_EQ(runJobBody(TaskDownload), 0);
     Lines lines = sentLines();
     // A descriptor line has five fields, a data line at least six.
     auto fields = [](const std::string& l) { return std::count(l.begin(), l.end(), ';') + 1; };

@@ -3,21 +3,21 @@
 
 namespace {
 
-int32_t returnsSeven(JobBlock&) { return 7; }
-int32_t returnsZero(JobBlock&) { return 0; }
+int32_t returnsSeven(zor::AppContext&, JobBlock&) { return 7; }
+int32_t returnsZero(zor::AppContext&, JobBlock&) { return 0; }
 
 class JobRunner : public ProcessFixture {
 protected:
     void SetUp() override {
         ProcessFixture::SetUp();
         platform::setThreads(&threads);
-        registerJobBody(JOB_TASK_UPDATE, returnsZero);
-        registerJobBody(JOB_TASK_DOWNLOAD, returnsSeven);
-        registerJobBody(JOB_CREATE_TEST_FILE, CreateTestFile);
-        setShowTelemetryHook([this] { ++telemetryShown; });
+        testJobs().registerBody(JOB_TASK_UPDATE, returnsZero);
+        testJobs().registerBody(JOB_TASK_DOWNLOAD, returnsSeven);
+        testJobs().registerBody(JOB_CREATE_TEST_FILE, CreateTestFile);
+        testJobs().setShowTelemetryHook([this] { ++telemetryShown; });
     }
     void TearDown() override {
-        setShowTelemetryHook(nullptr);
+        testJobs().setShowTelemetryHook(nullptr);
         platform::setThreads(nullptr);
         ProcessFixture::TearDown();
     }
@@ -26,17 +26,17 @@ protected:
 };
 
 TEST_F(JobRunner, RunsAJobThroughItsStatesAndClosesIt) {
-    ASSERT_EQ(startJob(JOB_TASK_DOWNLOAD, 4, 2), 0);
-    EXPECT_EQ(jobBlock.jobState, JOB_RUNNING);
-    EXPECT_EQ(jobBlock.category, 4);
-    EXPECT_EQ(jobBlock.entryIndex, 2);
-    EXPECT_EQ(jobBlock.ownerWindow, &window);
+    ASSERT_EQ(testJobs().start(JOB_TASK_DOWNLOAD, 4, 2), 0);
+    EXPECT_EQ(testJobs().state(), JOB_RUNNING);
+    EXPECT_EQ(testJob().category, 4);
+    EXPECT_EQ(testJob().entryIndex, 2);
+    EXPECT_EQ(testJob().ownerWindow, &window);
     clock.advance(1234);
     ASSERT_TRUE(threads.runNext());
-    EXPECT_EQ(jobBlock.jobState, JOB_FINISHED);
-    EXPECT_EQ(jobBlock.result, 7);
-    finishJob();
-    EXPECT_EQ(jobBlock.jobState, JOB_IDLE);
+    EXPECT_EQ(testJobs().state(), JOB_FINISHED);
+    EXPECT_EQ(testJob().result, 7);
+    testJobs().finishJob();
+    EXPECT_EQ(testJobs().state(), JOB_IDLE);
     EXPECT_EQ(debugLines().back(), "jobTime=1234 ms");
     EXPECT_EQ(window.status, "Idle");
     EXPECT_EQ(window.progress, "-");
@@ -44,25 +44,25 @@ TEST_F(JobRunner, RunsAJobThroughItsStatesAndClosesIt) {
 }
 
 TEST_F(JobRunner, SecondStartIsRefusedAndTheFirstGoesOn) {
-    ASSERT_EQ(startJob(JOB_CREATE_TEST_FILE, 0, 0), 0);
-    EXPECT_EQ(startJob(JOB_CREATE_TEST_FILE, 0, 0), 1);
+    ASSERT_EQ(testJobs().start(JOB_CREATE_TEST_FILE, 0, 0), 0);
+    EXPECT_EQ(testJobs().start(JOB_CREATE_TEST_FILE, 0, 0), 1);
     auto boxes = prompter.boxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Action pending");
     EXPECT_EQ(boxes[0].text, "Try again later please.");
     EXPECT_EQ(boxes[0].icon, platform::Icon::Warning);
     EXPECT_EQ(threads.pending.size(), 1u);
-    EXPECT_EQ(jobBlock.jobState, JOB_RUNNING);
+    EXPECT_EQ(testJobs().state(), JOB_RUNNING);
 }
 
 TEST_F(JobRunner, StartInFinishedTakesTheRecordOverWithoutClosingLines) {
-    ASSERT_EQ(startJob(JOB_TASK_UPDATE, 0, 0), 0);
+    ASSERT_EQ(testJobs().start(JOB_TASK_UPDATE, 0, 0), 0);
     threads.runNext();
-    ASSERT_EQ(jobBlock.jobState, JOB_FINISHED);
-    ASSERT_EQ(startJob(JOB_TASK_DOWNLOAD, 2, -1), 0);
-    EXPECT_EQ(jobBlock.entryIndex, -1);
+    ASSERT_EQ(testJobs().state(), JOB_FINISHED);
+    ASSERT_EQ(testJobs().start(JOB_TASK_DOWNLOAD, 2, -1), 0);
+    EXPECT_EQ(testJob().entryIndex, -1);
     threads.runNext();
-    finishJob();
+    testJobs().finishJob();
     EXPECT_EQ(telemetryShown, 0);  // the update's own closing never ran
     int jobTimeLines = 0;
     for (const auto& l : debugLines()) jobTimeLines += l.rfind("jobTime=", 0) == 0;
@@ -70,34 +70,34 @@ TEST_F(JobRunner, StartInFinishedTakesTheRecordOverWithoutClosingLines) {
 }
 
 TEST_F(JobRunner, UpdateSuccessShowsTelemetryAndUnknownIdGivesMinusOne) {
-    startJob(JOB_TASK_UPDATE, 0, 0);
+    testJobs().start(JOB_TASK_UPDATE, 0, 0);
     threads.runNext();
-    finishJob();
+    testJobs().finishJob();
     EXPECT_EQ(telemetryShown, 1);
-    startJob(999, 0, 0);
+    testJobs().start(999, 0, 0);
     threads.runNext();
-    EXPECT_EQ(jobBlock.result, -1);
-    EXPECT_EQ(jobBlock.jobState, JOB_FINISHED);
+    EXPECT_EQ(testJob().result, -1);
+    EXPECT_EQ(testJobs().state(), JOB_FINISHED);
 }
 
 TEST_F(JobRunner, JobTimeSpansTheTickWrap) {
     clock.setTick(0xFFFFFF00u);
-    startJob(JOB_TASK_UPDATE, 0, 0);
+    testJobs().start(JOB_TASK_UPDATE, 0, 0);
     clock.advance(0x200);
     threads.runNext();
-    finishJob();
+    testJobs().finishJob();
     EXPECT_EQ(debugLines()[0], "jobTime=512 ms");
 }
 
 TEST_F(JobRunner, AThreadThatCannotStartLeavesTheRunnerIdle) {
     platform::RefusingThreads refusing;
     platform::setThreads(&refusing);
-    EXPECT_EQ(startJob(JOB_TASK_UPDATE, 0, 0), 1);
-    EXPECT_EQ(jobBlock.jobState, JOB_IDLE);
+    EXPECT_EQ(testJobs().start(JOB_TASK_UPDATE, 0, 0), 1);
+    EXPECT_EQ(testJobs().state(), JOB_IDLE);
     ASSERT_EQ(prompter.boxesSeen().size(), 1u);
     EXPECT_EQ(prompter.boxesSeen()[0].caption, "Error");
     platform::setThreads(&threads);
-    EXPECT_EQ(startJob(JOB_TASK_UPDATE, 0, 0), 0);
+    EXPECT_EQ(testJobs().start(JOB_TASK_UPDATE, 0, 0), 0);
 }
 
 TEST_F(JobRunner, AskBreakRealTime) {
@@ -114,15 +114,15 @@ TEST_F(JobRunner, AskBreakRealTime) {
         {platform::Answer::No, 50, false, JOB_RUNNING, 0},
     };
     for (const auto& c : cases) {
-        resetJobRunner();
         threads.pending.clear();
-        startJob(JOB_REAL_TIME, 0, 0);
+        FreshContext fresh;  // an idle runner for each case
+        testJobs().start(JOB_REAL_TIME, 0, 0);
         uint64_t id = clock.schedule(c.endsAfterMs, [this] { threads.runNext(); });
         prompter.answer(c.answer);
         uint64_t before = clock.elapsed();
-        askBreakRealTime();
-        EXPECT_EQ(jobBlock.cancelRequested.load() == 1, c.cancelled);
-        EXPECT_EQ(jobBlock.jobState, c.stateAfter);
+        testJobs().askBreakRealTime();
+        EXPECT_EQ(testJob().cancelRequested.load() == 1, c.cancelled);
+        EXPECT_EQ(testJobs().state(), c.stateAfter);
         EXPECT_EQ(clock.elapsed() - before, c.waitedMs);
         clock.cancel(id);
     }
@@ -134,18 +134,18 @@ TEST_F(JobRunner, AskBreakRealTime) {
 }
 
 TEST_F(JobRunner, AskBreakRealTimeAsksNothingForOtherJobs) {
-    startJob(JOB_TASK_UPDATE, 0, 0);
-    askBreakRealTime();
+    testJobs().start(JOB_TASK_UPDATE, 0, 0);
+    testJobs().askBreakRealTime();
     EXPECT_TRUE(prompter.boxesSeen().empty());
-    breakCommand();
-    EXPECT_EQ(jobBlock.cancelRequested, 1u);
+    testJobs().breakCommand();
+    EXPECT_EQ(testJob().cancelRequested, 1u);
 }
 
 TEST_F(JobRunner, CreateTestFileWritesItsLinesAndIgnoresBreak) {
-    startJob(JOB_CREATE_TEST_FILE, 0, 0);
-    breakCommand();
+    testJobs().start(JOB_CREATE_TEST_FILE, 0, 0);
+    testJobs().breakCommand();
     threads.runNext();
-    EXPECT_EQ(jobBlock.result, 0);
+    EXPECT_EQ(testJob().result, 0);
     std::string expect = "taskId=102\r\n";
     for (int v = 0; v <= 100; ++v) expect += "Value:" + std::to_string(v) + "\r\n";
     EXPECT_EQ(fs.get(TEST_FILE_PATH), expect);
@@ -158,17 +158,17 @@ TEST_F(JobRunner, CreateTestFileWritesItsLinesAndIgnoresBreak) {
 
 TEST_F(JobRunner, CreateTestFileRefusesAPlantedLinkAndAFullDisk) {
     fs.makeSymlink(TEST_FILE_PATH);
-    startJob(JOB_CREATE_TEST_FILE, 0, 0);
+    testJobs().start(JOB_CREATE_TEST_FILE, 0, 0);
     threads.runNext();
-    EXPECT_NE(jobBlock.result, 0);
-    EXPECT_EQ(jobBlock.jobState, JOB_FINISHED);
+    EXPECT_NE(testJob().result, 0);
+    EXPECT_EQ(testJobs().state(), JOB_FINISHED);
 
     platform::MemoryFiles full;
     full.setWriteBudget(100);
     platform::setFiles(&full);
-    startJob(JOB_CREATE_TEST_FILE, 0, 0);
+    testJobs().start(JOB_CREATE_TEST_FILE, 0, 0);
     threads.runNext();
-    EXPECT_NE(jobBlock.result, 0);
+    EXPECT_NE(testJob().result, 0);
     platform::setFiles(&fs);
 }
 

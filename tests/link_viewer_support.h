@@ -28,7 +28,7 @@ protected:
         stopTimers();
         testLink().closeAdapter();
         link.reset();
-        jobBlock.cancelRequested = 0;
+        testJob().cancelRequested = 0;
         ViewerFixture::TearDown();
     }
 
@@ -43,13 +43,13 @@ protected:
     platform::InProcessSerial& serial() { return link->serial(); }
 
     // Reads the card as the update job does.
-    void update() { ASSERT_EQ(TaskUpdate(jobBlock), 0); }
+    void update() { ASSERT_EQ(runJobBody(TaskUpdate), 0); }
 
     // Runs a job body as the runner does.
-    int32_t runBody(int32_t (*body)(JobBlock&), int32_t category = 0, int32_t entry = 0) {
-        jobBlock.category = category;
-        jobBlock.entryIndex = entry;
-        return body(jobBlock);
+    int32_t runBody(JobBody body, int32_t category = 0, int32_t entry = 0) {
+        testJob().category = category;
+        testJob().entryIndex = entry;
+        return runJobBody(body);
     }
 
     std::unique_ptr<vantrel::SimulatedLink> link;

@@ -108,8 +108,8 @@ protected:
     }
     // What the window does: the open dialog, then the job with the chosen path.
     int32_t askAndRun() {
-        jobBlock.path = askReplayPath();
-        return ReadFromFile(jobBlock);
+        testJob().path = askReplayPath();
+        return runJobBody(ReadFromFile);
     }
 };
 
@@ -202,13 +202,13 @@ TEST_F(Replay, ABreakStopsBeforeTheNextByte) {
     std::string content;
     for (int i = 1; i <= 50; ++i) content += "00000000" + std::to_string(i % 10) + ";line\n";
     every(1, [this] {
-        if (sim->counts().lines >= 3) jobBlock.cancelRequested = 1;
+        if (sim->counts().lines >= 3) testJob().cancelRequested = 1;
     });
     EXPECT_EQ(replay(content), zor::toInt(zor::JobResult::Stopped));
     size_t sent = sentLines().size();
     EXPECT_GE(sent, 3u);
     EXPECT_LE(sent, 4u);
-    jobBlock.cancelRequested = 0;
+    testJob().cancelRequested = 0;
 }
 
 TEST_F(Replay, ReadsThroughABufferNotTheWholeFile) {
@@ -232,9 +232,9 @@ TEST_F(Replay, ReadsThroughABufferNotTheWholeFile) {
 namespace {
 
 TEST_F(Replay, AStopRequestEndsItPartWayAsStopped) {
-    jobBlock.cancelRequested = 1;
+    testJob().cancelRequested = 1;
     EXPECT_EQ(replay("000000001;a\n000000002;b\n"), zor::toInt(zor::JobResult::Stopped));
-    jobBlock.cancelRequested = 0;
+    testJob().cancelRequested = 0;
     EXPECT_TRUE(sentLines().empty());
 }
 

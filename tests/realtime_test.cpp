@@ -94,9 +94,9 @@ protected:
     }
     // Runs the job until ms of virtual time have passed since now.
     int32_t runFor(uint32_t ms) {
-        jobBlock.cancelRequested = 0;
-        uint64_t id = clock.schedule(ms, [] { jobBlock.cancelRequested = 1; });
-        int32_t r = RealTime(jobBlock);
+        testJob().cancelRequested = 0;
+        uint64_t id = clock.schedule(ms, [] { testJob().cancelRequested = 1; });
+        int32_t r = runJobBody(RealTime);
         clock.cancel(id);
         return r;
     }

@@ -24,8 +24,8 @@ void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 class Store : public LinkFixture {
 protected:
     int32_t update() {
-        jobBlock.jobId = JOB_TASK_UPDATE;
-        return TaskUpdate(jobBlock);
+        testJob().jobId = JOB_TASK_UPDATE;
+        return runJobBody(TaskUpdate);
     }
     // The sector-table requests the tool has written so far.
     int secTabRequests() {

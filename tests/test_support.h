@@ -25,7 +25,6 @@ protected:
 
     void SetUp() override {
         resetStatusChannel();
-        resetJobRunner();
         resetSettings();
         zor::setAppContext(&app);
         platform::setClock(&clock);

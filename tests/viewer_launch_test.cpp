@@ -187,11 +187,11 @@ TEST_F(WaitForViewer, AFloodOfForeignDatagramsDoesNotHideTheAliveMessage) {
 }
 
 TEST_F(WaitForViewer, ABreakEndsTheWaitWithoutTheBox) {
-    clock.schedule(1000, [] { jobBlock.cancelRequested = 1; });
+    clock.schedule(1000, [] { testJob().cancelRequested = 1; });
     EXPECT_EQ(startViewerForJob("Export", "0 %"), 1);
     EXPECT_LE(clock.elapsed(), 1000u + VIEWER_WAIT_SLICE_MS);
     EXPECT_TRUE(prompter.boxesSeen().empty()) << "no \"Orvane not ready\" for a Break";
-    jobBlock.cancelRequested = 0;
+    testJob().cancelRequested = 0;
 }
 
 }  // namespace

@@ -255,11 +255,11 @@ TEST_F(ViewerLink, ABreakEndsAWaitRequest) {
     orvane::Options o;
     o.waitEvery = 1;
     startViewer(o);
-    jobBlock.cancelRequested = 1;
+    testJob().cancelRequested = 1;
     testViewer().sendLogLine("x");
     EXPECT_TRUE(sentLines().empty());
     EXPECT_LT(clock.elapsed(), WAIT_REQUEST_PAUSE_MS);
-    jobBlock.cancelRequested = 0;
+    testJob().cancelRequested = 0;
 }
 
 TEST_F(ViewerLink, UdpDisabledSendsNothingButLogs) {

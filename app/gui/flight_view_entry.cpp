@@ -2,7 +2,6 @@
 
 #include "app/gui/flight_view.h"
 #include "app/gui/zor_read_dlg.h"
-#include "app/job_runner.h"
 #include "app/app_context.h"
 #include "store/card_store.h"
 
@@ -13,6 +12,9 @@
 
 namespace zor::flightview {
 namespace {
+
+// The runner of the context the program installed.
+JobRunner& jobs() { return *zor::appContext().jobs; }
 
 // The catalogue name of a Telemetry entry ("" when there is none).
 std::string recordingName(int row) {
@@ -41,12 +43,11 @@ FlightViewEntry::FlightViewEntry(CZOR_ReadDlg* dlg) : QObject(dlg), dlg_(dlg) {
     // The view is a window of the main dialog's own: the dialog runs modally,
     // and only its own windows take input beside it.
     view_ = std::make_unique<FlightView>(dlg);
-    if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING) jobBlock.viewSink = view_->feed();
+    if (!jobs().running()) jobs().job().viewSink = view_->feed();
 }
 
 FlightViewEntry::~FlightViewEntry() {
-    if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING && jobBlock.viewSink == view_->feed())
-        jobBlock.viewSink.reset();
+    if (!jobs().running() && jobs().job().viewSink == view_->feed()) jobs().job().viewSink.reset();
 }
 
 FlightView& FlightViewEntry::showView() {
@@ -60,7 +61,7 @@ FlightView& FlightViewEntry::showView() {
 void FlightViewEntry::showRecordMenu(const QPoint& at) {
     const bool telemetry = dlg_->categoryBox()->currentIndex() == CAT_TELEMETRY;
     viewAction_->setEnabled(telemetry && dlg_->recordList()->selectedRow() >= 0 &&
-                            jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING);
+                            !jobs().running());
     QMenu menu;
     menu.addAction(viewAction_);
     menu.addAction(openAction_);
@@ -72,7 +73,7 @@ void FlightViewEntry::viewRecording(int row) {
     if (name.empty() && row < 0) return;
     FlightView& v = showView();
     v.expectFeed(name, false);
-    if (startJob(JOB_VIEW_RECORDING, CAT_TELEMETRY, row) == 0)
+    if (jobs().start(JOB_VIEW_RECORDING, CAT_TELEMETRY, row) == 0)
         fedBy_ = JOB_VIEW_RECORDING;
     else
         v.feedEnded();
@@ -83,13 +84,13 @@ void FlightViewEntry::onTimer() {
         fedBy_ = 0;
         return;
     }
-    const int32_t state = jobBlock.jobState.load(std::memory_order_acquire);
-    const bool running = state == JOB_RUNNING;
-    if (fedBy_ != 0 && (!running || jobBlock.jobId != fedBy_)) {
+    const bool running = jobs().running();
+    const int32_t jobId = jobs().job().jobId;
+    if (fedBy_ != 0 && (!running || jobId != fedBy_)) {
         view_->feedEnded();
         fedBy_ = 0;
     }
-    if (fedBy_ == 0 && running && jobBlock.jobId == JOB_REAL_TIME) {
+    if (fedBy_ == 0 && running && jobId == JOB_REAL_TIME) {
         view_->expectFeed("Real-time", true);
         fedBy_ = JOB_REAL_TIME;
     }

@@ -3,7 +3,7 @@
 #include "app/gui/dialog_builder.h"
 #include "app/gui/icon_pixmaps.h"
 #include "app/gui/zor_read_dlg.h"
-#include "app/job_runner.h"
+#include "app/app_context.h"
 #include "app/window_services.h"
 #include "resources/resource.h"
 #include "resources/strings.h"
@@ -21,7 +21,7 @@ bool CZOR_ReadApp::initInstance() {
     setApplicationName(QStringLiteral("ZOR_Read"));
     setWindowIcon(mainWindowIcon());
     platform::setPrompter(&prompter_);
-    installJobBodies();
+    installJobBodies(*zor::appContext().jobs);
     installWindowServices();
     runProgram();
     return false;
@@ -40,9 +40,10 @@ bool CZOR_ReadApp::runProgram() {
 }
 
 bool CZOR_ReadApp::stopRunningJob(uint32_t limitMs) {
-    if (jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING) return true;
-    breakCommand();
-    return waitJobEnd(limitMs);
+    zor::JobRunner& jobs = *zor::appContext().jobs;
+    if (!jobs.running()) return true;
+    jobs.breakCommand();
+    return jobs.waitJobEnd(limitMs);
 }
 
 int CZOR_ReadApp::exitInstance() {

@@ -7,7 +7,7 @@
 #include "app/gui/window_bridge.h"
 #include "app/app_context.h"
 #include "app/job_dialogs.h"
-#include "app/job_runner.h"
+#include "app/app_context.h"
 #include "app/settings.h"
 #include "app/jobs/job_result.h"
 #include "app/list_views.h"
@@ -38,6 +38,9 @@
 namespace {
 
 constexpr int LIST_HORIZONTAL_EXTENT = 10000;
+
+// The runner of the context the program installed.
+zor::JobRunner& jobs() { return *zor::appContext().jobs; }
 
 const char* jobName(int32_t jobId) {
     switch (jobId) {
@@ -80,7 +83,7 @@ CZOR_ReadDlg::CZOR_ReadDlg(QWidget* parent) : QDialog(parent) {
 
 CZOR_ReadDlg::~CZOR_ReadDlg() {
     timer_->stop();
-    setShowTelemetryHook(nullptr);
+    jobs().setShowTelemetryHook(nullptr);
     if (WindowBridge::instance().dialog() == this) WindowBridge::instance().detach();
 }
 
@@ -153,7 +156,7 @@ void CZOR_ReadDlg::setVisible(bool visible) {
         // The window has closed: its timer ends with it, and reports that
         // arrive from now on are dropped.
         timer_->stop();
-        setShowTelemetryHook(nullptr);
+        jobs().setShowTelemetryHook(nullptr);
         if (WindowBridge::instance().dialog() == this) WindowBridge::instance().detach();
     }
 }
@@ -162,7 +165,7 @@ void CZOR_ReadDlg::onInitDialog() {
     // The controls are bound (constructor); the window now takes the status
     // channel's reports.
     WindowBridge::instance().attach(this);
-    setShowTelemetryHook([this] {
+    jobs().setShowTelemetryHook([this] {
         m_cmbCategory->setCurrentIndex(CAT_TELEMETRY);
         showCategory();
     });
@@ -234,18 +237,19 @@ void CZOR_ReadDlg::onTimer() {
     flags.saveDebugFile.store(m_chkSaveDebug->isChecked() ? 1 : 0);
     flags.saveUdpFile.store(m_chkSaveUdp->isChecked() ? 1 : 0);
     flags.oldParameters.store(m_chkOldParameters->isChecked() ? 1 : 0);
-    if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) {
-        const int32_t jobId = jobBlock.jobId, result = jobBlock.result.load(std::memory_order_relaxed);
+    if (jobs().state() == JOB_FINISHED) {
+        const JobBlock& job = jobs().job();
+        const int32_t jobId = job.jobId, result = job.result.load(std::memory_order_relaxed);
         // A sound's download with a path chose a file and, when done, wrote it.
-        const bool savedSound = jobId == JOB_TASK_DOWNLOAD && jobBlock.category == CAT_SOUND && !jobBlock.path.empty();
-        const std::string path = jobBlock.path;
-        finishJob();
+        const bool savedSound = jobId == JOB_TASK_DOWNLOAD && job.category == CAT_SOUND && !job.path.empty();
+        const std::string path = job.path;
+        jobs().finishJob();
         if (result != zor::toInt(zor::JobResult::Done))
             reportFailedJob(jobId, result);
         else if (savedSound)
             reportSavedFile(path);
     }
-    m_btnTestOv->setEnabled(jobBlock.jobState.load(std::memory_order_acquire) != JOB_RUNNING);
+    m_btnTestOv->setEnabled(!jobs().running());
 }
 
 void CZOR_ReadDlg::reportFailedJob(int32_t jobId, int32_t result) {
@@ -342,17 +346,17 @@ void CZOR_ReadDlg::setStatusFieldText(const QString& text) { m_edStatus->setText
 void CZOR_ReadDlg::setProgressFieldText(const QString& text) { m_edProgress->setText(text); }
 
 void CZOR_ReadDlg::onReadSdCard() {
-    askBreakRealTime();
-    if (startJob(JOB_TASK_UPDATE, 0, 0) == 0) sizeWindow(WindowLayout::List);
+    jobs().askBreakRealTime();
+    if (jobs().start(JOB_TASK_UPDATE, 0, 0) == 0) sizeWindow(WindowLayout::List);
 }
 
 void CZOR_ReadDlg::onDownload() {
     const int32_t category = m_cmbCategory->currentIndex();
     const int32_t entry = m_lstRecords->selectedRow();
-    // The file is asked for before the job starts; while a job runs, startJob
+    // The file is asked for before the job starts; while a job runs, the runner
     // says so instead.
-    const std::string path = jobRunning() ? std::string() : askDownloadPath(category, entry);
-    startJob(JOB_TASK_DOWNLOAD, category, entry, path);
+    const std::string path = jobs().running() ? std::string() : askDownloadPath(category, entry);
+    jobs().start(JOB_TASK_DOWNLOAD, category, entry, path);
 }
 
 void CZOR_ReadDlg::onRecordSelectionChange() {
@@ -361,19 +365,19 @@ void CZOR_ReadDlg::onRecordSelectionChange() {
 
 void CZOR_ReadDlg::onTestOv() { windowServices().launchViewer(); }
 void CZOR_ReadDlg::onSaveSound() { windowServices().saveSoundFile(); }
-void CZOR_ReadDlg::onTest2() { startJob(JOB_CREATE_TEST_FILE, 0, 0); }
+void CZOR_ReadDlg::onTest2() { jobs().start(JOB_CREATE_TEST_FILE, 0, 0); }
 
 void CZOR_ReadDlg::onRealTime() {
-    if (startJob(JOB_REAL_TIME, 0, 0) == 0) sizeWindow(WindowLayout::Narrow);
+    if (jobs().start(JOB_REAL_TIME, 0, 0) == 0) sizeWindow(WindowLayout::Narrow);
 }
 
-void CZOR_ReadDlg::onBreak() { breakCommand(); }
+void CZOR_ReadDlg::onBreak() { jobs().breakCommand(); }
 void CZOR_ReadDlg::onStartOrvane() { windowServices().launchViewer(); }
 
 void CZOR_ReadDlg::onReadFromFile() {
-    askBreakRealTime();
-    const std::string path = jobRunning() ? std::string() : askReplayPath();
-    if (startJob(JOB_READ_FROM_FILE, 0, 0, path) == 0) sizeWindow(WindowLayout::Narrow);
+    jobs().askBreakRealTime();
+    const std::string path = jobs().running() ? std::string() : askReplayPath();
+    if (jobs().start(JOB_READ_FROM_FILE, 0, 0, path) == 0) sizeWindow(WindowLayout::Narrow);
 }
 
 void CZOR_ReadDlg::keyPressEvent(QKeyEvent* e) {

@@ -1,7 +1,7 @@
 // The download job: reads one entry of an area and hands it on (a Sound item
 // to a .wav file, a Telemetry item to the viewer), and the export of a
 // Telemetry item to the viewer.
-#include "app/job_runner.h"
+#include "app/app_context.h"
 #include "app/jobs/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/open_link.h"
@@ -28,7 +28,7 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     postProgressText("-");
     // "0 %": the export's percentage starts at 0
     if (startViewerForJob("Export", "0 %") != 0)  // not heard from, or a Break during the wait
-        return toInt(jobBlock.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
+        return toInt(zor::appContext().jobs->stopRequest().load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
     // Each export sends the descriptor lines again.
     zor::AppContext& ctx = zor::appContext();
     ctx.store->clearMxParSent();
@@ -46,21 +46,20 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
             lost = !link.lastLineDelivered();
         },
         ctx.flags.oldParameters);
-    int32_t r = walkItem(bytes, len, ctx.decodeEnv(), viewer, [&lost, &link] {
-        return !lost && link.alive() && !jobBlock.cancelRequested.load();
+    int32_t r = walkItem(bytes, len, ctx.decodeEnv(), viewer, [&lost, &link, &ctx] {
+        return !lost && link.alive() && !ctx.jobs->stopRequest().load();
     });
     if (r == ITEM_STOPPED) {
         postDebugLine("OvStatus Error");
-        return toInt(jobBlock.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerLost);
+        return toInt(zor::appContext().jobs->stopRequest().load() != 0 ? JobResult::Stopped : JobResult::ViewerLost);
     }
     return toInt(JobResult::Done);
 }
 
-int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::string& name, uint32_t dateTime,
-                                zor::TelemetrySink& files, JobBlock& job) {
+int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len, const std::string& name,
+                                uint32_t dateTime, zor::TelemetrySink& files, JobBlock& job) {
     postDebugLineF("exportItemToFlightFiles, len=%d", static_cast<int32_t>(len));
     postStatusText("Export");
-    zor::AppContext& ctx = zor::appContext();
     ctx.store->clearMxParSent();  // the device table's descriptors are reported again
     FatDateTime t = decodeFatDateTime(dateTime);
     zor::SourceInfo info;
@@ -74,11 +73,10 @@ int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::s
     return toInt(JobResult::Done);
 }
 
-int32_t TaskDownload(JobBlock& job) {
+int32_t TaskDownload(zor::AppContext& ctx, JobBlock& job) {
     postDebugLine("TaskDownload1");
     postStatusText("Download");
     postPercent(0);
-    zor::AppContext& ctx = zor::appContext();
     if (openLink(ctx) != 0) return toInt(JobResult::LinkNotOpened);
     std::unique_ptr<uint8_t[]> buf;
     uint32_t len = 0, dateTime = 0;
@@ -87,7 +85,7 @@ int32_t TaskDownload(JobBlock& job) {
     if (int32_t r = readEntryItem(ctx, job, buf, len, name, dateTime); r != toInt(JobResult::Done) || !buf) return r;
     if (job.category == CAT_SOUND) return saveWav(job.path, len, buf.get());
     if (job.category == CAT_TELEMETRY && job.flightSink)
-        return exportItemToFlightFiles(buf.get(), len, name, dateTime, *job.flightSink, job);
+        return exportItemToFlightFiles(ctx, buf.get(), len, name, dateTime, *job.flightSink, job);
     if (job.category == CAT_TELEMETRY) return exportItemToOv(buf.get(), len);
     return toInt(JobResult::Done);
 }

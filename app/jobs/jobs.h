@@ -14,14 +14,14 @@ struct JobBlock;
 // The update job (job 101): the information block and the card's tables.
 // Done, LinkNotOpened, UnitSilent (nothing readable within 100 ms of the request),
 // UnitNoValidReply (no reply that could be taken within 2000 ms), CardUnreadable.
-int32_t TaskUpdate(JobBlock& job);
+int32_t TaskUpdate(zor::AppContext& ctx, JobBlock& job);
 // The replay job (job 105): plays job.path to the viewer (nothing to do when
 // the path is empty: the open dialog was cancelled). Done, FileNotRead ("Unable
 // open file", "File read error!"), ViewerNotReady, Stopped (asked to stop
 // part-way), ViewerLost (a line was not acknowledged).
-int32_t ReadFromFile(JobBlock& job);
+int32_t ReadFromFile(zor::AppContext& ctx, JobBlock& job);
 // Real-time mode (job 104): Done when asked to stop, LinkNotOpened, ViewerNotReady.
-int32_t RealTime(JobBlock& job);
+int32_t RealTime(zor::AppContext& ctx, JobBlock& job);
 
 // Job bodies return a zor::JobResult as its number (app/jobs/job_result.h).
 
@@ -29,7 +29,7 @@ int32_t RealTime(JobBlock& job);
 // Sound item is written to job.path as a .wav (nothing is read when the path
 // is empty: the front end's save dialog was cancelled); a Telemetry item is
 // exported to the viewer.
-int32_t TaskDownload(JobBlock& job);
+int32_t TaskDownload(zor::AppContext& ctx, JobBlock& job);
 // Reads entry entryIndex of area category into buf (len bytes), with its
 // catalogue name and date and time: Done, NoSuchArea, NoSuchEntry, NoMemory,
 // ItemNotRead. A Sound entry without job.path is not read: Done, buf empty.
@@ -43,10 +43,10 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len);
 // Walks the item to the flight files alone (no viewer), from beginSource (the
 // catalogue's name and date and time) to endSource; stops early when the job
 // is asked to. Done.
-int32_t exportItemToFlightFiles(const uint8_t* bytes, uint32_t len, const std::string& name, uint32_t dateTime,
-                                zor::TelemetrySink& files, JobBlock& job);
+int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len, const std::string& name,
+                                uint32_t dateTime, zor::TelemetrySink& files, JobBlock& job);
 
 // The flight view's recording (job 106): reads the Telemetry entry entryIndex
 // and walks it into job.viewSink, no viewer involved. Done when done or
 // cancelled (or no view), LinkNotOpened, readEntryItem's results.
-int32_t ViewRecording(JobBlock& job);
+int32_t ViewRecording(zor::AppContext& ctx, JobBlock& job);

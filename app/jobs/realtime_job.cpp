@@ -17,11 +17,10 @@
 #include <cstdio>
 #include <memory>
 
-int32_t RealTime(JobBlock& job) {
+int32_t RealTime(zor::AppContext& ctx, JobBlock& job) {
     postDebugLine("StartRealTime1");
     postStatusText("RealTime");
     postProgressText("...");
-    zor::AppContext& ctx = zor::appContext();
     if (openLink(ctx) != 0) return zor::toInt(zor::JobResult::LinkNotOpened);
     if (job.toViewer && startViewerForJob("RealTime", "-") != 0) return zor::toInt(zor::JobResult::ViewerNotReady);
 

@@ -25,7 +25,7 @@ void errorBox(const char* text) {
 
 }  // namespace
 
-int32_t ReadFromFile(JobBlock& job) {
+int32_t ReadFromFile(zor::AppContext&, JobBlock& job) {
     // No file: the front end's open dialog was cancelled.
     if (job.path.empty()) return toInt(JobResult::Done);
     std::unique_ptr<platform::File> file = platform::files().openRead(job.path);

@@ -9,8 +9,7 @@
 
 using zor::JobResult;
 
-int32_t TaskUpdate(JobBlock&) {
-    zor::AppContext& ctx = zor::appContext();
+int32_t TaskUpdate(zor::AppContext& ctx, JobBlock&) {
     postDebugLine("TaskUpdate");
     postStatusText("Update");
     postPercent(0);

@@ -9,17 +9,16 @@
 #include <memory>
 #include <string>
 
-int32_t ViewRecording(JobBlock& job) {
+int32_t ViewRecording(zor::AppContext& ctx, JobBlock& job) {
     postDebugLine("ViewRecording");
     postStatusText("Flight view");
     postPercent(0);
     const std::shared_ptr<zor::TelemetrySink> view = job.viewSink;
     if (!view) return zor::toInt(zor::JobResult::Done);  // no front end that shows it
-    zor::AppContext& ctx = zor::appContext();
     if (openLink(ctx) != 0) return zor::toInt(zor::JobResult::LinkNotOpened);
     std::unique_ptr<uint8_t[]> buf;
     uint32_t len = 0, dateTime = 0;
     std::string name;
     if (int32_t r = readEntryItem(ctx, job, buf, len, name, dateTime); r != zor::toInt(zor::JobResult::Done)) return r;
-    return exportItemToFlightFiles(buf.get(), len, name, dateTime, *view, job);
+    return exportItemToFlightFiles(ctx, buf.get(), len, name, dateTime, *view, job);
 }

@@ -31,7 +31,7 @@ class CardByClicksTest : public QObject {
 private slots:
     void init() {
         env = std::make_unique<GuiEnvironment>();
-        installJobBodies();  // the program's own update job
+        installJobBodies(testJobs());  // the program's own update job
         link = std::make_unique<vantrel::SimulatedLink>(env->clock);
     }
     void cleanup() {
@@ -44,13 +44,13 @@ private slots:
         auto dlg = openMainWindow();
         button(*dlg, IDC_READ_SD)->click();
         QCOMPARE(dlg->frameGeometry().size(), QSize(580, 420));
-        QCOMPARE(jobBlock.jobId, JOB_TASK_UPDATE);
+        QCOMPARE(testJob().jobId, JOB_TASK_UPDATE);
         env->threads.runNext();  // the worker reads the whole card (virtual time)
-        QCOMPARE(jobBlock.result.load(), 0);
+        QCOMPARE(testJob().result.load(), 0);
         pump();
         dlg->onTimer();
         pump();
-        QCOMPARE(jobBlock.jobState.load(), JOB_IDLE);
+        QCOMPARE(testJobs().state(), JOB_IDLE);
         QCOMPARE(qobject_cast<QLineEdit*>(dlg->control(IDC_STATUS))->text(), QString("Idle"));
 
         // The timer listed the Telemetry catalogue: one line per entry, no more.
@@ -104,11 +104,11 @@ private slots:
         QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(2).center());
         env->prompter.saveAnswer("/home/pilot/third.wav");
         dlg->downloadButton()->click();
-        QCOMPARE(jobBlock.jobId, JOB_TASK_DOWNLOAD);
-        QCOMPARE(jobBlock.category, 2);
-        QCOMPARE(jobBlock.entryIndex, 2);
+        QCOMPARE(testJob().jobId, JOB_TASK_DOWNLOAD);
+        QCOMPARE(testJob().category, 2);
+        QCOMPARE(testJob().entryIndex, 2);
         env->threads.runNext();
-        QCOMPARE(jobBlock.result.load(), 0);
+        QCOMPARE(testJob().result.load(), 0);
         pump();
         dlg->onTimer();
         pump();
@@ -129,7 +129,7 @@ private slots:
         // and none left over from the save before.
         dlg->downloadButton()->click();
         env->threads.runNext();
-        QCOMPARE(jobBlock.result.load(), 0);
+        QCOMPARE(testJob().result.load(), 0);
         pump();
         dlg->onTimer();
         pump();

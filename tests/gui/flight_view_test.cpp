@@ -369,7 +369,7 @@ private slots:
     // The long demo recording (more than 1 MiB) read from the card through
     // the record list's "View", against what the decoder makes of its bytes.
     void recordingFromTheCard() {
-        installJobBodies();
+        installJobBodies(testJobs());
         vantrel::SimulatedLink link(env->clock);
         const auto& entries = vantrel::demoCard().content.areas[vantrel::AREA_TELEMETRY].current;
         const int row = static_cast<int>(entries.size()) - 1;
@@ -384,16 +384,16 @@ private slots:
         QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(row).center());
         FlightViewEntry* entry = dlg->flightView();
         entry->viewAction()->trigger();
-        QCOMPARE(jobBlock.jobId, JOB_VIEW_RECORDING);
-        QCOMPARE(jobBlock.entryIndex, row);
+        QCOMPARE(testJob().jobId, JOB_VIEW_RECORDING);
+        QCOMPARE(testJob().entryIndex, row);
         FlightView* v = entry->view();
         QVERIFY(v->isVisible());
         env->threads.runNext();  // the worker reads the item (virtual time) and decodes it into the feed
-        QCOMPARE(jobBlock.result.load(), 0);
+        QCOMPARE(testJob().result.load(), 0);
         pump();
         dlg->onTimer();
         entry->onTimer();  // the job has ended: the view takes the rest
-        QCOMPARE(jobBlock.jobState.load(), JOB_IDLE);
+        QCOMPARE(testJobs().state(), JOB_IDLE);
 
         // What the decoder makes of the same bytes.
         DecodedSamples decoded;

@@ -13,7 +13,7 @@ FakeJobs& fakeJobs() {
 }
 
 namespace {
-int32_t fakeBody(JobBlock& job) {
+int32_t fakeBody(zor::AppContext&, JobBlock& job) {
     fakeJobs().ran.push_back(job.jobId);
     auto it = fakeJobs().behaviour.find(job.jobId);
     return it == fakeJobs().behaviour.end() ? 0 : it->second(job);
@@ -21,7 +21,7 @@ int32_t fakeBody(JobBlock& job) {
 }  // namespace
 
 void installFakeJobBodies() {
-    for (int32_t id = JOB_TASK_UPDATE; id <= JOB_READ_FROM_FILE; ++id) registerJobBody(id, fakeBody);
+    for (int32_t id = JOB_TASK_UPDATE; id <= JOB_READ_FROM_FILE; ++id) testJobs().registerBody(id, fakeBody);
 }
 
 FakeServices& fakeServices() {
@@ -56,7 +56,6 @@ void pump() {
 
 GuiEnvironment::GuiEnvironment() {
     resetStatusChannel();
-    resetJobRunner();
     resetSettings();
     fakeJobs() = FakeJobs();
     installFakeJobBodies();
@@ -73,9 +72,7 @@ GuiEnvironment::~GuiEnvironment() {
     platform::setPrompter(nullptr);
     platform::setFiles(nullptr);
     platform::setClock(nullptr);
-    installJobBodies();
     installWindowServices();
-    resetJobRunner();
 }
 
 std::unique_ptr<CZOR_ReadDlg> openMainWindow() {

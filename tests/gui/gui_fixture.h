@@ -56,7 +56,7 @@ struct FakeJobs {
     std::vector<int32_t> ran;  // ids in the order their bodies ran
 };
 FakeJobs& fakeJobs();
-void installFakeJobBodies();
+void installFakeJobBodies();  // on the installed context's runner
 
 // What the fake viewer-link operations were asked.
 struct FakeServices {
@@ -79,7 +79,7 @@ class GuiEnvironment {
 public:
     GuiEnvironment();
     ~GuiEnvironment();
-    FreshContext context;  // a fresh link session and card store
+    FreshContext context;  // a fresh link session, card store and job runner
     platform::VirtualClock clock;
     platform::MemoryFiles fs;
     platform::ScriptedPrompter prompter;

@@ -274,8 +274,9 @@ private slots:
             {IDC_READ_FILE, true, list, full},
         };
         for (const Case& c : cases) {
-            resetJobRunner();
             env->threads.pending.clear();
+            freshTestJobs();
+            installFakeJobBodies();
             QCheckBox* debugWindow = checkBox(*dlg, IDC_DEBUG_WINDOW);
             debugWindow->setChecked(false);
             dlg->sizeWindow(c.before == list ? WindowLayout::List : WindowLayout::Narrow);
@@ -289,7 +290,7 @@ private slots:
         // A refused start leaves the size alone.
         checkBox(*dlg, IDC_DEBUG_WINDOW)->setChecked(false);
         dlg->sizeWindow(WindowLayout::Narrow);
-        QCOMPARE(jobBlock.jobState.load(), JOB_RUNNING);
+        QCOMPARE(testJobs().state(), JOB_RUNNING);
         button(*dlg, IDC_READ_SD)->click();
         QCOMPARE(outerSize(*dlg), QSize(150, 420));
     }
@@ -298,7 +299,7 @@ private slots:
         auto dlg = openMainWindow();
         // "Test2" twice: the first job goes on, the second press is refused.
         button(*dlg, IDC_TEST2)->click();
-        QCOMPARE(jobBlock.jobState.load(), JOB_RUNNING);
+        QCOMPARE(testJobs().state(), JOB_RUNNING);
         button(*dlg, IDC_TEST2)->click();
         auto boxes = env->prompter.boxesSeen();
         QCOMPARE(boxes.size(), size_t(1));
@@ -319,7 +320,7 @@ private slots:
         QCOMPARE(env->prompter.boxesSeen().size(), size_t(2));
         QCOMPARE(env->prompter.boxesSeen()[1].caption, std::string("Action pending"));
         QCOMPARE(outerSize(*dlg), QSize(150, 420));
-        QCOMPARE(jobBlock.jobId, JOB_REAL_TIME);
+        QCOMPARE(testJob().jobId, JOB_REAL_TIME);
     }
 
     void askBreakRealTime_data() {
@@ -356,18 +357,18 @@ private slots:
         QCOMPARE(boxes[0].caption, std::string("Active RealTime mode"));
         QVERIFY(boxes[0].icon == Icon::Question);
         QVERIFY(boxes[0].buttons == Buttons::YesNo);
-        QCOMPARE(jobBlock.jobId, startedJob);
-        QCOMPARE(jobBlock.jobState.load(), JOB_RUNNING);
+        QCOMPARE(testJob().jobId, startedJob);
+        QCOMPARE(testJobs().state(), JOB_RUNNING);
         if (startedJob == JOB_REAL_TIME) {
             // Refused: "Action pending", the size unchanged; after Yes the
             // RealTime job keeps its stop request.
             QCOMPARE(boxes.size(), size_t(2));
             QCOMPARE(boxes[1].caption, std::string("Action pending"));
             QCOMPARE(outerSize(*dlg), before);
-            QCOMPARE(jobBlock.cancelRequested.load(), yes ? 1u : 0u);
+            QCOMPARE(testJob().cancelRequested.load(), yes ? 1u : 0u);
         } else {
             QCOMPARE(boxes.size(), size_t(1));
-            QCOMPARE(jobBlock.cancelRequested.load(), 0u);
+            QCOMPARE(testJob().cancelRequested.load(), 0u);
             QCOMPARE(outerSize(*dlg), startedJob == JOB_TASK_UPDATE ? QSize(580, 420) : QSize(150, 420));
             QCOMPARE(fakeJobs().ran, std::vector<int32_t>{JOB_REAL_TIME});
             // The finished RealTime job was taken over: no "jobTime" line for it.
@@ -445,16 +446,16 @@ private slots:
         QVERIFY(download->isEnabled());
         // "Download" passes the category and the selected line.
         download->click();
-        QCOMPARE(jobBlock.jobId, JOB_TASK_DOWNLOAD);
-        QCOMPARE(jobBlock.category, 4);
-        QCOMPARE(jobBlock.entryIndex, 0);
+        QCOMPARE(testJob().jobId, JOB_TASK_DOWNLOAD);
+        QCOMPARE(testJob().category, 4);
+        QCOMPARE(testJob().entryIndex, 0);
         QCOMPARE(outerSize(*dlg), QSize(150, 420));
         env->threads.runNext();
         dlg->onTimer();
         // With no line selected the entry index is -1.
         dlg->recordList()->selectRow(-1);
         download->click();
-        QCOMPARE(jobBlock.entryIndex, -1);
+        QCOMPARE(testJob().entryIndex, -1);
     }
 
     void timerStep_data() {
@@ -509,12 +510,12 @@ private slots:
         QVERIFY(!testOv->isEnabled());  // while a job runs
         QVERIFY(orvane->isEnabled());
         env->threads.runNext();
-        QCOMPARE(jobBlock.jobState.load(), JOB_FINISHED);
+        QCOMPARE(testJobs().state(), JOB_FINISHED);
         QVERIFY(!testOv->isEnabled());
         int before = dlg->debugList()->count();
         dlg->onTimer();
         pump();
-        QCOMPARE(jobBlock.jobState.load(), JOB_IDLE);
+        QCOMPARE(testJobs().state(), JOB_IDLE);
         QVERIFY(testOv->isEnabled());
         // A successful update lists "Telemetry" again.
         QCOMPARE(dlg->categoryBox()->currentIndex(), 4);
@@ -547,12 +548,12 @@ private slots:
         button(*dlg, IDC_DELETE)->click();
         checkBox(*dlg, IDC_DEBUG_WINDOW)->click();
         QCOMPARE(fakeServices().saveSoundCalls, 2);
-        QCOMPARE(jobBlock.jobState.load(), JOB_IDLE);
+        QCOMPARE(testJobs().state(), JOB_IDLE);
         QCOMPARE(outerSize(*dlg), QSize(150, 420));
         // The hidden "Break" sets the stop request and nothing else.
         button(*dlg, IDC_BREAK)->click();
-        QCOMPARE(jobBlock.cancelRequested.load(), 1u);
-        QCOMPARE(jobBlock.jobState.load(), JOB_IDLE);
+        QCOMPARE(testJob().cancelRequested.load(), 1u);
+        QCOMPARE(testJobs().state(), JOB_IDLE);
     }
 
     void statusReportsReachTheirControls() {
@@ -670,11 +671,11 @@ private slots:
         dlg->recordList()->setFocus();
         QTest::keyClick(dlg->recordList(), Qt::Key_Return);
         QVERIFY2(dlg->isVisible(), "Enter in the record list never closes the window");
-        QCOMPARE(jobBlock.jobState.load() == JOB_RUNNING, downloads);
+        QCOMPARE(testJobs().state() == JOB_RUNNING, downloads);
         if (downloads) {
-            QCOMPARE(jobBlock.jobId, JOB_TASK_DOWNLOAD);
-            QCOMPARE(jobBlock.category, category);
-            QCOMPARE(jobBlock.entryIndex, 1);
+            QCOMPARE(testJob().jobId, JOB_TASK_DOWNLOAD);
+            QCOMPARE(testJob().category, category);
+            QCOMPARE(testJob().entryIndex, 1);
         }
     }
 
@@ -818,17 +819,18 @@ private slots:
         uint64_t t0 = env->clock.elapsed();
         QVERIFY(CZOR_ReadApp::stopRunningJob(SHUTDOWN_JOB_WAIT_MS));
         QVERIFY(env->clock.elapsed() - t0 <= 210);
-        QCOMPARE(jobBlock.result.load(), 0);
+        QCOMPARE(testJob().result.load(), 0);
 
         // A job that does not stop: given up after the limit.
-        resetJobRunner();
+        freshTestJobs();
+        installFakeJobBodies();
         auto dlg2 = openMainWindow();
         button(*dlg2, IDC_TEST2)->click();
         dlg2->reject();
         t0 = env->clock.elapsed();
         QVERIFY(!CZOR_ReadApp::stopRunningJob(SHUTDOWN_JOB_WAIT_MS));
         QVERIFY(env->clock.elapsed() - t0 >= SHUTDOWN_JOB_WAIT_MS);
-        QCOMPARE(jobBlock.cancelRequested.load(), 1u);
+        QCOMPARE(testJob().cancelRequested.load(), 1u);
     }
 };
 

@@ -170,11 +170,11 @@ Tally cardSoak(const Options& o) {
                     if (c == CAT_SOUND) {
                         const std::string wav = "/home/pilot/sound.wav";
                         files.remove(wav);
-                        jobBlock.path = wav;
-                        jobBlock.category = c;
-                        jobBlock.entryIndex = static_cast<int32_t>(i);
+                        testJob().path = wav;
+                        testJob().category = c;
+                        testJob().entryIndex = static_cast<int32_t>(i);
                         int32_t r = -1;
-                        const double quiet = timed.longestQuietMs([&] { r = TaskDownload(jobBlock); });
+                        const double quiet = timed.longestQuietMs([&] { r = runJobBody(TaskDownload); });
                         t.longestWaitMs = std::max(t.longestWaitMs, quiet);
                         if (quiet > REPLY_TOTAL_MS + 2) t.problem(name + ": download went quiet too long");
                         t.outcome("download", r);

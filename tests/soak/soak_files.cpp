@@ -196,13 +196,13 @@ public:
         std::string text;
         for (int i = 1; i <= 20; ++i) text += std::to_string(5000 + 100 * i) + ";4200100017;1;8;1;" + std::to_string(i) + "\r\n";
         p_.put(src, text);
-        jobBlock.path = src;
+        testJob().path = src;
         freshViewerLink();
         clock_.schedule(1, [] { testViewer().setAlive(true); });
         testFlags().saveUdpFile.store(1);
         testFlags().udpEnabled.store(0);
-        jobBlock.cancelRequested.store(0);
-        int32_t r = ReadFromFile(jobBlock);
+        testJob().cancelRequested.store(0);
+        int32_t r = runJobBody(ReadFromFile);
         testFlags().saveUdpFile.store(0);
         ++t_.runs;
         t_.outcome(stage + " replay", r);

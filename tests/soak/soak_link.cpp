@@ -85,10 +85,10 @@ std::vector<std::string> referenceExport(uint32_t entry) {
         files.put("/opt/zor/bin/Orvane.exe", "program");
         launcher.onStart = [](const std::vector<std::string>&) { testViewer().setAlive(true); };
         testFlags().udpEnabled.store(1);
-        if (TaskUpdate(jobBlock) == 0) {
-            jobBlock.category = CAT_TELEMETRY;
-            jobBlock.entryIndex = static_cast<int32_t>(entry);
-            if (TaskDownload(jobBlock) == 0) lines = viewer.lines();
+        if (runJobBody(TaskUpdate) == 0) {
+            testJob().category = CAT_TELEMETRY;
+            testJob().entryIndex = static_cast<int32_t>(entry);
+            if (runJobBody(TaskDownload) == 0) lines = viewer.lines();
         }
         testFlags().udpEnabled.store(0);
         *active = false;
@@ -171,11 +171,11 @@ public:
     void download(const vantrel::CardImage& card, uint32_t i, Tally& t, const std::string& run, int32_t* code = nullptr) {
         const std::string wav = dir + "/sound.wav";
         std::filesystem::remove(wav);
-        jobBlock.path = wav;
-        jobBlock.category = CAT_SOUND;
-        jobBlock.entryIndex = static_cast<int32_t>(i);
+        testJob().path = wav;
+        testJob().category = CAT_SOUND;
+        testJob().entryIndex = static_cast<int32_t>(i);
         int32_t r = -1;
-        double quiet = timed.longestQuietMs([&] { r = TaskDownload(jobBlock); });
+        double quiet = timed.longestQuietMs([&] { r = runJobBody(TaskDownload); });
         t.longestWaitMs = std::max(t.longestWaitMs, quiet);
         if (quiet > QUIET_LIMIT_MS) t.problem(run + ": download went " + std::to_string(quiet) + " ms without a request");
         t.outcome("download", r);
@@ -252,10 +252,10 @@ public:
     // lines of a fault-free export, or the job fails and sends nothing.
     void exportTelemetry(uint32_t i, const std::vector<std::string>& want, Tally& t, const std::string& run) {
         const uint64_t before = fileExists(viewerOut) ? std::filesystem::file_size(viewerOut) : 0;
-        jobBlock.category = CAT_TELEMETRY;
-        jobBlock.entryIndex = static_cast<int32_t>(i);
+        testJob().category = CAT_TELEMETRY;
+        testJob().entryIndex = static_cast<int32_t>(i);
         int32_t r = -1;
-        double quiet = timed.longestQuietMs([&] { r = TaskDownload(jobBlock); });
+        double quiet = timed.longestQuietMs([&] { r = runJobBody(TaskDownload); });
         (void)quiet;  // the export's own waits (the viewer's readiness) are not link waits
         t.outcome("export", r);
         std::string got;  // what the viewer recorded during this download

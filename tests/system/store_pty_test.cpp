@@ -45,7 +45,7 @@ protected:
 
 TEST_F(StoreOverPty, UpdateReadsTheWholeDemoCard) {
     zor::appContext().adapterPortOverride = link;
-    ASSERT_EQ(TaskUpdate(jobBlock), 0);
+    ASSERT_EQ(runJobBody(TaskUpdate), 0);
     const auto& content = vantrel::demoCard().content;
     ASSERT_EQ(testCard().secTabValid, 1);
     for (int a = 1; a < FAT_AREA_COUNT; ++a) {
@@ -70,7 +70,7 @@ TEST_F(StoreOverPty, CliListsTheTelemetryCatalogue) {
     // What the record list shows for the demo card, rendered here from the card itself.
     testLink().closeAdapter();
     zor::appContext().adapterPortOverride = link;
-    ASSERT_EQ(TaskUpdate(jobBlock), 0);
+    ASSERT_EQ(runJobBody(TaskUpdate), 0);
     VectorRecordList want;
     listCatalogue(want, CAT_TELEMETRY);
     ASSERT_FALSE(want.lines.empty());

@@ -1,5 +1,6 @@
 // The job runner and the status channel with a real worker thread, as the
 // program runs them: the test's thread plays the window.
+#include "../context_access.h"
 #include "app/job_runner.h"
 #include "app/status_channel.h"
 #include "platform/event_loop.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int FLOOD_LINES = 5000;
 
-int32_t flood(JobBlock&) {
+int32_t flood(zor::AppContext&, JobBlock&) {
     for (int i = 0; i < FLOOD_LINES; ++i) {
         postDebugLineF("line %d", i);
         postPercent(i % 101);
@@ -28,15 +29,13 @@ class ThreadedJobs : public ::testing::Test {
 protected:
     void SetUp() override {
         resetStatusChannel();
-        resetJobRunner();
         platform::setStatusWindow(&window);
         platform::setPrompter(&prompter);
         platform::setFiles(&fs);
-        installJobBodies();
-        registerJobBody(JOB_TASK_UPDATE, flood);  // in place of the update job
+        installJobBodies(testJobs());
+        testJobs().registerBody(JOB_TASK_UPDATE, flood);  // in place of the update job
     }
     void TearDown() override {
-        installJobBodies();
         platform::setStatusWindow(nullptr);
         platform::setPrompter(nullptr);
         platform::setFiles(nullptr);
@@ -44,13 +43,13 @@ protected:
     // Plays the window until the job is closed (at most 20 s).
     void runWindowUntilIdle() {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (jobBlock.jobState.load(std::memory_order_acquire) != JOB_IDLE &&
-               std::chrono::steady_clock::now() < until) {
+        while (testJobs().state() != JOB_IDLE && std::chrono::steady_clock::now() < until) {
             loop.waitAndProcess(100);
-            if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
+            if (testJobs().state() == JOB_FINISHED) testJobs().finishJob();
         }
         loop.processPending();
     }
+    FreshContext fresh;  // a fresh runner for each test
     platform::EventLoop loop;
     platform::LoopStatusWindow window{loop};
     platform::ScriptedPrompter prompter;
@@ -58,10 +57,10 @@ protected:
 };
 
 TEST_F(ThreadedJobs, AFloodOfReportsArrivesWholeAndInOrder) {
-    ASSERT_EQ(startJob(JOB_TASK_UPDATE, 0, 0), 0);
+    ASSERT_EQ(testJobs().start(JOB_TASK_UPDATE, 0, 0), 0);
     runWindowUntilIdle();
-    ASSERT_EQ(jobBlock.jobState, JOB_IDLE);
-    EXPECT_EQ(jobBlock.result, 3);
+    ASSERT_EQ(testJobs().state(), JOB_IDLE);
+    EXPECT_EQ(testJob().result, 3);
     // Posted lines keep their order; a synchronous line may overtake them.
     int next = 0, syncs = 0;
     for (const auto& l : window.lines) {
@@ -80,10 +79,10 @@ TEST_F(ThreadedJobs, AFloodOfReportsArrivesWholeAndInOrder) {
 }
 
 TEST_F(ThreadedJobs, TestJobRunsToItsEnd) {
-    ASSERT_EQ(startJob(JOB_CREATE_TEST_FILE, 0, 0), 0);
-    EXPECT_EQ(startJob(JOB_CREATE_TEST_FILE, 0, 0), 1);
+    ASSERT_EQ(testJobs().start(JOB_CREATE_TEST_FILE, 0, 0), 0);
+    EXPECT_EQ(testJobs().start(JOB_CREATE_TEST_FILE, 0, 0), 1);
     runWindowUntilIdle();
-    EXPECT_EQ(jobBlock.result, 0);
+    EXPECT_EQ(testJob().result, 0);
     EXPECT_EQ(fs.get(TEST_FILE_PATH).substr(0, 12), "taskId=102\r\n");
     EXPECT_EQ(prompter.boxesSeen().size(), 1u);
 }

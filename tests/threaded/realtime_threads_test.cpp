@@ -35,7 +35,6 @@ class RealTimeThreads : public ::testing::Test {
 protected:
     void SetUp() override {
         resetStatusChannel();
-        resetJobRunner();
         resetSettings();
         freshViewerLink();
         testFlags().udpEnabled = 1;
@@ -43,7 +42,7 @@ protected:
         platform::setStatusWindow(&window);
         platform::setPrompter(&prompter);
         platform::setProcesses(&launcher);
-        installJobBodies();
+        installJobBodies(testJobs());
 
         orvane::Options o;
         o.port = 0;
@@ -95,10 +94,10 @@ protected:
         while (!until() && Clock::now() < limit) {
             loop.waitAndProcess(5);
             testViewer().pollViewer();
-            if (jobBlock.jobState.load(std::memory_order_acquire) == JOB_FINISHED) finishJob();
+            if (testJobs().state() == JOB_FINISHED) testJobs().finishJob();
         }
     }
-    bool idle() { return jobBlock.jobState.load(std::memory_order_acquire) == JOB_IDLE; }
+    bool idle() { return testJobs().state() == JOB_IDLE; }
 
     FreshContext fresh;  // a fresh link session and card store for each test
     platform::MemoryFiles fs;
@@ -120,15 +119,15 @@ TEST_F(RealTimeThreads, LiveLinesUntilTheUserBreaks) {
     flight = std::make_unique<vantrel::LiveFlight>(unit, fast);
     unit.setLiveSource(flight.get());
     startUnit();
-    ASSERT_EQ(startJob(JOB_REAL_TIME, 0, 0), 0);
+    ASSERT_EQ(testJobs().start(JOB_REAL_TIME, 0, 0), 0);
     windowUntil([this] { return viewer->counts().lines >= 80; });
     EXPECT_GE(viewer->counts().lines, 80u);
 
     prompter.answer(platform::Answer::Yes);
-    askBreakRealTime();  // asks, sets the cancel request and waits for the job
+    testJobs().askBreakRealTime();  // asks, sets the cancel request and waits for the job
     windowUntil([this] { return idle(); });
     ASSERT_TRUE(idle());
-    EXPECT_EQ(jobBlock.result.load(), 0);
+    EXPECT_EQ(testJob().result.load(), 0);
     EXPECT_GT(testRealTime().frameCount(), 10u);
     auto boxes = prompter.boxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
@@ -137,17 +136,17 @@ TEST_F(RealTimeThreads, LiveLinesUntilTheUserBreaks) {
 
 TEST_F(RealTimeThreads, ABreakOnAnIdleLineEndsTheJobAtOnce) {
     startUnit();  // no live source: the unit stays silent
-    ASSERT_EQ(startJob(JOB_REAL_TIME, 0, 0), 0);
+    ASSERT_EQ(testJobs().start(JOB_REAL_TIME, 0, 0), 0);
     auto enabled = [this] {
         return std::count(window.lines.begin(), window.lines.end(), "zorTxExtRxEnable") >= 1;
     };
     windowUntil(enabled);
     ASSERT_TRUE(enabled());
     auto t0 = Clock::now();
-    breakCommand();
+    testJobs().breakCommand();
     windowUntil([this] { return idle(); });
     ASSERT_TRUE(idle());
-    EXPECT_EQ(jobBlock.result.load(), 0);
+    EXPECT_EQ(testJob().result.load(), 0);
     // The idle wait on the port lasts at most 5 ms; allow for a busy machine.
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
 }

@@ -40,7 +40,7 @@ std::vector<std::vector<std::string>> renderAll() {
 std::vector<std::vector<std::string>> updateAndRender(const vantrel::CardImage& card) {
     vantrel::SimulatedLink link(card);
     testLink().closeAdapter();  // the port of the unit before
-    EXPECT_EQ(TaskUpdate(jobBlock), 0);
+    EXPECT_EQ(runJobBody(TaskUpdate), 0);
     return renderAll();
 }
 
@@ -55,7 +55,7 @@ TEST(StoreViews, RenderingDuringAnUpdateSeesBeforeOrAfter) {
     testLink().closeAdapter();
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        EXPECT_EQ(TaskUpdate(jobBlock), 0);
+        EXPECT_EQ(runJobBody(TaskUpdate), 0);
         done = true;
     });
     do {

@@ -5,7 +5,7 @@
 // runs; returning from exitInstance would mean it waited for the job.
 #include "app/gui/zor_read_app.h"
 #include "app/gui/zor_read_dlg.h"
-#include "app/job_runner.h"
+#include "app/app_context.h"
 #include "app/status_channel.h"
 #include "resources/resource.h"
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-int32_t neverEnds(JobBlock&) {
+int32_t neverEnds(zor::AppContext&, JobBlock&) {
     for (int32_t n = 0;; ++n) {
         postDebugLine("busy");
         postPercent(n % 100);
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
             fprintf(stderr, "close_during_job: no window\n");
             std::_Exit(2);
         }
-        registerJobBody(JOB_REAL_TIME, neverEnds);
+        zor::appContext().jobs->registerBody(JOB_REAL_TIME, neverEnds);
         button(dlg, IDC_REALTIME)->click();
         QTimer::singleShot(100, [dlg] { button(dlg, IDCANCEL)->click(); });
     });

@@ -116,7 +116,7 @@ private slots:
         int frames = 0;
         QVERIFY(serveUntil([&] {
             if (++frames % 20 == 0) dlg->grab();  // render the whole window now and then
-            return jobBlock.jobState.load() == JOB_FINISHED;
+            return testJobs().state() == JOB_FINISHED;
         }));
         pump();
         dlg->onTimer();
@@ -160,7 +160,7 @@ private slots:
         });
         closer.start(5);
         button(*dlg, IDC_READ_FILE)->click();
-        QVERIFY(serveUntil([] { return jobBlock.jobState.load() == JOB_FINISHED; }));
+        QVERIFY(serveUntil([] { return testJobs().state() == JOB_FINISHED; }));
         closer.stop();
         QCOMPARE(boxText, QString("USB adapter Error! (rv=101)"));
         QCOMPARE(boxTitle, QString("Error"));
@@ -174,8 +174,8 @@ private slots:
         dlg->reject();
         dlg.reset();
         boxAnswer = -1;
-        startJob(JOB_READ_FROM_FILE, 0, 0);
-        QVERIFY(serveUntil([] { return jobBlock.jobState.load() == JOB_FINISHED; }));
+        testJobs().start(JOB_READ_FROM_FILE, 0, 0);
+        QVERIFY(serveUntil([] { return testJobs().state() == JOB_FINISHED; }));
         QCOMPARE(boxAnswer.load(), static_cast<int>(Answer::Cancel));
         platform::setPrompter(&env->prompter);
     }
@@ -202,13 +202,13 @@ private slots:
         auto boxes = env->prompter.boxesSeen();
         QCOMPARE(boxes.size(), size_t(2));
         QCOMPARE(boxes[1].caption, std::string("Action pending"));
-        QVERIFY(serveUntil([] { return jobBlock.jobState.load() == JOB_FINISHED; }));
+        QVERIFY(serveUntil([] { return testJobs().state() == JOB_FINISHED; }));
         dlg->onTimer();
-        QCOMPARE(jobBlock.jobState.load(), JOB_IDLE);
+        QCOMPARE(testJobs().state(), JOB_IDLE);
         // Now the update starts.
         button(*dlg, IDC_READ_SD)->click();
-        QCOMPARE(jobBlock.jobId, JOB_TASK_UPDATE);
-        QVERIFY(serveUntil([] { return jobBlock.jobState.load() == JOB_FINISHED; }));
+        QCOMPARE(testJob().jobId, JOB_TASK_UPDATE);
+        QVERIFY(serveUntil([] { return testJobs().state() == JOB_FINISHED; }));
         dlg->onTimer();
         QCOMPARE(dlg->frameGeometry().size(), QSize(580, 420));
     }
@@ -224,14 +224,14 @@ private slots:
         QVERIFY(!dlg->isVisible());
         // The program asks the job to stop and gives up on it (virtual time).
         QVERIFY(!CZOR_ReadApp::stopRunningJob(SHUTDOWN_JOB_WAIT_MS));
-        QCOMPARE(jobBlock.cancelRequested.load(), 1u);
+        QCOMPARE(testJob().cancelRequested.load(), 1u);
         dlg.reset();
         // The worker goes on using the status channel and the prompter
         // without the window: nothing blocks it and nothing it uses is gone.
         int passes = workerPasses.load();
         QVERIFY(serveUntil([&] { return workerPasses.load() > passes + 200; }));
         releaseWorker = true;
-        QVERIFY(serveUntil([] { return jobBlock.jobState.load() == JOB_FINISHED; }));
+        QVERIFY(serveUntil([] { return testJobs().state() == JOB_FINISHED; }));
     }
 };
 
