@@ -4,6 +4,7 @@
 // putting globals back.
 #pragma once
 #include "app/job_runner.h"
+#include "app/settings.h"
 #include "link/link_session.h"
 #include "store/card_store.h"
 #include "telemetry/decoder.h"
@@ -32,6 +33,7 @@ struct AppContext {
     RuntimeFlags flags;            // the pilot's switches and the diagnostic logs' paths
     RealTimeStream realTime;       // the live stream's receiver and counts, kept across RealTime jobs
     std::unique_ptr<ViewerLink> viewer = makeViewerLink();  // the UDP link to the viewer
+    Settings settings;             // the settings file and the folders, found on first use
     // The port named on the command line (zor-read-cli --port); "" when none.
     std::string adapterPortOverride;
     // The largest item buffer the download job allocates; a longer item ends

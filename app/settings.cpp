@@ -12,14 +12,6 @@
 
 namespace {
 
-// The path is built once under the lock and published by the flag, so a
-// reader on another thread never sees half a path.
-std::mutex pathMu;
-std::atomic<bool> pathBuilt{false};
-std::string exeDir;
-std::string iniPath;
-std::string dataDir;  // logs and FileCopy.bin
-
 constexpr size_t EXE_NAME_MAX = 259;  // the executable's name as the system gives it, at most 260 bytes
 
 std::string trim(const std::string& s) {
@@ -95,45 +87,6 @@ std::string executableFolder() {
 
 std::string wholeExecutableFolder() { return folderOf(platform::files().executablePath()); }
 
-int32_t buildSettingsPath() {
-    if (pathBuilt.load(std::memory_order_acquire)) return 1;
-    std::lock_guard<std::mutex> lk(pathMu);
-    if (pathBuilt.load(std::memory_order_relaxed)) return 1;
-    exeDir = executableFolder();
-    const platform::DataFolders folders = platform::chooseDataFolders(exeDir, DATA_FOLDER_NAME);
-    dataDir = folders.state;
-    if (folders.settings.size() + 12 >= 250) {
-        iniPath.clear();
-        return 2;
-    }
-    iniPath = folders.settings + platform::PATH_SEPARATOR + SETTINGS_FILE_NAME;
-    pathBuilt.store(true, std::memory_order_release);
-    return 0;
-}
-
-std::string exeDirectory() {
-    std::lock_guard<std::mutex> lk(pathMu);
-    return exeDir;
-}
-
-std::string settingsPath() {
-    std::lock_guard<std::mutex> lk(pathMu);
-    return iniPath;
-}
-
-std::string dataFolder() {
-    buildSettingsPath();
-    std::lock_guard<std::mutex> lk(pathMu);
-    return dataDir;
-}
-
-std::string foldersInUse() {
-    buildSettingsPath();
-    std::lock_guard<std::mutex> lk(pathMu);
-    return "Settings: " + (iniPath.empty() ? std::string("none (the folder's name is too long)") : iniPath) +
-           "; logs and FileCopy.bin: " + dataDir;
-}
-
 std::string profileStringFromText(const std::string& text, const char* section, const char* key, const char* def,
                                   int size) {
     std::string v;
@@ -165,30 +118,65 @@ int32_t readProfileInt(const char* section, const char* key, int32_t def, const 
     return profileIntFromText(readWholeFile(path), section, key, def);
 }
 
-int32_t readUdpPort(int32_t lastSeen) {
+namespace zor {
+
+int32_t Settings::buildSettingsPath() const {
+    if (built_.load(std::memory_order_acquire)) return 1;
+    std::lock_guard<std::mutex> lk(mu_);
+    if (built_.load(std::memory_order_relaxed)) return 1;
+    exeDir_ = executableFolder();
+    const platform::DataFolders folders = platform::chooseDataFolders(exeDir_, DATA_FOLDER_NAME);
+    dataDir_ = folders.state;
+    if (folders.settings.size() + 12 >= 250) {
+        iniPath_.clear();
+        return 2;
+    }
+    iniPath_ = folders.settings + platform::PATH_SEPARATOR + SETTINGS_FILE_NAME;
+    built_.store(true, std::memory_order_release);
+    return 0;
+}
+
+std::string Settings::exeDirectory() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return exeDir_;
+}
+
+std::string Settings::settingsPath() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return iniPath_;
+}
+
+std::string Settings::dataFolder() const {
+    buildSettingsPath();
+    std::lock_guard<std::mutex> lk(mu_);
+    return dataDir_;
+}
+
+std::string Settings::foldersInUse() const {
+    buildSettingsPath();
+    std::lock_guard<std::mutex> lk(mu_);
+    return "Settings: " + (iniPath_.empty() ? std::string("none (the folder's name is too long)") : iniPath_) +
+           "; logs and FileCopy.bin: " + dataDir_;
+}
+
+int32_t Settings::readUdpPort(int32_t lastSeen) const {
     buildSettingsPath();
     return readProfileInt("Orvane", "UdpPort", lastSeen, settingsPath());
 }
 
-std::string readIpAddr() {
+std::string Settings::readIpAddr() const {
     buildSettingsPath();
     return readProfileString("Orvane", "IpAddr", "127.0.0.1", IP_ADDR_SIZE, settingsPath());
 }
 
-std::string readProgramPath() {
+std::string Settings::readProgramPath() const {
     buildSettingsPath();
     return readProfileString("Orvane", "ProgramPath", "", PROGRAM_PATH_SIZE, settingsPath());
 }
 
-std::string readAdapterPort() {
+std::string Settings::readAdapterPort() const {
     buildSettingsPath();
     return readProfileString("Adapter", "Port", "", PROGRAM_PATH_SIZE, settingsPath());
 }
 
-void resetSettings() {
-    std::lock_guard<std::mutex> lk(pathMu);
-    pathBuilt.store(false);
-    exeDir.clear();
-    iniPath.clear();
-    dataDir.clear();
-}
+}  // namespace zor

@@ -6,6 +6,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 constexpr const char* SETTINGS_FILE_NAME = "ZOR_Read.ini";
@@ -13,28 +14,12 @@ constexpr const char* DATA_FOLDER_NAME = "zor-read";  // below ~/.config and ~/.
 constexpr int IP_ADDR_SIZE = 260;
 constexpr int PROGRAM_PATH_SIZE = 2048;
 
-// 0: built now; 1: built before; 2: the folder is too long (settingsPath stays empty).
-int32_t buildSettingsPath();
-std::string exeDirectory();
 // The running executable's folder without the trailing separator, asked anew
 // ("" when the name has no separator), from its name cut to 259 characters as
 // the settings file and the logs have it.
 std::string executableFolder();
 // The same from the whole name, however long (where FileCopy.bin goes).
 std::string wholeExecutableFolder();
-std::string settingsPath();
-// Where DBG.LOG, UDP.LOG and FileCopy.bin go (built with the settings path).
-std::string dataFolder();
-// One line for the user: the settings file and the folder of the files
-// written, e.g. for --help and the About box.
-std::string foldersInUse();
-
-// [Orvane]
-int32_t readUdpPort(int32_t lastSeen);  // UdpPort, default the port the viewer was last heard from
-std::string readIpAddr();      // IpAddr, default "127.0.0.1"
-std::string readProgramPath(); // ProgramPath, default ""
-// [Adapter]
-std::string readAdapterPort(); // Port, default "" (find the adapter by its USB description)
 
 // The profile reader. Section and key names compare without case; the first of
 // duplicate sections or keys wins; blanks around a value and one pair of outer
@@ -48,5 +33,44 @@ int32_t readProfileInt(const char* section, const char* key, int32_t def, const 
 std::string profileStringFromText(const std::string& text, const char* section, const char* key, const char* def, int size);
 int32_t profileIntFromText(const std::string& text, const char* section, const char* key, int32_t def);
 
-// Forgets the built path (tests).
-void resetSettings();
+namespace zor {
+
+// The settings file's path, the executable's folder and the data folder,
+// found on first use and kept, and the keys read through them. The path is
+// built once under the lock and published by the flag, so a reader on another
+// thread never sees half a path. The application context holds one; a fresh
+// context finds the folders anew.
+class Settings {
+public:
+    Settings() = default;
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    // 0: built now; 1: built before; 2: the folder is too long (settingsPath
+    // stays empty and the next call tries again).
+    int32_t buildSettingsPath() const;
+    std::string exeDirectory() const;
+    std::string settingsPath() const;
+    // Where DBG.LOG, UDP.LOG and FileCopy.bin go (built with the settings path).
+    std::string dataFolder() const;
+    // One line for the user: the settings file and the folder of the files
+    // written, e.g. for --help and the About box.
+    std::string foldersInUse() const;
+
+    // [Orvane]
+    int32_t readUdpPort(int32_t lastSeen) const;  // UdpPort, default the port the viewer was last heard from
+    std::string readIpAddr() const;      // IpAddr, default "127.0.0.1"
+    std::string readProgramPath() const; // ProgramPath, default ""
+    // [Adapter]
+    std::string readAdapterPort() const; // Port, default "" (find the adapter by its USB description)
+
+private:
+    // A cache: reading a key builds it, so the readers are const.
+    mutable std::mutex mu_;
+    mutable std::atomic<bool> built_{false};
+    mutable std::string exeDir_;
+    mutable std::string iniPath_;
+    mutable std::string dataDir_;  // logs and FileCopy.bin
+};
+
+}  // namespace zor

@@ -1,5 +1,6 @@
 #include "app/sound_upload.h"
 
+#include "app/app_context.h"
 #include "app/settings.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
@@ -18,7 +19,7 @@ void errorBox(const std::string& text) {
 std::string fileCopyPath() {
     // Beside the program, its whole folder: the name cut to 259 characters
     // (as the settings file and the logs have it) could name a parent folder.
-    std::string folder = dataFolder();
+    std::string folder = zor::appContext().settings.dataFolder();
     if (folder == executableFolder()) folder = wholeExecutableFolder();
     if (folder.size() + 12 >= FILE_COPY_PATH_SIZE) return {};
     return folder + platform::PATH_SEPARATOR + FILE_COPY_NAME;

@@ -31,8 +31,8 @@ std::string qaliveSwitch(uint16_t port) {
 int32_t openViewerLink() {
     zor::ViewerLink& viewer = *zor::appContext().viewer;
     for (;;) {
-        const std::string address = readIpAddr();
-        const int32_t port = readUdpPort(viewer.lastViewerPort());
+        const std::string address = zor::appContext().settings.readIpAddr();
+        const int32_t port = zor::appContext().settings.readUdpPort(viewer.lastViewerPort());
         int32_t r = viewer.open(address, static_cast<uint16_t>(port));
         if (r == 0) return 0;
         char text[64];
@@ -48,12 +48,13 @@ std::vector<std::string> viewerArguments(const std::string& path, uint16_t port)
 }
 
 int32_t launchViewer() {
-    buildSettingsPath();
-    std::string path = readProgramPath();
+    zor::Settings& settings = zor::appContext().settings;
+    settings.buildSettingsPath();
+    std::string path = settings.readProgramPath();
     platform::FileSystem& fs = platform::files();
     if (!path.empty() && !fs.exists(path)) path.clear();
     if (path.empty()) {
-        const std::string dir = exeDirectory();
+        const std::string dir = settings.exeDirectory();
         const std::string sep(1, platform::PATH_SEPARATOR);
         for (const std::string& candidate : {dir + sep + "bin" + sep + "Orvane.exe", dir + sep + "Orvane.exe"}) {
             if (fs.exists(candidate)) {
@@ -121,7 +122,7 @@ int32_t startViewerForJob(const char* status, const char* progress) {
     postStatusText(status);
     postProgressText(progress);
     zor::AppContext& ctx = zor::appContext();
-    const int32_t port = readUdpPort(ctx.viewer->lastViewerPort());
+    const int32_t port = ctx.settings.readUdpPort(ctx.viewer->lastViewerPort());
     if (ctx.flags.udpEnabled.load()) ctx.viewer->setViewerPort(static_cast<uint16_t>(port));
     postDebugLineF("UdpPortOV=%u", static_cast<unsigned>(port));
     return 0;

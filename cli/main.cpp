@@ -56,7 +56,7 @@ void usage(FILE* out) {
             "  --json              list and info: one JSON document on standard output\n"
             "  --help              this text\n"
             "\n");
-    fprintf(out, "%s\n", foldersInUse().c_str());
+    fprintf(out, "%s\n", zor::appContext().settings.foldersInUse().c_str());
 }
 
 const char* iconName(platform::Icon i) {
@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
     installJobBodies(*app.jobs);
     ctx.app = &app;
     // What the window does when it opens: the log paths, then the viewer socket.
-    app.flags.setLogFolder(dataFolder());
+    app.flags.setLogFolder(app.settings.dataFolder());
     openViewerLink();
 
     const uint32_t commandStart = platform::clock().tickMs();

@@ -64,8 +64,7 @@ public:
         platform::setFiles(files.get());
         platform::setPrompter(prompter.get());
         resetStatusChannel();
-        resetSettings();
-        // A fresh application context for each input, and the writer on its flags.
+        // A fresh application context (its settings too) for each input, and the writer on its flags.
         writer.reset();
         app = std::make_unique<zor::AppContext>();
         zor::setAppContext(app.get());

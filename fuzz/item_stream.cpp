@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     fuzzing::Process& proc = fuzzing::process();
     proc.begin();
-    testFlags().setLogFolder(dataFolder());
+    testFlags().setLogFolder(testSettings().dataFolder());
     const uint8_t flags = data[0];
     testFlags().saveDebugFile.store((flags & 1) ? 1 : 0);
     testFlags().oldParameters.store((flags & 2) ? 1 : 0);

@@ -41,7 +41,7 @@ std::vector<uint8_t> streamOf(fuzzing::Input& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::Process& proc = fuzzing::process();
     proc.begin();
-    testFlags().setLogFolder(dataFolder());
+    testFlags().setLogFolder(testSettings().dataFolder());
     testFlags().saveDebugFile.store(size > 0 && (data[0] & 0x80) ? 1 : 0);
     zor::RealTimeStream& rt = testRealTime();  // fresh with the input's context
     const zor::DecodeEnv env = testDecodeEnv();

@@ -19,12 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string section = names.substr(0, eq);
     std::string key = eq == std::string::npos ? std::string() : names.substr(eq + 1);
 
-    HOLDS(buildSettingsPath() == 0);
-    proc.files->put(settingsPath(), text);
+    const zor::Settings& settings = proc.app->settings;
+    HOLDS(settings.buildSettingsPath() == 0);
+    proc.files->put(settings.settingsPath(), text);
 
-    int32_t port = readUdpPort(8080);
+    int32_t port = settings.readUdpPort(8080);
     (void)port;
-    std::string ip = readIpAddr();
+    std::string ip = settings.readIpAddr();
     HOLDS(ip.size() <= static_cast<size_t>(IP_ADDR_SIZE - 1));
     uint32_t addr = 0;
     if (platform::parseIpv4(ip, addr)) {
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t again = 0;
         HOLDS(platform::parseIpv4(platform::formatIpv4(addr), again) && again == addr);
     }
-    HOLDS(readProgramPath().size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
+    HOLDS(settings.readProgramPath().size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
     HOLDS(adapterPortChoice(zor::appContext()).size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
 
     for (int sizeLimit : {1, 2, 16, 260}) {

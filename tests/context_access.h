@@ -1,7 +1,7 @@
 // Short ways for tests, fuzz targets and benchmarks to reach the installed
 // application context's parts (link session, card store, job runner, flags,
-// real-time stream), and the transaction results as the numbers the tests'
-// case tables hold.
+// real-time stream, viewer link, settings), and the transaction results as
+// the numbers the tests' case tables hold.
 #pragma once
 #include "app/app_context.h"
 
@@ -14,6 +14,7 @@ inline zor::RuntimeFlags& testFlags() { return zor::appContext().flags; }
 inline zor::DecodeEnv testDecodeEnv() { return zor::appContext().decodeEnv(); }
 inline zor::RealTimeStream& testRealTime() { return zor::appContext().realTime; }
 inline zor::ViewerLink& testViewer() { return *zor::appContext().viewer; }
+inline zor::Settings& testSettings() { return zor::appContext().settings; }
 // A log line to the installed context's viewer link, whichever link it holds
 // when the line is sent (a line writer's sender).
 inline void sendToTestViewer(const char* line) { testViewer().sendLogLine(line); }

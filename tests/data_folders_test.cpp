@@ -42,17 +42,16 @@ TEST_F(DataFolders, BesideTheExecutableOrInTheUsersFolders) {
         files.env = c.env;
         if (c.readOnly) files.setReadOnly("/opt/zor/");
         platform::setFiles(&files);
-        resetSettings();
-        EXPECT_EQ(settingsPath(), std::string()) << "built only when asked";
-        EXPECT_EQ(buildSettingsPath(), 0);
-        EXPECT_EQ(settingsPath(), c.settings);
-        EXPECT_EQ(dataFolder(), c.data);
+        const zor::Settings settings;
+        EXPECT_EQ(settings.settingsPath(), std::string()) << "built only when asked";
+        EXPECT_EQ(settings.buildSettingsPath(), 0);
+        EXPECT_EQ(settings.settingsPath(), c.settings);
+        EXPECT_EQ(settings.dataFolder(), c.data);
         // The user's state folder is made; the settings folder is only read.
         const bool beside = std::string(c.data) == executableFolder();
         EXPECT_EQ(files.folders, beside ? std::set<std::string>{} : std::set<std::string>{c.data});
     }
     platform::setFiles(&fs);
-    resetSettings();
 }
 
 // An installed program reads its settings from ~/.config/zor-read and writes
@@ -60,21 +59,19 @@ TEST_F(DataFolders, BesideTheExecutableOrInTheUsersFolders) {
 TEST_F(DataFolders, InstalledProgramReadsAndWritesInTheUsersFolders) {
     fs.exePath = "/usr/bin/zor-read-cli";
     fs.env = {{"HOME", "/home/pilot"}};
-    resetSettings();
     fs.put("/home/pilot/.config/zor-read/ZOR_Read.ini", "[Orvane]\nIpAddr=10.1.2.3\nUdpPort=9001\n");
-    EXPECT_EQ(readIpAddr(), "10.1.2.3");
-    EXPECT_EQ(readUdpPort(8080), 9001);
-    testFlags().setLogFolder(dataFolder());
+    EXPECT_EQ(testSettings().readIpAddr(), "10.1.2.3");
+    EXPECT_EQ(testSettings().readUdpPort(8080), 9001);
+    testFlags().setLogFolder(testSettings().dataFolder());
     EXPECT_EQ(testFlags().debugLogPath, "/home/pilot/.local/state/zor-read/DBG.LOG");
     EXPECT_EQ(testFlags().udpLogPath, "/home/pilot/.local/state/zor-read/UDP.LOG");
     const uint8_t sound[] = {1, 2, 3};
     EXPECT_EQ(appendFileCopy(sound, sizeof sound), 0);
     EXPECT_EQ(fs.size("/home/pilot/.local/state/zor-read/FileCopy.bin"), 3);
     EXPECT_FALSE(fs.exists("/usr/bin/FileCopy.bin"));
-    EXPECT_EQ(foldersInUse(),
+    EXPECT_EQ(testSettings().foldersInUse(),
               "Settings: /home/pilot/.config/zor-read/ZOR_Read.ini; logs and FileCopy.bin: "
               "/home/pilot/.local/state/zor-read");
-    resetSettings();
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ class Decoder : public ViewerFixture {
 protected:
     void SetUp() override {
         ViewerFixture::SetUp();
-        testFlags().setLogFolder(dataFolder());
+        testFlags().setLogFolder(testSettings().dataFolder());
         openLink();
         startViewer();
     }

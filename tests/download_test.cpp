@@ -360,7 +360,7 @@ TEST_F(Upload, FileCopyGoesIntoTheWholeFolderOfTheProgram) {
         folder.resize(c.folderLength);
         if (folder.back() == '/') folder.back() = 'y';
         fs.exePath = folder + "/ZOR_Read";
-        resetSettings();  // the folders are found anew for the new place
+        FreshContext fresh;  // its settings find the folders anew for the new place
         prompter.boxes.clear();
         upload("/in/k");
         const std::string where = folder + "/FileCopy.bin";

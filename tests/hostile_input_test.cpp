@@ -145,7 +145,7 @@ TEST_F(FullDisk, AnAppendThatDoesNotFitIsTakenBack) {
     ASSERT_EQ(prompter.boxesSeen().size(), 1u);
     EXPECT_EQ(prompter.boxesSeen()[0].text, "Unable to write FileCopy.bin");
 
-    testFlags().setLogFolder(dataFolder());
+    testFlags().setLogFolder(testSettings().dataFolder());
     const char entry[] = "a debug entry of some length";
     fs.setWriteBudget(10);
     writeDebugLine(testFlags().debugLogPath, entry);  // "\r\n" fits, the text does not

@@ -19,7 +19,7 @@ class LinkViewerFixture : public ViewerFixture {
 protected:
     void SetUp() override {
         ViewerFixture::SetUp();
-        testFlags().setLogFolder(dataFolder());
+        testFlags().setLogFolder(testSettings().dataFolder());
         useCard(vantrel::demoCard().image);
         fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=8080\n");
         fs.put("/opt/zor/bin/Orvane.exe", "program");

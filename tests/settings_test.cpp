@@ -51,25 +51,25 @@ TEST(ProfileReader, ReadingRules) {
 
 TEST_F(Settings, DefaultsWithoutAFile) {
     fs.exePath = "/opt/zor/ZOR_Read";
-    EXPECT_EQ(buildSettingsPath(), 0);
-    EXPECT_EQ(buildSettingsPath(), 1);
-    EXPECT_EQ(exeDirectory(), "/opt/zor");
-    EXPECT_EQ(settingsPath(), "/opt/zor/ZOR_Read.ini");
-    EXPECT_EQ(readIpAddr(), "127.0.0.1");
-    EXPECT_EQ(readUdpPort(8080), 8080);
-    EXPECT_EQ(readProgramPath(), "");
-    EXPECT_EQ(readAdapterPort(), "");
-    EXPECT_EQ(readUdpPort(50123), 50123);  // the port the viewer was last heard from is the default
+    EXPECT_EQ(testSettings().buildSettingsPath(), 0);
+    EXPECT_EQ(testSettings().buildSettingsPath(), 1);
+    EXPECT_EQ(testSettings().exeDirectory(), "/opt/zor");
+    EXPECT_EQ(testSettings().settingsPath(), "/opt/zor/ZOR_Read.ini");
+    EXPECT_EQ(testSettings().readIpAddr(), "127.0.0.1");
+    EXPECT_EQ(testSettings().readUdpPort(8080), 8080);
+    EXPECT_EQ(testSettings().readProgramPath(), "");
+    EXPECT_EQ(testSettings().readAdapterPort(), "");
+    EXPECT_EQ(testSettings().readUdpPort(50123), 50123);  // the port the viewer was last heard from is the default
 }
 
 TEST_F(Settings, KeysAreReadAgainOnEveryUse) {
     fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=9000\nIpAddr=10.1.2.3\n[Adapter]\nPort=/dev/ttyUSB3\n");
-    EXPECT_EQ(readUdpPort(50123), 9000);
-    EXPECT_EQ(readIpAddr(), "10.1.2.3");
-    EXPECT_EQ(readAdapterPort(), "/dev/ttyUSB3");
+    EXPECT_EQ(testSettings().readUdpPort(50123), 9000);
+    EXPECT_EQ(testSettings().readIpAddr(), "10.1.2.3");
+    EXPECT_EQ(testSettings().readAdapterPort(), "/dev/ttyUSB3");
     fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=9100\n");
-    EXPECT_EQ(readUdpPort(8080), 9100);
-    EXPECT_EQ(readIpAddr(), "127.0.0.1");
+    EXPECT_EQ(testSettings().readUdpPort(8080), 9100);
+    EXPECT_EQ(testSettings().readIpAddr(), "127.0.0.1");
 }
 
 TEST_F(Settings, FolderLengthLimit) {
@@ -79,22 +79,22 @@ TEST_F(Settings, FolderLengthLimit) {
     };
     const Case cases[] = {{237, 0}, {238, 2}, {240, 2}};
     for (const auto& c : cases) {
-        resetSettings();
+        const zor::Settings settings;  // the folders are found anew for each place
         std::string folder = "/" + std::string(c.folderLen - 1, 'd');
         fs.exePath = folder + "/ZOR_Read";
         fs.put(folder + "/ZOR_Read.ini", "[Orvane]\nUdpPort=9000\n");
-        EXPECT_EQ(buildSettingsPath(), c.code) << c.folderLen;
-        EXPECT_EQ(readUdpPort(8080), c.code == 0 ? 9000 : 8080) << c.folderLen;
+        EXPECT_EQ(settings.buildSettingsPath(), c.code) << c.folderLen;
+        EXPECT_EQ(settings.readUdpPort(8080), c.code == 0 ? 9000 : 8080) << c.folderLen;
         if (c.code == 2) {
-            EXPECT_EQ(settingsPath(), "");
-            EXPECT_EQ(buildSettingsPath(), 2);  // tried again each time
+            EXPECT_EQ(settings.settingsPath(), "");
+            EXPECT_EQ(settings.buildSettingsPath(), 2);  // tried again each time
         }
     }
 }
 
 TEST_F(Settings, DiagnosticLogsAppendAndCreate) {
     fs.exePath = "/opt/zor/ZOR_Read";
-    testFlags().setLogFolder(dataFolder());
+    testFlags().setLogFolder(testSettings().dataFolder());
     EXPECT_EQ(testFlags().debugLogPath, "/opt/zor/DBG.LOG");
     EXPECT_EQ(testFlags().udpLogPath, "/opt/zor/UDP.LOG");
     fs.put(testFlags().debugLogPath, "earlier run");

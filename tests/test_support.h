@@ -2,7 +2,7 @@
 // thread with an event loop), a scripted prompter, an in-memory file system
 // and a virtual clock, installed for the test and removed afterwards, with
 // the process-wide state of the foundation put back to its start, and a fresh
-// application context (link session, card store) installed.
+// application context (link session, card store, settings) installed.
 #pragma once
 #include "app/app_context.h"
 #include "context_access.h"
@@ -25,7 +25,6 @@ protected:
 
     void SetUp() override {
         resetStatusChannel();
-        resetSettings();
         zor::setAppContext(&app);
         platform::setClock(&clock);
         platform::setFiles(&fs);

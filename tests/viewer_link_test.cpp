@@ -142,7 +142,7 @@ TEST_F(ViewerLink, EnvelopesAreNumberedFromOneAndWrapAfterFFFF) {
 
 TEST_F(ViewerLink, EnvelopeBytesAndUdpLog) {
     testFlags().saveUdpFile = 1;
-    testFlags().setLogFolder(dataFolder());
+    testFlags().setLogFolder(testSettings().dataFolder());
     openLink();
     startViewer();
     testViewer().sendLogLine("000012345;4200100017;1;12.5;2;-3");
@@ -264,7 +264,7 @@ TEST_F(ViewerLink, ABreakEndsAWaitRequest) {
 
 TEST_F(ViewerLink, UdpDisabledSendsNothingButLogs) {
     testFlags().saveUdpFile = 1;
-    testFlags().setLogFolder(dataFolder());
+    testFlags().setLogFolder(testSettings().dataFolder());
     openLink();
     startViewer();
     testFlags().udpEnabled = 0;

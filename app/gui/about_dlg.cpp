@@ -1,7 +1,7 @@
 #include "app/gui/about_dlg.h"
 
 #include "app/gui/display_text.h"
-#include "app/settings.h"
+#include "app/app_context.h"
 #include "resources/resource.h"
 
 #include <QLabel>
@@ -19,7 +19,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     // Below the box's own controls: where the settings and the written files
     // are (beside the program, or the user's folders when installed).
     const QSize box = dialogClientSize(*res);
-    auto* folders = new QLabel(QString::fromStdString(foldersInUse()), this);
+    auto* folders = new QLabel(QString::fromStdString(zor::appContext().settings.foldersInUse()), this);
     folders->setWordWrap(true);
     folders->setTextInteractionFlags(Qt::TextSelectableByMouse);
     folders->setGeometry(12, box.height(), box.width() + 120, 56);

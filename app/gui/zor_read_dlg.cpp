@@ -195,7 +195,7 @@ void CZOR_ReadDlg::onInitDialog() {
     m_btnDelete->setEnabled(false);
     m_btnAdd->setEnabled(false);
 
-    zor::appContext().flags.setLogFolder(dataFolder());
+    zor::appContext().flags.setLogFolder(zor::appContext().settings.dataFolder());
     windowServices().openViewerLink();  // the window opens whatever it returns
     postDebugLineF("MyPort UDP=%u", static_cast<unsigned>(windowServices().viewerLocalPort()));
     timer_->start(STATUS_TIMER_PERIOD_MS);

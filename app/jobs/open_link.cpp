@@ -7,7 +7,7 @@
 
 std::string adapterPortChoice(const zor::AppContext& ctx) {
     if (!ctx.adapterPortOverride.empty()) return ctx.adapterPortOverride;
-    return readAdapterPort();
+    return ctx.settings.readAdapterPort();
 }
 
 int32_t openLink(zor::AppContext& ctx) {

@@ -23,7 +23,7 @@ TEST(FreshProcess, TheViewerPortIs8080UntilTheViewerIsHeardFrom) {
     platform::setFiles(&fs);
     platform::setNetwork(&net);
     EXPECT_EQ(testViewer().lastViewerPort(), 8080u);
-    EXPECT_EQ(readUdpPort(testViewer().lastViewerPort()), 8080);
+    EXPECT_EQ(testSettings().readUdpPort(testViewer().lastViewerPort()), 8080);
     ASSERT_EQ(openViewerLink(), 0);
     EXPECT_EQ(testViewer().viewerPort(), 8080) << "where the first lines go";
     testViewer().close();

@@ -56,7 +56,6 @@ void pump() {
 
 GuiEnvironment::GuiEnvironment() {
     resetStatusChannel();
-    resetSettings();
     fakeJobs() = FakeJobs();
     installFakeJobBodies();
     installFakeServices();

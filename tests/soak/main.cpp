@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "zor-soak: part %s\n", p.c_str());
         const time_t t0 = time(nullptr);
         soak::Tally t;
+        FreshContext fresh;  // each part starts on a fresh application context (its settings found anew)
         if (p == "link") t = soak::linkSoak(o);
         else if (p == "vanish") t = soak::vanishSoak(o);
         else if (p == "card") t = soak::cardSoak(o);

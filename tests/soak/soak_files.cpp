@@ -100,7 +100,7 @@ struct Reference {
 Reference reference() {
     platform::MemoryFiles mem;
     platform::setFiles(&mem);
-    testFlags().setLogFolder(dataFolder());
+    testFlags().setLogFolder(testSettings().dataFolder());
     writeLogs();
     Reference r{mem.get(testFlags().debugLogPath), mem.get(testFlags().udpLogPath)};
     platform::setFiles(nullptr);
@@ -129,7 +129,7 @@ public:
 
     // The logs: the work goes on; entries whole or absent.
     void logs(const std::string& stage, const Reference& ref, bool expectAll) {
-        testFlags().setLogFolder(dataFolder());
+        testFlags().setLogFolder(testSettings().dataFolder());
         writeLogs();
         ++t_.runs;
         const std::string dbg = p_.get(testFlags().debugLogPath), udp = p_.get(testFlags().udpLogPath);
@@ -255,7 +255,6 @@ Tally filesSoak(const Options& o) {
     platform::setPrompter(&prompter);
     platform::setStatusWindow(&window);
     platform::setProcesses(&launcher);
-    resetSettings();
     const Reference ref = reference();
 
     // In memory.
@@ -358,7 +357,6 @@ Tally filesSoak(const Options& o) {
     platform::setPrompter(nullptr);
     platform::setClock(nullptr);
     freshViewerLink();
-    resetSettings();
     return t;
 }
 

@@ -67,7 +67,6 @@ std::vector<std::string> referenceExport(uint32_t entry) {
         vantrel::SimulatedLink link(clock, demo());
         FreshContext fresh;
         freshViewerLink();
-        resetSettings();
         openViewerLink();
         orvane::Options o;
         o.quiet = true;
@@ -100,7 +99,6 @@ std::vector<std::string> referenceExport(uint32_t entry) {
     platform::setNetwork(nullptr);
     platform::setFiles(nullptr);
     platform::setClock(nullptr);
-    resetSettings();
     return lines;
 }
 
@@ -211,7 +209,6 @@ public:
     // orvane-sim, the viewer socket and the window's 100 ms poll of it.
     bool startViewer(Tally& t) {
         freshViewerLink();
-        resetSettings();
         if (openViewerLink() != 0) {
             t.problem("the viewer socket could not be opened");
             return false;

@@ -147,7 +147,6 @@ Tally viewerSoak(const Options& o) {
     const std::string dir = mkdtemp(tmpl) ? tmpl : "/tmp";
 
     for (const Mode& m : modes) {
-        resetSettings();
         freshViewerLink();
         if (openViewerLink() != 0) {
             t.problem("the viewer socket could not be opened");
@@ -246,7 +245,6 @@ Tally viewerSoak(const Options& o) {
         fprintf(stderr, "zor-soak: viewer %s done\n", m.name.c_str());
     }
     freshViewerLink();
-    resetSettings();
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);
     platform::setFiles(nullptr);

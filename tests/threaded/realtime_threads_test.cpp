@@ -35,7 +35,6 @@ class RealTimeThreads : public ::testing::Test {
 protected:
     void SetUp() override {
         resetStatusChannel();
-        resetSettings();
         freshViewerLink();
         testFlags().udpEnabled = 1;
         platform::setFiles(&fs);

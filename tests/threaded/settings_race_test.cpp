@@ -14,11 +14,11 @@ TEST(SettingsRace, FirstBuildFromTwoThreads) {
     fs.put("/opt/some/longer/folder/name/ZOR_Read.ini", "[Orvane]\nUdpPort=9000\n");
     platform::setFiles(&fs);
     for (int round = 0; round < 200; ++round) {
-        resetSettings();
+        const zor::Settings settings;  // not built yet: both threads race to build it
         std::vector<int32_t> codes(2);
         std::vector<int32_t> ports(2);
-        std::thread a([&] { codes[0] = buildSettingsPath(); ports[0] = readUdpPort(8080); });
-        std::thread b([&] { codes[1] = buildSettingsPath(); ports[1] = readUdpPort(8080); });
+        std::thread a([&] { codes[0] = settings.buildSettingsPath(); ports[0] = settings.readUdpPort(8080); });
+        std::thread b([&] { codes[1] = settings.buildSettingsPath(); ports[1] = settings.readUdpPort(8080); });
         a.join();
         b.join();
         EXPECT_EQ(codes[0] + codes[1], 1);  // one built it (0), the other found it built (1)
@@ -26,5 +26,4 @@ TEST(SettingsRace, FirstBuildFromTwoThreads) {
         EXPECT_EQ(ports[1], 9000);
     }
     platform::setFiles(nullptr);
-    resetSettings();
 }

@@ -28,7 +28,6 @@ protected:
 
     void SetUp() override {
         resetStatusChannel();
-        resetSettings();
         freshViewerLink();
         testFlags().udpEnabled = 1;
         platform::setFiles(&fs);
