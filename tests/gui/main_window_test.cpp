@@ -121,7 +121,6 @@ private slots:
         // The program's own viewer link on an in-memory network.
         platform::MemoryNetwork net;
         platform::setNetwork(&net);
-        freshViewerLink();
         installWindowServices();
         auto dlg = openMainWindow();
         uint16_t port = testViewer().myPort();
@@ -141,7 +140,6 @@ private slots:
         QCOMPARE(dlg->debugList()->lines().last(), QString("Error: Orvane.exe not found."));
         dlg.reset();
         testViewer().close();
-        freshViewerLink();
         platform::setNetwork(nullptr);
     }
 

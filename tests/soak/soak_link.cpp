@@ -66,9 +66,8 @@ std::vector<std::string> referenceExport(uint32_t entry) {
     {
         vantrel::SimulatedLink link(clock, demo());
         FreshContext fresh;
-        freshViewerLink();
         resetSettings();
-        openViewerLink();
+        openViewerLink(fresh.ctx);
         orvane::Options o;
         o.quiet = true;
         o.keepLines = true;
@@ -93,7 +92,6 @@ std::vector<std::string> referenceExport(uint32_t entry) {
         testFlags().udpEnabled.store(0);
         *active = false;
         clock.advance(10);
-        freshViewerLink();
     }
     platform::setPrompter(nullptr);
     platform::setProcesses(nullptr);
@@ -212,7 +210,7 @@ public:
     bool startViewer(Tally& t) {
         freshViewerLink();
         resetSettings();
-        if (openViewerLink() != 0) {
+        if (openViewerLink(zor::appContext()) != 0) {
             t.problem("the viewer socket could not be opened");
             return false;
         }
@@ -244,7 +242,7 @@ public:
         }
         int rc = viewer.stop();
         platform::setProcesses(nullptr);
-        freshViewerLink();
+        testViewer().close();
         return rc;
     }
 

@@ -149,7 +149,7 @@ Tally viewerSoak(const Options& o) {
     for (const Mode& m : modes) {
         resetSettings();
         freshViewerLink();
-        if (openViewerLink() != 0) {
+        if (openViewerLink(zor::appContext()) != 0) {
             t.problem("the viewer socket could not be opened");
             break;
         }
@@ -245,7 +245,7 @@ Tally viewerSoak(const Options& o) {
         t.notes += m.name + ": " + std::to_string(testViewer().foreignDatagrams()) + " foreign datagrams dropped; ";
         fprintf(stderr, "zor-soak: viewer %s done\n", m.name.c_str());
     }
-    freshViewerLink();
+    testViewer().close();
     resetSettings();
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);
