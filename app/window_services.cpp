@@ -21,15 +21,8 @@ void closeLinks() {
     ctx.viewer->close();
 }
 
-WindowServices programServices() {
-    return {startSocketLibrary, openViewer, viewerLocalPort, pollViewer, startViewer, saveSound, closeLinks};
-}
-
 }  // namespace
 
-WindowServices& windowServices() {
-    static WindowServices services = programServices();
-    return services;
+WindowServices programWindowServices() {
+    return {startSocketLibrary, openViewer, viewerLocalPort, pollViewer, startViewer, saveSound, closeLinks};
 }
-
-void installWindowServices() { windowServices() = programServices(); }

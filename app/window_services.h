@@ -1,6 +1,7 @@
 // What the main window calls in the viewer link, the viewer launcher and the
-// sound upload, gathered in one table so that tests can watch or replace each
-// call. installWindowServices() puts the program's own operations in place.
+// sound upload, gathered in one table that the window is built with, so that
+// tests can watch or replace each call. programWindowServices() gives the
+// program's own operations.
 #pragma once
 #include <cstdint>
 
@@ -22,5 +23,4 @@ struct WindowServices {
     void (*closeLinks)();
 };
 
-WindowServices& windowServices();
-void installWindowServices();
+WindowServices programWindowServices();

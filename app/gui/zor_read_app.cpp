@@ -22,19 +22,18 @@ bool CZOR_ReadApp::initInstance() {
     setWindowIcon(mainWindowIcon());
     platform::setPrompter(&prompter_);
     installJobBodies(*zor::appContext().jobs);
-    installWindowServices();
-    runProgram();
+    runProgram(services_);
     return false;
 }
 
-bool CZOR_ReadApp::runProgram() {
-    if (windowServices().startSocketLibrary() != 0) {
+bool CZOR_ReadApp::runProgram(const WindowServices& services) {
+    if (services.startSocketLibrary() != 0) {
         platform::prompter().messageBox(loadResourceString(IDP_SOCKETS_INIT_FAILED), "ZOR_Read",
                                         platform::Icon::Error, platform::Buttons::Ok);
         return false;
     }
     createRecordListFont();
-    CZOR_ReadDlg dlg;
+    CZOR_ReadDlg dlg(services);
     dlg.exec();
     return true;
 }
@@ -53,6 +52,6 @@ int CZOR_ReadApp::exitInstance() {
         std::fflush(nullptr);
         std::_Exit(0);
     }
-    windowServices().closeLinks();
+    services_.closeLinks();
     return 0;
 }

@@ -2,6 +2,7 @@
 // modal run of the main window.
 #pragma once
 #include "app/gui/qt_prompter.h"
+#include "app/window_services.h"
 
 #include <QApplication>
 
@@ -18,8 +19,9 @@ public:
     bool initInstance();
     // Starts the socket library (on failure: the box of string 103, and no
     // window), creates the record-list font and runs the main window
-    // modally until it closes. Returns whether the window opened.
-    static bool runProgram();
+    // modally until it closes, all with services. Returns whether the window
+    // opened.
+    static bool runProgram(const WindowServices& services);
 
     // After the window has closed: a job that still runs is asked to stop
     // and given up to limitMs to end. True when no worker runs any more, so
@@ -32,6 +34,7 @@ public:
 
 private:
     QtPrompter prompter_;
+    WindowServices services_ = programWindowServices();
 };
 
 // How long a closing program waits for a job it asked to stop.

@@ -63,7 +63,7 @@ T* bound(const CZOR_ReadDlg* dlg, int id) {
 
 }  // namespace
 
-CZOR_ReadDlg::CZOR_ReadDlg(QWidget* parent) : QDialog(parent) {
+CZOR_ReadDlg::CZOR_ReadDlg(const WindowServices& services, QWidget* parent) : QDialog(parent), services_(services) {
     const DialogResource* res = findDialog(IDD_ZOR_READ_DIALOG);
     // Caption, system menu and minimise box; no resizing frame, no maximise
     // box; a top-level window with its own task-bar button.
@@ -196,8 +196,8 @@ void CZOR_ReadDlg::onInitDialog() {
     m_btnAdd->setEnabled(false);
 
     zor::appContext().flags.setLogFolder(dataFolder());
-    windowServices().openViewerLink();  // the window opens whatever it returns
-    postDebugLineF("MyPort UDP=%u", static_cast<unsigned>(windowServices().viewerLocalPort()));
+    services_.openViewerLink();  // the window opens whatever it returns
+    postDebugLineF("MyPort UDP=%u", static_cast<unsigned>(services_.viewerLocalPort()));
     timer_->start(STATUS_TIMER_PERIOD_MS);
 
     for (const char* name : CATEGORY_NAMES) m_cmbCategory->addItem(toDisplay(name));
@@ -231,7 +231,7 @@ void CZOR_ReadDlg::showAbout() {
 }
 
 void CZOR_ReadDlg::onTimer() {
-    windowServices().pollViewer();
+    services_.pollViewer();
     zor::RuntimeFlags& flags = zor::appContext().flags;
     flags.udpEnabled.store(m_chkUdpEnable->isChecked() ? 1 : 0);
     flags.saveDebugFile.store(m_chkSaveDebug->isChecked() ? 1 : 0);
@@ -363,8 +363,8 @@ void CZOR_ReadDlg::onRecordSelectionChange() {
     if (selectionEnablesDownload(m_cmbCategory->currentIndex())) m_btnDownload->setEnabled(true);
 }
 
-void CZOR_ReadDlg::onTestOv() { windowServices().launchViewer(); }
-void CZOR_ReadDlg::onSaveSound() { windowServices().saveSoundFile(); }
+void CZOR_ReadDlg::onTestOv() { services_.launchViewer(); }
+void CZOR_ReadDlg::onSaveSound() { services_.saveSoundFile(); }
 void CZOR_ReadDlg::onTest2() { jobs().start(JOB_CREATE_TEST_FILE, 0, 0); }
 
 void CZOR_ReadDlg::onRealTime() {
@@ -372,7 +372,7 @@ void CZOR_ReadDlg::onRealTime() {
 }
 
 void CZOR_ReadDlg::onBreak() { jobs().breakCommand(); }
-void CZOR_ReadDlg::onStartOrvane() { windowServices().launchViewer(); }
+void CZOR_ReadDlg::onStartOrvane() { services_.launchViewer(); }
 
 void CZOR_ReadDlg::onReadFromFile() {
     jobs().askBreakRealTime();

@@ -5,6 +5,7 @@
 #include "app/gui/dialog_builder.h"
 #include "app/gui/line_list_box.h"
 #include "app/main_dialog.h"
+#include "app/window_services.h"
 
 #include <QDialog>
 
@@ -23,7 +24,8 @@ class FlightViewEntry;
 class CZOR_ReadDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CZOR_ReadDlg(QWidget* parent = nullptr);
+    // services: what the window calls in the viewer link, the launcher and the upload.
+    explicit CZOR_ReadDlg(const WindowServices& services, QWidget* parent = nullptr);
     ~CZOR_ReadDlg() override;
 
     // Opening the window runs the initialisation step first (once).
@@ -93,6 +95,7 @@ private:
     std::vector<BuiltControl> controls_;
     QFont dialogFont_;
     QTimer* timer_ = nullptr;
+    WindowServices services_;
     QMenu* sysMenu_ = nullptr;
     bool initialised_ = false;
     QSize outerSize_;

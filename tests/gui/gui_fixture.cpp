@@ -29,9 +29,8 @@ FakeServices& fakeServices() {
     return s;
 }
 
-void installFakeServices() {
-    fakeServices() = FakeServices();
-    WindowServices& w = windowServices();
+WindowServices fakeWindowServices() {
+    WindowServices w;
     w.startSocketLibrary = [] { return static_cast<int32_t>(fakeServices().socketLibraryResult); };
     w.openViewerLink = [] {
         FakeServices& f = fakeServices();
@@ -45,6 +44,7 @@ void installFakeServices() {
     w.launchViewer = [] { ++fakeServices().launchCalls; };
     w.saveSoundFile = [] { ++fakeServices().saveSoundCalls; };
     w.closeLinks = [] {};
+    return w;
 }
 
 void pump() {
@@ -59,7 +59,7 @@ GuiEnvironment::GuiEnvironment() {
     resetSettings();
     fakeJobs() = FakeJobs();
     installFakeJobBodies();
-    installFakeServices();
+    fakeServices() = FakeServices();
     platform::setClock(&clock);
     platform::setFiles(&fs);
     platform::setPrompter(&prompter);
@@ -72,11 +72,10 @@ GuiEnvironment::~GuiEnvironment() {
     platform::setPrompter(nullptr);
     platform::setFiles(nullptr);
     platform::setClock(nullptr);
-    installWindowServices();
 }
 
-std::unique_ptr<CZOR_ReadDlg> openMainWindow() {
-    auto dlg = std::make_unique<CZOR_ReadDlg>();
+std::unique_ptr<CZOR_ReadDlg> openMainWindow(const WindowServices& services) {
+    auto dlg = std::make_unique<CZOR_ReadDlg>(services);
     dlg->show();
     dlg->statusTimer()->stop();
     pump();

@@ -70,7 +70,8 @@ struct FakeServices {
     int debugLinesAtOpen = -1;  // debug lines in the list when openViewerLink ran
 };
 FakeServices& fakeServices();
-void installFakeServices();
+// A window services table that counts into fakeServices() and answers from it.
+WindowServices fakeWindowServices();
 
 // Runs what waits for the window thread (posted status reports).
 void pump();
@@ -88,6 +89,6 @@ public:
 
 // Opens the main window as the start-up step would and stops its real timer,
 // so the test drives the timer steps itself.
-std::unique_ptr<CZOR_ReadDlg> openMainWindow();
+std::unique_ptr<CZOR_ReadDlg> openMainWindow(const WindowServices& services = fakeWindowServices());
 
 QStringList qlist(const std::vector<std::string>& v);

@@ -68,7 +68,7 @@ private slots:
 
     void startUpState() {
         fakeServices().localPort = 52000;
-        auto dlg = std::make_unique<CZOR_ReadDlg>();
+        auto dlg = std::make_unique<CZOR_ReadDlg>(fakeWindowServices());
         dlg->show();
         QVERIFY(dlg->statusTimer()->isActive());
         QCOMPARE(dlg->statusTimer()->interval(), 100);
@@ -121,8 +121,7 @@ private slots:
         // The program's own viewer link on an in-memory network.
         platform::MemoryNetwork net;
         platform::setNetwork(&net);
-        installWindowServices();
-        auto dlg = openMainWindow();
+        auto dlg = openMainWindow(programWindowServices());
         uint16_t port = testViewer().myPort();
         QVERIFY(port != 0);
         QCOMPARE(dlg->debugList()->lineAt(1), QStringLiteral("MyPort UDP=%1").arg(port));
@@ -779,10 +778,8 @@ private slots:
         platform::MemoryNetwork net;
         net.failStartup = true;
         platform::setNetwork(&net);
-        installWindowServices();
-        bool opened = CZOR_ReadApp::runProgram();
+        bool opened = CZOR_ReadApp::runProgram(programWindowServices());
         platform::setNetwork(nullptr);
-        installFakeServices();
         QVERIFY(!opened);
         auto boxes = env->prompter.boxesSeen();
         QCOMPARE(boxes.size(), size_t(1));
@@ -800,7 +797,7 @@ private slots:
             QCOMPARE(dlg->frameGeometry().size(), QSize(150, 420));
             qobject_cast<QPushButton*>(dlg->control(IDCANCEL))->click();
         });
-        QVERIFY(CZOR_ReadApp::runProgram());
+        QVERIFY(CZOR_ReadApp::runProgram(fakeWindowServices()));
         QCOMPARE(fakeServices().openViewerLinkCalls, 1);
         QVERIFY(platform::statusWindow() == nullptr);
         QVERIFY(CZOR_ReadApp::stopRunningJob(500));  // nothing ran
