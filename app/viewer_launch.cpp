@@ -28,11 +28,11 @@ std::string qaliveSwitch(uint16_t port) {
 
 }  // namespace
 
-int32_t openViewerLink() {
-    zor::ViewerLink& viewer = *zor::appContext().viewer;
+int32_t openViewerLink(zor::AppContext& ctx) {
+    zor::ViewerLink& viewer = *ctx.viewer;
     for (;;) {
-        const std::string address = zor::appContext().settings.readIpAddr();
-        const int32_t port = zor::appContext().settings.readUdpPort(viewer.lastViewerPort());
+        const std::string address = ctx.settings.readIpAddr();
+        const int32_t port = ctx.settings.readUdpPort(viewer.lastViewerPort());
         int32_t r = viewer.open(address, static_cast<uint16_t>(port));
         if (r == 0) return 0;
         char text[64];
@@ -47,8 +47,8 @@ std::vector<std::string> viewerArguments(const std::string& path, uint16_t port)
     return {path, "-J", qaliveSwitch(port)};
 }
 
-int32_t launchViewer() {
-    zor::Settings& settings = zor::appContext().settings;
+int32_t launchViewer(zor::AppContext& ctx) {
+    const zor::Settings& settings = ctx.settings;
     settings.buildSettingsPath();
     std::string path = settings.readProgramPath();
     platform::FileSystem& fs = platform::files();
@@ -68,7 +68,7 @@ int32_t launchViewer() {
             return LAUNCH_NOT_FOUND;
         }
     }
-    const uint16_t port = zor::appContext().viewer->myPort();
+    const uint16_t port = ctx.viewer->myPort();
     std::vector<std::string> argv = viewerArguments(path, port);
     // The path in quotes, a blank and the switches, as the viewer's command
     // line; a path too long for it is refused rather than cut.
@@ -80,13 +80,13 @@ int32_t launchViewer() {
     return LAUNCH_STARTED;
 }
 
-int32_t waitForViewer() {
-    zor::ViewerLink& viewer = *zor::appContext().viewer;
+int32_t waitForViewer(zor::AppContext& ctx) {
+    zor::ViewerLink& viewer = *ctx.viewer;
     viewer.setAlive(false);
     // Until the viewer we start has spoken, its alive message counts from
     // 127.0.0.1, the address on its command line, whatever IpAddr says.
     viewer.setLaunchPending(true);
-    launchViewer();
+    launchViewer(ctx);
     platform::Clock& clk = platform::clock();
     int32_t result = VIEWER_NOT_READY;
     for (int32_t i = 1; i <= VIEWER_WAIT_CHECKS && result == VIEWER_NOT_READY; ++i) {
@@ -98,7 +98,7 @@ int32_t waitForViewer() {
                 result = VIEWER_READY;
                 break;
             }
-            if (zor::appContext().jobs->stopRequest().load()) {
+            if (ctx.jobs->stopRequest().load()) {
                 result = VIEWER_WAIT_CANCELLED;
                 break;
             }
@@ -111,8 +111,8 @@ int32_t waitForViewer() {
     return result;
 }
 
-int32_t startViewerForJob(const char* status, const char* progress) {
-    const int32_t wait = waitForViewer();
+int32_t startViewerForJob(zor::AppContext& ctx, const char* status, const char* progress) {
+    const int32_t wait = waitForViewer(ctx);
     if (wait == VIEWER_WAIT_CANCELLED) return 1;
     if (wait != VIEWER_READY) {
         platform::prompter().messageBox("Orvane not ready", "Error", platform::Icon::Information,
@@ -121,7 +121,6 @@ int32_t startViewerForJob(const char* status, const char* progress) {
     }
     postStatusText(status);
     postProgressText(progress);
-    zor::AppContext& ctx = zor::appContext();
     const int32_t port = ctx.settings.readUdpPort(ctx.viewer->lastViewerPort());
     if (ctx.flags.udpEnabled.load()) ctx.viewer->setViewerPort(static_cast<uint16_t>(port));
     postDebugLineF("UdpPortOV=%u", static_cast<unsigned>(port));

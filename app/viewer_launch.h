@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace zor {
+struct AppContext;
+}
+
 constexpr int32_t LAUNCH_STARTED = 0;
 constexpr int32_t LAUNCH_NOT_FOUND = 1;
 constexpr int32_t LAUNCH_UNABLE = 2;
@@ -21,27 +25,27 @@ constexpr int32_t VIEWER_READY = 0;
 constexpr int32_t VIEWER_NOT_READY = 1;
 constexpr int32_t VIEWER_WAIT_CANCELLED = 2;
 
-// The window's start: the viewer link of the installed context set up from
+// The window's start: the context's viewer link set up from
 // the IpAddr and UdpPort settings, asking Retry/Cancel on a failure
 // ("TCPIP socket error! (rv=N)"). 0 ready, 2 the user gave up (no socket).
-int32_t openViewerLink();
+int32_t openViewerLink(zor::AppContext& ctx);
 // Finds the viewer (the ProgramPath setting, else bin/Orvane.exe or
 // Orvane.exe beside the executable) and starts it without waiting for it. A
 // failure shows its box. LAUNCH_STARTED, LAUNCH_NOT_FOUND or LAUNCH_UNABLE.
-int32_t launchViewer();
+int32_t launchViewer(zor::AppContext& ctx);
 // Starts the viewer and waits until a datagram has come from it: VIEWER_READY,
 // VIEWER_NOT_READY when not heard from within VIEWER_WAIT_CHECKS checks of
 // VIEWER_WAIT_CHECK_MS, VIEWER_WAIT_CANCELLED as soon as the job is asked to
 // stop. The worker takes the socket's datagrams itself while it waits (the
 // window's 100 ms poll also sets viewerAlive), so a flood of foreign
 // datagrams cannot hide the viewer's alive message.
-int32_t waitForViewer();
+int32_t waitForViewer(zor::AppContext& ctx);
 // What a job that feeds the viewer does first: waitForViewer, and when the
 // viewer is not heard from, the box "Orvane not ready" and 1 (1 without a box
 // when the job was asked to stop meanwhile). When it is
 // ready: the job's status and progress texts, the viewer's port taken from
 // the UdpPort setting while UDP is enabled, the debug line "UdpPortOV=<port>",
 // and 0.
-int32_t startViewerForJob(const char* status, const char* progress);
+int32_t startViewerForJob(zor::AppContext& ctx, const char* status, const char* progress);
 // The argument vector that starts the viewer at path and tells it port.
 std::vector<std::string> viewerArguments(const std::string& path, uint16_t port);

@@ -11,7 +11,8 @@ namespace {
 int32_t startSocketLibrary() { return platform::network().startup() ? 0 : 1; }
 uint16_t viewerLocalPort() { return zor::appContext().viewer->myPort(); }
 void pollViewer() { zor::appContext().viewer->pollViewer(); }
-void startViewer() { launchViewer(); }  // its failures show their own boxes
+int32_t openViewer() { return openViewerLink(zor::appContext()); }
+void startViewer() { launchViewer(zor::appContext()); }  // its failures show their own boxes
 void saveSound() { saveSoundFile(); }  // its failures show their own boxes
 
 void closeLinks() {
@@ -23,5 +24,5 @@ void closeLinks() {
 }  // namespace
 
 WindowServices programWindowServices() {
-    return {startSocketLibrary, openViewerLink, viewerLocalPort, pollViewer, startViewer, saveSound, closeLinks};
+    return {startSocketLibrary, openViewer, viewerLocalPort, pollViewer, startViewer, saveSound, closeLinks};
 }

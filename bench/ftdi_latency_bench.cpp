@@ -36,7 +36,7 @@ struct Link {
 
 Run readRecording(uint32_t latencyMs, const linkbench::Item& item) {
     Link l(latencyMs);
-    if (openLink() != 0) return {0, 0};
+    if (openLink(l.fresh.ctx) != 0) return {0, 0};
     std::vector<uint8_t> dest(static_cast<size_t>(item.sectors) * SECTOR_SIZE);
     sLinkCtx ctx;
     initLinkCtx(ctx);

@@ -35,7 +35,7 @@ void BM_ReadRecordingOverPty(benchmark::State& state) {
     }
     FreshContext fresh;
     fresh.ctx.adapterPortOverride = line.substr(mark.size());
-    if (openLink() != 0) {
+    if (openLink(fresh.ctx) != 0) {
         state.SkipWithError("the link did not open");
         return;
     }

@@ -103,22 +103,22 @@ private:
 };
 
 // The loop of the job with a plain sleep on an idle line.
-int32_t plainSleepRealTime(zor::AppContext&, JobBlock& job) {
-    if (openLink() != 0) return 1;
+int32_t plainSleepRealTime(zor::AppContext& ctx, JobBlock& job) {
+    if (openLink(ctx) != 0) return 1;
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;
-    zor::ViewerLineWriter viewer(sendToTestViewer, testFlags().oldParameters);
+    zor::ViewerLineWriter viewer(ctx.viewer->lineSender(), ctx.flags.oldParameters);
     while (job.cancelRequested.load() == 0) {
         if (clk.tickMs() - tEnable >= ENABLE_PERIOD_MS) {
-            zorTxExtRxEnable(testLink());
+            zorTxExtRxEnable(*ctx.link);
             tEnable = clk.tickMs();
         }
-        int b = testLink().readLinkByte();
+        int b = ctx.link->readLinkByte();
         if (b < 0) {
             clk.sleepMs(RT_IDLE_WAIT_MS);
             continue;
         }
-        if (testRealTime().proc_data1(static_cast<uint8_t>(b), testDecodeEnv(), viewer) == STREAM_FRAME_OK) tEnable = clk.tickMs();
+        if (ctx.realTime.proc_data1(static_cast<uint8_t>(b), ctx.decodeEnv(), viewer) == STREAM_FRAME_OK) tEnable = clk.tickMs();
     }
     return 0;
 }
@@ -139,7 +139,6 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
     platform::setStatusWindow(&window);
     platform::setPrompter(&prompter);
     resetStatusChannel();
-    freshViewerLink();
     testLink().closeAdapter();
     testRealTime() = zor::RealTimeStream{};
     installJobBodies(testJobs());
@@ -147,7 +146,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
     testFlags().udpEnabled = 1;
     Figures fig;
 
-    openViewerLink();
+    openViewerLink(fresh.ctx);
     orvane::Viewer viewer(viewerbench::standInOptions(), platform::realNetwork());
     if (viewer.start() != orvane::Viewer::Start::Listening) {
         state.SkipWithError("orvane-sim did not start");

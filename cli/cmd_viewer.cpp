@@ -10,7 +10,7 @@ int run(CliContext& ctx) {
         fprintf(stderr, "usage: zor-read-cli viewer\n");
         return 2;
     }
-    return launchViewer() == LAUNCH_STARTED ? 0 : 1;
+    return launchViewer(*ctx.app) == LAUNCH_STARTED ? 0 : 1;
 }
 
 CliRegistrar reg({"viewer", "viewer", "start the viewer Orvane with this tool's UDP port", run});

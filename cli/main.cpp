@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
     ctx.app = &app;
     // What the window does when it opens: the log paths, then the viewer socket.
     app.flags.setLogFolder(app.settings.dataFolder());
-    openViewerLink();
+    openViewerLink(app);
 
     const uint32_t commandStart = platform::clock().tickMs();
     int rc = it->second.run(ctx);

@@ -61,15 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     assembleAndHandle(data + 1, size - 1);
 
-    freshViewerLink();
-    HOLDS(openViewerLink() == 0);
+    freshViewerLink();  // the frames above sent their lines to the link: numbering starts again
+    HOLDS(openViewerLink(*proc.app) == 0);
     fuzzing::ServedViewer viewer(proc);
     testFlags().udpEnabled.store(1);
     proc.clock.schedule(1, [] { testViewer().setAlive(true); });
-    HOLDS(exportItemToOv(data + 1, static_cast<uint32_t>(size - 1)) == 0);
+    HOLDS(exportItemToOv(*proc.app, data + 1, static_cast<uint32_t>(size - 1)) == 0);
     testFlags().udpEnabled.store(0);
     viewer.stop();
-    freshViewerLink();
     proc.settle();
     return 0;
 }

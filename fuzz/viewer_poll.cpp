@@ -51,8 +51,7 @@ struct ViewerWords {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::Process& proc = fuzzing::process();
     proc.begin();
-    freshViewerLink();
-    HOLDS(openViewerLink() == 0);
+    HOLDS(openViewerLink(*proc.app) == 0);
     const platform::UdpAddress me{platform::IPV4_LOOPBACK, testViewer().myPort()};
 
     fuzzing::Input in(data, size);
@@ -98,7 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         testFlags().udpEnabled.store(0);
         proc.clock.advance(12000);  // what is still scheduled arrives and is dropped with the socket
     }
-    freshViewerLink();
     proc.settle();
     return 0;
 }

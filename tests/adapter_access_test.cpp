@@ -49,7 +49,7 @@ protected:
     int32_t openWith(ScriptedOs& os) {
         drv = platform::posix::makeSystemSerial(sys.string(), "/dev", os);
         platform::setSerial(drv.get());
-        return openLink();
+        return openLink(app);
     }
     std::vector<std::string> latencyLines() {
         std::vector<std::string> out;

@@ -59,7 +59,7 @@ TEST_F(Adapter, ErrorBoxRetryAndCancel) {
         serial().listFails = c.listFails;
         prompter.boxes.clear();
         prompter.answer(platform::Answer::Retry);  // one Retry, then Cancel
-        EXPECT_EQ(openLink(), 1) << c.what;
+        EXPECT_EQ(openLink(app), 1) << c.what;
         auto boxes = prompter.boxesSeen();
         ASSERT_EQ(boxes.size(), 2u) << c.what;
         EXPECT_EQ(boxes[0].text, "USB adapter Error! (rv=" + std::to_string(c.rv) + ")");
@@ -77,7 +77,7 @@ TEST_F(Adapter, ErrorBoxRetryAndCancel) {
     serial().listFails = false;
     PlugInOnRetry plugger(serial());
     platform::setPrompter(&plugger);
-    EXPECT_EQ(openLink(), 0);
+    EXPECT_EQ(openLink(app), 0);
     EXPECT_EQ(plugger.boxesSeen().size(), 1u);
     EXPECT_EQ(serial().line.baud, 250000u);
     platform::setPrompter(&prompter);
@@ -91,7 +91,7 @@ TEST_F(Adapter, PortByOverrideOrSetting) {
     EXPECT_EQ(testLink().port()->path(), "inprocess:unit");
 
     zor::appContext().adapterPortOverride = "/dev/ttyUSB7";
-    EXPECT_EQ(openLink(), 1);
+    EXPECT_EQ(openLink(app), 1);
     EXPECT_NE(testLink().openHelp().find("/dev/ttyUSB7"), std::string::npos) << testLink().openHelp();
     EXPECT_NE(testLink().openHelp().find("--port"), std::string::npos);
 

@@ -146,7 +146,7 @@ protected:
         LinkViewerFixture::SetUp();
         viewerUp();
     }
-    int32_t exportBytes(const Bytes& b) { return exportItemToOv(b.data(), static_cast<uint32_t>(b.size())); }
+    int32_t exportBytes(const Bytes& b) { return exportItemToOv(app, b.data(), static_cast<uint32_t>(b.size())); }
     std::string dbg() { return fs.get("/opt/zor/DBG.LOG"); }
 
     // One frame of every source, a frame of an unknown one and one of length 5.

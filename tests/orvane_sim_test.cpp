@@ -57,6 +57,7 @@ TEST(OrvaneEnvelope, CheckTable) {
 }
 
 TEST(OrvaneEnvelope, RepliesAsTheToolReadsThem) {
+    FreshContext fresh;
     struct Case {
         std::string datagram;
         int32_t result;
@@ -77,7 +78,6 @@ TEST(OrvaneEnvelope, RepliesAsTheToolReadsThem) {
             << c.datagram;
         EXPECT_EQ(testViewer().ackNumber(), c.ack) << c.datagram;
     }
-    freshViewerLink();
 }
 
 TEST(OrvaneOptions, Table) {

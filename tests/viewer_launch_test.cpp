@@ -36,7 +36,7 @@ TEST_F(ViewerLaunch, FindsTheProgram) {
         launcher.started.clear();
         prompter.boxes.clear();
         window.lines.clear();
-        int32_t r = launchViewer();
+        int32_t r = launchViewer(app);
         if (c.started.empty()) {
             EXPECT_EQ(r, LAUNCH_NOT_FOUND);
             EXPECT_TRUE(launcher.started.empty());
@@ -56,14 +56,14 @@ TEST_F(ViewerLaunch, FindsTheProgram) {
 
 TEST_F(ViewerLaunch, WithoutASocketThePortIsZero) {
     fs.put("/opt/zor/Orvane.exe", "program");
-    launchViewer();
+    launchViewer(app);
     EXPECT_EQ(launcher.started, (std::vector<Argv>{{"/opt/zor/Orvane.exe", "-J", "--QAlive=127.0.0.1:0"}}));
 }
 
 TEST_F(ViewerLaunch, AProgramThatCannotStartShowsItsBox) {
     fs.put("/opt/zor/Orvane.exe", "not a program");
     launcher.result = false;
-    EXPECT_EQ(launchViewer(), LAUNCH_UNABLE);
+    EXPECT_EQ(launchViewer(app), LAUNCH_UNABLE);
     auto boxes = prompter.boxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Orvane.exe unable to run.");
@@ -81,7 +81,7 @@ TEST_F(ViewerLaunch, APathTooLongForTheCommandLineIsRefused) {
         settings("ProgramPath=" + path + "\n");
         launcher.started.clear();
         prompter.boxes.clear();
-        int32_t r = launchViewer();
+        int32_t r = launchViewer(app);
         if (len == longest) {
             EXPECT_EQ(r, LAUNCH_STARTED);
             EXPECT_EQ(launcher.started.size(), 1u);
@@ -111,7 +111,7 @@ protected:
 TEST_F(WaitForViewer, AViewerThatAnswersSoonShowsOnePercentOnce) {
     launcher.onStart = [this](const Argv&) { clock.schedule(300, [this] { aliveFromViewer(); }); };
     testViewer().setAlive(true);  // from before: it does not count
-    EXPECT_EQ(waitForViewer(), 0);
+    EXPECT_EQ(waitForViewer(app), 0);
     loop.processPending();
     EXPECT_EQ(window.progress, "1 %");
     EXPECT_GE(clock.elapsed(), 300u);
@@ -120,7 +120,7 @@ TEST_F(WaitForViewer, AViewerThatAnswersSoonShowsOnePercentOnce) {
 
 TEST_F(WaitForViewer, NoAnswerWithinOneHundredChecks) {
     testViewer().setAlive(true);
-    EXPECT_EQ(waitForViewer(), 1);
+    EXPECT_EQ(waitForViewer(app), 1);
     loop.processPending();
     EXPECT_EQ(window.progress, "100 %");
     EXPECT_EQ(clock.elapsed(), uint64_t{VIEWER_WAIT_CHECKS} * VIEWER_WAIT_CHECK_MS);
@@ -130,7 +130,7 @@ TEST_F(WaitForViewer, NoAnswerWithinOneHundredChecks) {
 TEST_F(WaitForViewer, AViewerStartedByHandMakesItReadyWithoutTheProgram) {
     fs.remove("/opt/zor/Orvane.exe");
     every(1000, [this] { aliveFromViewer(); });
-    EXPECT_EQ(waitForViewer(), 0);
+    EXPECT_EQ(waitForViewer(app), 0);
     EXPECT_EQ(prompter.boxesSeen().size(), 1u);  // "Orvane.exe not found."
     EXPECT_LE(clock.elapsed(), 1100u);
 }
@@ -149,7 +149,7 @@ TEST_F(WaitForViewer, TheLaunchedViewersAliveCountsFromLoopbackAndHandsItsPortOv
         launcher.onStart = [&](const Argv&) {
             clock.schedule(300, [&] { net.inject(me, {platform::IPV4_LOOPBACK, 9500}, orvane::aliveDatagram()); });
         };
-        EXPECT_EQ(startViewerForJob("Export", "0 %"), 0) << ip;
+        EXPECT_EQ(startViewerForJob(app, "Export", "0 %"), 0) << ip;
         EXPECT_EQ(testViewer().lastViewerPort(), 9500u) << ip;
         EXPECT_EQ(testViewer().viewerPort(), 9500) << ip;
         // After the wait only the viewer at IpAddr:9500 counts.
@@ -182,13 +182,13 @@ TEST_F(WaitForViewer, AFloodOfForeignDatagramsDoesNotHideTheAliveMessage) {
             aliveFromViewer();
         });
     };
-    EXPECT_EQ(waitForViewer(), VIEWER_READY);
+    EXPECT_EQ(waitForViewer(app), VIEWER_READY);
     EXPECT_LE(clock.elapsed(), 400u);
 }
 
 TEST_F(WaitForViewer, ABreakEndsTheWaitWithoutTheBox) {
     clock.schedule(1000, [] { testJob().cancelRequested = 1; });
-    EXPECT_EQ(startViewerForJob("Export", "0 %"), 1);
+    EXPECT_EQ(startViewerForJob(app, "Export", "0 %"), 1);
     EXPECT_LE(clock.elapsed(), 1000u + VIEWER_WAIT_SLICE_MS);
     EXPECT_TRUE(prompter.boxesSeen().empty()) << "no \"Orvane not ready\" for a Break";
     testJob().cancelRequested = 0;

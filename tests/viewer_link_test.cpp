@@ -15,6 +15,7 @@ constexpr UdpAddress VIEWER{platform::IPV4_LOOPBACK, 8080};
 const uint8_t* bytesOf(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 TEST(ViewerReply, Table) {
+    FreshContext fresh;
     struct Case {
         std::string datagram;
         int32_t result;
@@ -43,7 +44,6 @@ TEST(ViewerReply, Table) {
         EXPECT_EQ(testViewer().ackNumber(), c.ack) << c.datagram;
         EXPECT_EQ(testViewer().waitRequested(), c.wait) << c.datagram;
     }
-    freshViewerLink();
 }
 
 TEST(ViewerReply, HexDigits) {
@@ -70,7 +70,7 @@ TEST_F(ViewerLink, SocketSetUpFailuresGiveTheirCodes) {
         net.failStartup = c.startupFails;
         net.failOpen = c.open;
         prompter.answer(platform::Answer::Retry);  // one Retry, then Cancel
-        int32_t r = openViewerLink();
+        int32_t r = openViewerLink(app);
         auto boxes = prompter.boxesSeen();
         if (c.code == 0) {
             EXPECT_EQ(r, 0);
@@ -95,11 +95,11 @@ TEST_F(ViewerLink, RetryReadsTheSettingsAgain) {
     net.failOpen = platform::UdpOpenResult::BindFailed;
     settings("IpAddr=10.1.2.3\nUdpPort=9000\n");
     prompter.answer(platform::Answer::Retry);
-    EXPECT_EQ(openViewerLink(), 2);
+    EXPECT_EQ(openViewerLink(app), 2);
     EXPECT_EQ(prompter.boxesSeen().size(), 2u);
     net.failOpen = platform::UdpOpenResult::Ok;
     settings("IpAddr=127.0.0.1\nUdpPort=9001\n");
-    EXPECT_EQ(openViewerLink(), 0);
+    EXPECT_EQ(openViewerLink(app), 0);
     EXPECT_EQ(testViewer().address(), "127.0.0.1");
     EXPECT_EQ(testViewer().viewerPort(), 9001);
 }
@@ -278,7 +278,7 @@ TEST_F(ViewerLink, UdpDisabledSendsNothingButLogs) {
 
 TEST_F(ViewerLink, WithoutASocketEveryLineTakesFiveFullAttempts) {
     net.failOpen = platform::UdpOpenResult::CreateFailed;
-    EXPECT_EQ(openViewerLink(), 2);  // Cancel
+    EXPECT_EQ(openViewerLink(app), 2);  // Cancel
     EXPECT_EQ(testViewer().sendDatagram(bytesOf("x"), 1), -1);
     testViewer().setAlive(true);
     testViewer().sendLogLine("nowhere");

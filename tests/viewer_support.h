@@ -21,7 +21,6 @@ class ViewerFixture : public ProcessFixture {
 protected:
     void SetUp() override {
         ProcessFixture::SetUp();
-        freshViewerLink();
         platform::setNetwork(&net);
         platform::setProcesses(&launcher);
         testFlags().udpEnabled = 1;
@@ -29,7 +28,7 @@ protected:
     void TearDown() override {
         stopTimers();
         sim.reset();
-        freshViewerLink();
+        testViewer().close();  // before the network goes
         platform::setProcesses(nullptr);
         platform::setNetwork(nullptr);
         ProcessFixture::TearDown();
@@ -38,7 +37,7 @@ protected:
     // The settings file beside the executable (MemoryFiles' /opt/zor/ZOR_Read).
     void settings(const std::string& orvaneSection) { fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\n" + orvaneSection); }
 
-    void openLink() { ASSERT_EQ(openViewerLink(), 0); }
+    void openLink() { ASSERT_EQ(openViewerLink(app), 0); }
 
     // Starts the viewer stand-in on the memory network (port 8080 unless the
     // options say otherwise) and serves it every millisecond.

@@ -22,15 +22,14 @@
 using zor::JobResult;
 using zor::toInt;
 
-int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
+int32_t exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len) {
     postDebugLineF("exportItemToOv, len=%d", static_cast<int32_t>(len));
     postStatusText("Starting OV");
     postProgressText("-");
     // "0 %": the export's percentage starts at 0
-    if (startViewerForJob("Export", "0 %") != 0)  // not heard from, or a Break during the wait
-        return toInt(zor::appContext().jobs->stopRequest().load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
+    if (startViewerForJob(ctx, "Export", "0 %") != 0)  // not heard from, or a Break during the wait
+        return toInt(ctx.jobs->stopRequest().load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
     // Each export sends the descriptor lines again.
-    zor::AppContext& ctx = zor::appContext();
     ctx.store->clearMxParSent();
 
     // A line that went unacknowledged after all its attempts (or was cut short
@@ -51,7 +50,7 @@ int32_t exportItemToOv(const uint8_t* bytes, uint32_t len) {
     });
     if (r == ITEM_STOPPED) {
         postDebugLine("OvStatus Error");
-        return toInt(zor::appContext().jobs->stopRequest().load() != 0 ? JobResult::Stopped : JobResult::ViewerLost);
+        return toInt(ctx.jobs->stopRequest().load() != 0 ? JobResult::Stopped : JobResult::ViewerLost);
     }
     return toInt(JobResult::Done);
 }
@@ -86,7 +85,7 @@ int32_t TaskDownload(zor::AppContext& ctx, JobBlock& job) {
     if (job.category == CAT_SOUND) return saveWav(job.path, len, buf.get());
     if (job.category == CAT_TELEMETRY && job.flightSink)
         return exportItemToFlightFiles(ctx, buf.get(), len, name, dateTime, *job.flightSink, job);
-    if (job.category == CAT_TELEMETRY) return exportItemToOv(buf.get(), len);
+    if (job.category == CAT_TELEMETRY) return exportItemToOv(ctx, buf.get(), len);
     return toInt(JobResult::Done);
 }
 

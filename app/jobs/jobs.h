@@ -39,7 +39,7 @@ int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr
 // walked to its end (or empty), ViewerNotReady ("Orvane not ready"),
 // ViewerLost when the viewer was lost on the way or left a line
 // unacknowledged ("OvStatus Error"), Stopped when the job was asked to stop.
-int32_t exportItemToOv(const uint8_t* bytes, uint32_t len);
+int32_t exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len);
 // Walks the item to the flight files alone (no viewer), from beginSource (the
 // catalogue's name and date and time) to endSource; stops early when the job
 // is asked to. Done.

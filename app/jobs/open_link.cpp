@@ -23,5 +23,3 @@ int32_t openLink(zor::AppContext& ctx) {
     ctx.link->startLine();
     return 0;
 }
-
-int32_t openLink() { return openLink(zor::appContext()); }

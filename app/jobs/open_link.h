@@ -13,4 +13,3 @@
 std::string adapterPortChoice(const zor::AppContext& ctx);
 // 0 when the link is open at 250000 baud, 1 when the user gave up.
 int32_t openLink(zor::AppContext& ctx);
-int32_t openLink();  // on zor::appContext()

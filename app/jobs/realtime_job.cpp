@@ -22,7 +22,7 @@ int32_t RealTime(zor::AppContext& ctx, JobBlock& job) {
     postStatusText("RealTime");
     postProgressText("...");
     if (openLink(ctx) != 0) return zor::toInt(zor::JobResult::LinkNotOpened);
-    if (job.toViewer && startViewerForJob("RealTime", "-") != 0) return zor::toInt(zor::JobResult::ViewerNotReady);
+    if (job.toViewer && startViewerForJob(ctx, "RealTime", "-") != 0) return zor::toInt(zor::JobResult::ViewerNotReady);
 
     // The viewer, the flight files, or both.
     zor::ViewerLineWriter lines(ctx.viewer->lineSender(), ctx.flags.oldParameters);

@@ -25,7 +25,7 @@ void errorBox(const char* text) {
 
 }  // namespace
 
-int32_t ReadFromFile(zor::AppContext&, JobBlock& job) {
+int32_t ReadFromFile(zor::AppContext& ctx, JobBlock& job) {
     // No file: the front end's open dialog was cancelled.
     if (job.path.empty()) return toInt(JobResult::Done);
     std::unique_ptr<platform::File> file = platform::files().openRead(job.path);
@@ -40,10 +40,9 @@ int32_t ReadFromFile(zor::AppContext&, JobBlock& job) {
     postDebugLine("StartReadFromFile1");
     postStatusText("Starting OV");
     postProgressText("...");
-    if (startViewerForJob("FileRead", "-") != 0)  // not heard from, or a Break during the wait
+    if (startViewerForJob(ctx, "FileRead", "-") != 0)  // not heard from, or a Break during the wait
         return toInt(job.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
 
-    zor::AppContext& ctx = zor::appContext();
     zor::ViewerLink& viewer = *ctx.viewer;
     zor::ReplayBase base;
     if (length == 0) return toInt(JobResult::Done);

@@ -24,7 +24,7 @@ TEST(FreshProcess, TheViewerPortIs8080UntilTheViewerIsHeardFrom) {
     platform::setNetwork(&net);
     EXPECT_EQ(testViewer().lastViewerPort(), 8080u);
     EXPECT_EQ(testSettings().readUdpPort(testViewer().lastViewerPort()), 8080);
-    ASSERT_EQ(openViewerLink(), 0);
+    ASSERT_EQ(openViewerLink(zor::appContext()), 0);
     EXPECT_EQ(testViewer().viewerPort(), 8080) << "where the first lines go";
     testViewer().close();
     platform::setNetwork(nullptr);

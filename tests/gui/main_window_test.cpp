@@ -121,7 +121,6 @@ private slots:
         // The program's own viewer link on an in-memory network.
         platform::MemoryNetwork net;
         platform::setNetwork(&net);
-        freshViewerLink();
         auto dlg = openMainWindow(programWindowServices());
         uint16_t port = testViewer().myPort();
         QVERIFY(port != 0);
@@ -140,7 +139,6 @@ private slots:
         QCOMPARE(dlg->debugList()->lines().last(), QString("Error: Orvane.exe not found."));
         dlg.reset();
         testViewer().close();
-        freshViewerLink();
         platform::setNetwork(nullptr);
     }
 

@@ -66,8 +66,7 @@ std::vector<std::string> referenceExport(uint32_t entry) {
     {
         vantrel::SimulatedLink link(clock, demo());
         FreshContext fresh;
-        freshViewerLink();
-        openViewerLink();
+        openViewerLink(fresh.ctx);
         orvane::Options o;
         o.quiet = true;
         o.keepLines = true;
@@ -92,7 +91,6 @@ std::vector<std::string> referenceExport(uint32_t entry) {
         testFlags().udpEnabled.store(0);
         *active = false;
         clock.advance(10);
-        freshViewerLink();
     }
     platform::setPrompter(nullptr);
     platform::setProcesses(nullptr);
@@ -209,7 +207,7 @@ public:
     // orvane-sim, the viewer socket and the window's 100 ms poll of it.
     bool startViewer(Tally& t) {
         freshViewerLink();
-        if (openViewerLink() != 0) {
+        if (openViewerLink(zor::appContext()) != 0) {
             t.problem("the viewer socket could not be opened");
             return false;
         }
@@ -241,7 +239,7 @@ public:
         }
         int rc = viewer.stop();
         platform::setProcesses(nullptr);
-        freshViewerLink();
+        testViewer().close();
         return rc;
     }
 

@@ -28,7 +28,7 @@ std::string Tally::outcomeText() const {
 UpdateSteps runUpdateSteps(TimedSerial& timed) {
     UpdateSteps s;
     s.quietMs = timed.longestQuietMs([&s] {
-        s.open = openLink();
+        s.open = openLink(zor::appContext());
         if (s.open != 0) return;
         s.info = zor::toInt(testStore().readInfoBlock(testLink()));
         testStore().showInfoBlock();

@@ -148,7 +148,7 @@ Tally viewerSoak(const Options& o) {
 
     for (const Mode& m : modes) {
         freshViewerLink();
-        if (openViewerLink() != 0) {
+        if (openViewerLink(zor::appContext()) != 0) {
             t.problem("the viewer socket could not be opened");
             break;
         }
@@ -244,7 +244,7 @@ Tally viewerSoak(const Options& o) {
         t.notes += m.name + ": " + std::to_string(testViewer().foreignDatagrams()) + " foreign datagrams dropped; ";
         fprintf(stderr, "zor-soak: viewer %s done\n", m.name.c_str());
     }
-    freshViewerLink();
+    testViewer().close();
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);
     platform::setFiles(nullptr);

@@ -35,7 +35,6 @@ class RealTimeThreads : public ::testing::Test {
 protected:
     void SetUp() override {
         resetStatusChannel();
-        freshViewerLink();
         testFlags().udpEnabled = 1;
         platform::setFiles(&fs);
         platform::setStatusWindow(&window);
@@ -63,7 +62,7 @@ protected:
             second.port = viewer->port();
             orvane::Viewer(second, platform::realNetwork()).start();
         };
-        ASSERT_EQ(openViewerLink(), 0);
+        ASSERT_EQ(openViewerLink(fresh.ctx), 0);
 
         std::string why;
         ASSERT_TRUE(server.open(why)) << why;
@@ -76,7 +75,7 @@ protected:
         unit.setLiveSource(nullptr);
         loop.processPending();
         testLink().closeAdapter();
-        freshViewerLink();
+        testViewer().close();
         platform::setProcesses(nullptr);
         platform::setPrompter(nullptr);
         platform::setStatusWindow(nullptr);

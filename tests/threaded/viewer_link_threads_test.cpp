@@ -28,7 +28,6 @@ protected:
 
     void SetUp() override {
         resetStatusChannel();
-        freshViewerLink();
         testFlags().udpEnabled = 1;
         platform::setFiles(&fs);
         platform::setStatusWindow(&window);
@@ -43,13 +42,13 @@ protected:
             while (!stopSim.load()) sim->serveFor(5);
         });
         fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=" + std::to_string(sim->port()) + "\n");
-        ASSERT_EQ(openViewerLink(), 0);
+        ASSERT_EQ(openViewerLink(fresh.ctx), 0);
     }
     void TearDown() override {
         stopSim = true;
         if (simThread.joinable()) simThread.join();
         loop.processPending();
-        freshViewerLink();
+        testViewer().close();
         platform::setProcesses(nullptr);
         platform::setStatusWindow(nullptr);
         platform::setFiles(nullptr);
@@ -105,7 +104,7 @@ TEST_F(SharedLink, WaitForViewerEndsWhenTheWindowHearsTheViewer) {
     std::atomic<int32_t> result{-1};
     auto t0 = std::chrono::steady_clock::now();
     std::thread worker([&] {
-        result = waitForViewer();
+        result = waitForViewer(fresh.ctx);
         done = true;
     });
     windowUntil(done);
