@@ -113,7 +113,7 @@ public:
     }
     ~PtyRig() {
         stopViewer();
-        context.reset();
+        context.ctx.link->closeAdapter();
         platform::setSerial(nullptr);
         platform::setPrompter(nullptr);
         platform::setStatusWindow(nullptr);
@@ -145,10 +145,11 @@ public:
 
     // One update: the steps of the update job, their results checked against the card.
     void update(const vantrel::CardImage& card, Tally& t, const std::string& run, int32_t* fat = nullptr) {
-        // A fresh link session and card store for each update.
-        context.reset();
-        context = std::make_unique<FreshContext>();
-        context->ctx.adapterPortOverride = link;
+        // A fresh link session and card store for each update; the viewer
+        // link stays the one orvane-sim was started against.
+        context.ctx.link = std::make_unique<zor::LinkSession>();
+        context.ctx.store = std::make_unique<zor::CardStore>();
+        context.ctx.adapterPortOverride = link;
         const UpdateSteps u = runUpdateSteps(timed);
         t.longestWaitMs = std::max(t.longestWaitMs, u.quietMs);
         if (u.quietMs > QUIET_LIMIT_MS)
@@ -206,8 +207,7 @@ public:
 
     // orvane-sim, the viewer socket and the window's 100 ms poll of it.
     bool startViewer(Tally& t) {
-        freshViewerLink();
-        if (openViewerLink(zor::appContext()) != 0) {
+        if (openViewerLink(context.ctx) != 0) {
             t.problem("the viewer socket could not be opened");
             return false;
         }
@@ -274,7 +274,7 @@ public:
     platform::RecordingLauncher launcher;  // no viewer program is started by the tool
     TimedSerial timed;
     std::string dir, link;
-    std::unique_ptr<FreshContext> context;  // installed by each update
+    FreshContext context;  // installed for the rig's life
     systest::Child viewer;
     std::string viewerOut;
     std::thread poller;
