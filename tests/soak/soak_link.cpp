@@ -10,6 +10,7 @@
 
 #include "../system/child_process.h"
 #include "app/job_runner.h"
+#include "app/jobs/job_result.h"
 #include "app/settings.h"
 #include "orvane/orvane.h"
 #include "platform/event_loop.h"
@@ -265,6 +266,11 @@ public:
             t.problem(run + ": the viewer received " + std::to_string(got.size()) + " bytes of lines, a fault-free export " +
                       std::to_string(expect.size()));
         if (r != 0 && !got.empty()) t.problem(run + ": a failed download sent lines");
+        // Faults are injected on the serial line only: the export may fail to
+        // read the item, never to reach the viewer.
+        if (r == zor::toInt(zor::JobResult::ViewerNotReady) || r == zor::toInt(zor::JobResult::ViewerLost))
+            t.problem(run + ": the export did not reach orvane-sim (" + zor::toString(static_cast<zor::JobResult>(r)) +
+                      ")");
         settle();
     }
 
