@@ -84,7 +84,13 @@ FlightView::FlightView(QWidget* parent)
     summary_ = new QTreeWidget;
     summary_->setRootIsDecorated(false);
     summary_->setHeaderLabels({tr("Parameter"), tr("Min"), tr("Max"), tr("Last")});
+    // The figures take the width they need; the name gets the rest and loses
+    // its start when the panel is narrow (the parameter and its unit stay; the
+    // device is the rows' order), so "Last" never slides out of view.
+    summary_->setTextElideMode(Qt::ElideLeft);
+    summary_->header()->setStretchLastSection(false);
     summary_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    summary_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
 
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
@@ -307,7 +313,9 @@ void FlightView::updateSummary() {
             QTreeWidgetItem* item = row < summary_->topLevelItemCount() ? summary_->topLevelItem(row)
                                                                          : new QTreeWidgetItem(summary_);
             ++row;
-            item->setText(0, fromUtf8(d.name) + QLatin1Char(' ') + fromUtf8(params[p].title));
+            const QString name = fromUtf8(d.name) + QLatin1Char(' ') + fromUtf8(params[p].title);
+            item->setText(0, name);
+            item->setToolTip(0, name);  // the whole name where the column cuts it
             item->setText(1, fromUtf8(ps.minText));
             item->setText(2, fromUtf8(ps.maxText));
             item->setText(3, fromUtf8(ps.lastText));

@@ -16,6 +16,7 @@
 #include "vantrel/in_process.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -220,6 +221,12 @@ private slots:
         QCOMPARE(s->topLevelItem(3)->text(1), QString::fromStdString(fixed(voltageAt(599), 3)));
         QCOMPARE(s->topLevelItem(3)->text(2), QString("12.000"));
         QCOMPARE(s->topLevelItem(3)->text(3), QString::fromStdString(fixed(voltageAt(599), 3)));
+        // At the window's first size every figure shows: "Last" ends inside the table.
+        const QHeaderView* h = s->header();
+        QVERIFY2(h->sectionViewportPosition(3) + h->sectionSize(3) <= s->viewport()->width(),
+                 qPrintable(QString("Last ends at %1 of %2")
+                                .arg(h->sectionViewportPosition(3) + h->sectionSize(3))
+                                .arg(s->viewport()->width())));
         QVERIFY(!picture(*v).isNull());
     }
 
