@@ -44,8 +44,7 @@ int32_t JobRunner::start(int32_t jobId, int32_t category, int32_t entryIndex, co
     if (!platform::threads().start([this] { run(); })) {
         // No worker: the job never ran, so the runner goes back to idle at once.
         state_.store(JOB_IDLE, std::memory_order_release);
-        platform::prompter().messageBox("Unable to start the job.", "Error", platform::Icon::Error,
-                                        platform::Buttons::Ok);
+        platform::errorBox("Unable to start the job.");
         return 1;
     }
     return 0;

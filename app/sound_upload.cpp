@@ -10,12 +10,6 @@
 #include <new>
 #include <string>
 
-namespace {
-void errorBox(const std::string& text) {
-    platform::prompter().messageBox(text, "Error", platform::Icon::Error, platform::Buttons::Ok);
-}
-}  // namespace
-
 std::string fileCopyPath() {
     // Beside the program, its whole folder: the name cut to 259 characters
     // (as the settings file and the logs have it) could name a parent folder.
@@ -47,16 +41,16 @@ int32_t saveSoundFile() {
 int32_t saveSoundFileFrom(const std::string& path) {
     auto f = platform::files().openRead(path);
     if (!f) {
-        errorBox("Unable open file");
+        platform::errorBox("Unable open file");
         return 1;
     }
     int64_t len = f->size();
     if (len < 0) {
-        errorBox("File read error");
+        platform::errorBox("File read error");
         return 1;
     }
     if (len > SOUND_FILE_MAX) {
-        errorBox("File too long");
+        platform::errorBox("File too long");
         return 1;
     }
     std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[len ? len : 1]);
@@ -67,13 +61,13 @@ int32_t saveSoundFileFrom(const std::string& path) {
         got += n;
     }
     if (!buf || got != len) {
-        errorBox("File read error");
+        platform::errorBox("File read error");
         return 1;
     }
     f.reset();
     // The sound would otherwise be lost without a word: say when it was not saved.
     if (appendFileCopy(buf.get(), static_cast<uint32_t>(len)) != 0) {
-        errorBox(std::string("Unable to write ") + FILE_COPY_NAME);
+        platform::errorBox(std::string("Unable to write ") + FILE_COPY_NAME);
         return 1;
     }
     return 0;

@@ -16,10 +16,6 @@
 
 namespace {
 
-void errorBox(const char* text) {
-    platform::prompter().messageBox(text, "Error", platform::Icon::Error, platform::Buttons::Ok);
-}
-
 std::string qaliveSwitch(uint16_t port) {
     char text[40];
     snprintf(text, sizeof text, "--QAlive=127.0.0.1:%u", static_cast<unsigned>(port));
@@ -49,8 +45,7 @@ std::vector<std::string> viewerArguments(const std::string& path, uint16_t port)
 
 int32_t launchViewer(zor::AppContext& ctx) {
     const zor::Settings& settings = ctx.settings;
-    settings.buildSettingsPath();
-    std::string path = settings.readProgramPath();
+    std::string path = settings.readProgramPath();  // builds the folders exeDirectory() gives
     platform::FileSystem& fs = platform::files();
     if (!path.empty() && !fs.exists(path)) path.clear();
     if (path.empty()) {
@@ -64,7 +59,7 @@ int32_t launchViewer(zor::AppContext& ctx) {
         }
         if (path.empty()) {
             postDebugLine("Error: Orvane.exe not found.");
-            errorBox("Orvane.exe not found.");
+            platform::errorBox("Orvane.exe not found.");
             return LAUNCH_NOT_FOUND;
         }
     }
@@ -74,7 +69,7 @@ int32_t launchViewer(zor::AppContext& ctx) {
     // line; a path too long for it is refused rather than cut.
     size_t lineLen = path.size() + 2 + strlen(" -J ") + argv[2].size();
     if (lineLen >= VIEWER_COMMAND_LINE_SIZE || !platform::processes().start(argv)) {
-        errorBox("Orvane.exe unable to run.");
+        platform::errorBox("Orvane.exe unable to run.");
         return LAUNCH_UNABLE;
     }
     return LAUNCH_STARTED;

@@ -29,7 +29,7 @@ int updateFor(CliContext& ctx, int32_t category, uint32_t n) {
     if (r != zor::JobResult::Done) return finishWith(r);
     uint32_t count;
     {
-        auto card = zor::appContext().store->view();
+        auto card = ctx.app->store->view();
         count = getCntFAT(card->fatArea[category]);
     }
     if (n > count) {
@@ -38,7 +38,7 @@ int updateFor(CliContext& ctx, int32_t category, uint32_t n) {
         return cli::toInt(cli::ExitCode::NoSuchEntry);
     }
     // The read's percent counts the item's bytes.
-    auto card = zor::appContext().store->view();
+    auto card = ctx.app->store->view();
     ctx.nextJobTotal = getLenFAT(card->fatArea[category], n - 1);
     ctx.nextJobUnit = "B";
     return 0;
@@ -49,7 +49,7 @@ int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& f
     if (rc != 0) return rc;
     // A sound goes to FILE, or under the name the window offers, in the current folder.
     std::string path;
-    if (category == CAT_SOUND) path = file.empty() ? wavDefaultName(*zor::appContext().store, n - 1, CAT_SOUND) : file;
+    if (category == CAT_SOUND) path = file.empty() ? wavDefaultName(*ctx.app->store, n - 1, CAT_SOUND) : file;
     zor::JobResult r = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, category, static_cast<int32_t>(n - 1), path);
     if ((r == zor::JobResult::ViewerNotReady || r == zor::JobResult::ViewerLost) && !cliInterrupted()) {
         fprintf(stderr, "zor-read-cli: the viewer was not reached; the recording was not exported whole\n");

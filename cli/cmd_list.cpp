@@ -31,12 +31,12 @@ VectorRecordList render(CliContext& ctx, int32_t category) {
 // The records of a category: their lines as the window shows them, or JSON.
 void show(CliContext& ctx, int32_t category) {
     if (ctx.opts.json) {
-        fputs(categoryJson(*zor::appContext().store, category).c_str(), stdout);
+        fputs(categoryJson(*ctx.app->store, category).c_str(), stdout);
         fflush(stdout);
     } else {
         print(render(ctx, category));
     }
-    auto card = zor::appContext().store->view();
+    auto card = ctx.app->store->view();
     if (category == CAT_MX)
         ctx.summary = "Read the card: " + std::to_string(card->mxParCnt) + " devices";
     else if (category == CAT_SOUND || category == CAT_TELEMETRY)

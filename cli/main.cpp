@@ -112,7 +112,7 @@ bool ConsolePrompter::openFile(const platform::FileDialog&, std::string&) { retu
 bool ConsolePrompter::saveFile(const platform::FileDialog&, std::string&) { return false; }
 
 void cliTimerStep(CliContext& ctx) {
-    zor::RuntimeFlags& flags = zor::appContext().flags;
+    zor::RuntimeFlags& flags = ctx.app->flags;
     flags.udpEnabled.store(ctx.opts.noUdp ? 0 : 1);
     flags.saveDebugFile.store(ctx.opts.saveDebug ? 1 : 0);
     flags.saveUdpFile.store(ctx.opts.saveUdp ? 1 : 0);
@@ -124,7 +124,7 @@ void cliTimerStep(CliContext& ctx) {
         ctx.app->jobs->finishJob();
         return;
     }
-    zor::appContext().viewer->pollViewer();
+    ctx.app->viewer->pollViewer();
 }
 
 zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex,

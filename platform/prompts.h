@@ -32,6 +32,9 @@ public:
 Prompter& prompter();
 void setPrompter(Prompter* p);  // nullptr: a prompter that answers Cancel/No/OK and cancels dialogs
 
+// The box that reports a failure: text, the caption "Error", the error icon and OK.
+inline void errorBox(const std::string& text) { prompter().messageBox(text, "Error", Icon::Error, Buttons::Ok); }
+
 // Splits a "Name|pattern|...||" filter into (name, pattern) pairs.
 std::vector<std::pair<std::string, std::string>> splitFilter(const std::string& filter);
 

@@ -260,7 +260,7 @@ void CZOR_ReadDlg::reportFailedJob(int32_t jobId, int32_t result) {
     postStatusText(text);
     // A file not written had its box already.
     if (jobId == JOB_TASK_DOWNLOAD && result != zor::toInt(zor::JobResult::FileNotWritten))
-        platform::prompter().messageBox(text, "Error", platform::Icon::Error, platform::Buttons::Ok);
+        platform::errorBox(text);
 }
 
 void CZOR_ReadDlg::reportSavedFile(const std::string& path) {

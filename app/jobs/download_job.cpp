@@ -28,7 +28,7 @@ int32_t exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len)
     postProgressText("-");
     // "0 %": the export's percentage starts at 0
     if (startViewerForJob(ctx, "Export", "0 %") != 0)  // not heard from, or a Break during the wait
-        return toInt(ctx.jobs->stopRequest().load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
+        return zor::stoppedOr(ctx.jobs->stopRequest(), JobResult::ViewerNotReady);
     // Each export sends the descriptor lines again.
     ctx.store->clearMxParSent();
 
@@ -50,7 +50,7 @@ int32_t exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len)
     });
     if (r == ITEM_STOPPED) {
         postDebugLine("OvStatus Error");
-        return toInt(ctx.jobs->stopRequest().load() != 0 ? JobResult::Stopped : JobResult::ViewerLost);
+        return zor::stoppedOr(ctx.jobs->stopRequest(), JobResult::ViewerLost);
     }
     return toInt(JobResult::Done);
 }

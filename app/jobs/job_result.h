@@ -2,6 +2,7 @@
 // the job's result word (the window's tests and the soak's tallies read
 // them); the CLI turns each into its exit code (cli/exit_codes.h).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace zor {
@@ -26,5 +27,10 @@ enum class JobResult : int32_t {
 
 const char* toString(JobResult r);
 constexpr int32_t toInt(JobResult r) { return static_cast<int32_t>(r); }
+// A job that failed after it was asked to stop (stop set) reports the stop,
+// not the failure the stop caused: Stopped, else failure.
+inline int32_t stoppedOr(const std::atomic<uint32_t>& stop, JobResult failure) {
+    return toInt(stop.load() != 0 ? JobResult::Stopped : failure);
+}
 
 }  // namespace zor

@@ -17,20 +17,12 @@
 using zor::JobResult;
 using zor::toInt;
 
-namespace {
-
-void errorBox(const char* text) {
-    platform::prompter().messageBox(text, "Error", platform::Icon::Error, platform::Buttons::Ok);
-}
-
-}  // namespace
-
 int32_t ReadFromFile(zor::AppContext& ctx, JobBlock& job) {
     // No file: the front end's open dialog was cancelled.
     if (job.path.empty()) return toInt(JobResult::Done);
     std::unique_ptr<platform::File> file = platform::files().openRead(job.path);
     if (!file) {
-        errorBox("Unable open file");
+        platform::errorBox("Unable open file");
         return toInt(JobResult::FileNotRead);
     }
     // The whole 64-bit length: a file of 4 GiB or more is played to its end.
@@ -41,7 +33,7 @@ int32_t ReadFromFile(zor::AppContext& ctx, JobBlock& job) {
     postStatusText("Starting OV");
     postProgressText("...");
     if (startViewerForJob(ctx, "FileRead", "-") != 0)  // not heard from, or a Break during the wait
-        return toInt(job.cancelRequested.load() != 0 ? JobResult::Stopped : JobResult::ViewerNotReady);
+        return zor::stoppedOr(job.cancelRequested, JobResult::ViewerNotReady);
 
     zor::ViewerLink& viewer = *ctx.viewer;
     zor::ReplayBase base;
@@ -59,7 +51,7 @@ int32_t ReadFromFile(zor::AppContext& ctx, JobBlock& job) {
             uint64_t left = length - j;
             long n = file->read(buf.get(), left < REPLAY_READ_BUFFER ? static_cast<size_t>(left) : REPLAY_READ_BUFFER);
             if (n <= 0) {  // an error, or the file ended before its length
-                errorBox("File read error!");
+                platform::errorBox("File read error!");
                 return toInt(JobResult::FileNotRead);
             }
             have = static_cast<size_t>(n);
