@@ -14,19 +14,27 @@ std::string fileCopyPath() {
     // Beside the program, its whole folder: the name cut to 259 characters
     // (as the settings file and the logs have it) could name a parent folder.
     std::string folder = zor::appContext().settings.dataFolder();
+    if (folder.empty()) return {};  // no folder to write in (no home folder)
     if (folder == executableFolder()) folder = wholeExecutableFolder();
     if (folder.size() + 12 >= FILE_COPY_PATH_SIZE) return {};
     return folder + platform::PATH_SEPARATOR + FILE_COPY_NAME;
 }
 
-int32_t appendFileCopy(const uint8_t* bytes, uint32_t count) {
+int32_t appendFileCopy(const uint8_t* bytes, uint32_t count, std::string* why) {
     const std::string path = fileCopyPath();
-    if (path.empty()) return -2;
+    if (path.empty()) {
+        if (why)
+            *why = std::string(FILE_COPY_NAME) + (zor::appContext().settings.dataFolder().empty()
+                                                      ? ": no folder to keep it in (no home folder)"
+                                                      : ": the name of the program's folder is too long");
+        return -2;
+    }
     platform::FileSystem& fs = platform::files();
     const bool existed = fs.exists(path);
     // appendToFile cuts a part-written copy off again; a file this copy
     // created goes as well, so a failed copy leaves things as they were.
     int32_t r = appendToFile(path, bytes, count);
+    if (r != 0 && why) *why = path + ": " + fs.lastError();
     if (r != 0 && !existed) fs.remove(path);
     return r;
 }
@@ -66,8 +74,9 @@ int32_t saveSoundFileFrom(const std::string& path) {
     }
     f.reset();
     // The sound would otherwise be lost without a word: say when it was not saved.
-    if (appendFileCopy(buf.get(), static_cast<uint32_t>(len)) != 0) {
-        platform::errorBox(std::string("Unable to write ") + FILE_COPY_NAME);
+    std::string why;
+    if (appendFileCopy(buf.get(), static_cast<uint32_t>(len), &why) != 0) {
+        platform::errorBox("Unable to write " + why);
         return 1;
     }
     return 0;

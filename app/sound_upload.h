@@ -23,5 +23,6 @@ int32_t saveSoundFileFrom(const std::string& path);
 std::string fileCopyPath();
 // 0 written, -1 FileCopy.bin could not be opened, created or written (a copy
 // written in part is taken back: the file keeps its earlier length, or goes
-// when this call created it), -2 the path would be too long.
-int32_t appendFileCopy(const uint8_t* bytes, uint32_t count);
+// when this call created it), -2 the path would be too long. why, when
+// given, says what failed ("<path>: <reason>").
+int32_t appendFileCopy(const uint8_t* bytes, uint32_t count, std::string* why = nullptr);

@@ -1,10 +1,17 @@
 // `convert FILE.log --csv FILE --gpx FILE --kml FILE`: a telemetry .log file
 // (the viewer's line format, either value form) to flight files. Needs no
-// unit and no viewer.
+// unit and no viewer. It runs on the main thread and looks at Ctrl-C and
+// SIGTERM after each piece of the file: the first one stops the reading and
+// no file is put in place (the part files go); a second one ends the program
+// at once, and the part files still go.
 #include "cli/cli.h"
 #include "cli/exit_codes.h"
 #include "cli/flight_args.h"
+#include "cli/output/progress_line.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/host_time.h"
+#include "platform/interrupts.h"
 
 #include <cstdio>
 
@@ -20,13 +27,23 @@ int run(CliContext& ctx) {
         return 2;
     }
     const std::string& log = args[0];
+    // Before anything is read: no output may name the input or another output,
+    // and each must be writable.
+    if (int rc = checkFlightOutputs(request, {log}); rc != 0) return rc;
     // Without GPS times, the track's times come from the file's: it was
     // written as the flight went, so its last write is the last message.
     request.time.hasFallback = platform::fileModifiedUtcMs(log, request.time.fallbackUtcMs);
     request.time.fallbackIsEnd = true;
-    zor::flight::ConvertOutcome out = zor::flight::convertLogFile(log, request);
+    const int64_t size = platform::files().size(log);
+    ctx.progress->start("Convert", size > 0 ? static_cast<uint64_t>(size) : 0, "B", platform::clock().tickMs());
+    zor::flight::ConvertOutcome out = zor::flight::convertLogFile(log, request, [&ctx](uint64_t done) {
+        ctx.progress->count(done, platform::clock().tickMs());
+        return !cliInterrupted();
+    });
+    ctx.progress->clear();
+    if (out.read == zor::flight::LogReadResult::Stopped) return finishWith(zor::JobResult::Stopped);
     if (out.read == zor::flight::LogReadResult::NotOpened && out.files.result == zor::flight::FlightFilesResult::Written) {
-        fprintf(stderr, "zor-read-cli: unable to open file %s\n", log.c_str());
+        fprintf(stderr, "zor-read-cli: unable to open file %s: %s\n", log.c_str(), platform::files().lastError().c_str());
         return cli::toInt(cli::ExitCode::FileError);
     }
     int rc = reportFlightFiles(request, out.files, ctx.opts.quiet);

@@ -67,7 +67,7 @@ int downloadCommand(CliContext& ctx) {
     bool haveFile = false;
     for (size_t i = 0; i < ctx.args.size(); ++i) {
         const std::string& a = ctx.args[i];
-        if (a == "-o" && i + 1 < ctx.args.size() && !haveFile) {
+        if (a == "-o" && i + 1 < ctx.args.size() && !haveFile && isFileArgument(ctx.args[i + 1])) {
             file = ctx.args[++i];
             haveFile = true;
         } else if (what.empty()) {
@@ -96,6 +96,7 @@ int exportCommand(CliContext& ctx) {
         return 2;
     }
     if (!request.any()) return download(ctx, CAT_TELEMETRY, n, "");
+    if (int rc = checkFlightOutputs(request, {}); rc != 0) return rc;
     // To flight files only: the viewer is neither started nor fed.
     zor::flight::FlightFiles files(request);
     if (!files.open()) return reportFlightFiles(request, files.report(), ctx.opts.quiet);

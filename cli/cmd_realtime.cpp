@@ -39,6 +39,7 @@ int run(CliContext& ctx) {
     }
     ctx.nextJobUnit = "frames";
     if (!request.any()) return finishWith(realTime(ctx, limitMs));
+    if (int rc = checkFlightOutputs(request, {}); rc != 0) return rc;
 
     // Recorded while streaming: rows reach the part file as they come; the
     // files get their names when the stream stops (Ctrl-C, --seconds, a lost unit).

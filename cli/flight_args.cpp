@@ -3,12 +3,15 @@
 #include "cli/exit_codes.h"
 
 #include "platform/host_time.h"
+#include "platform/output_file.h"
 
 #include <cstdio>
 
 using zor::flight::FlightFileRequest;
 using zor::flight::FlightFilesReport;
 using zor::flight::FlightFilesResult;
+
+bool isFileArgument(const std::string& word) { return word == "-" || (!word.empty() && word[0] != '-'); }
 
 bool takeFlightFileArgs(std::vector<std::string>& args, FlightFileRequest& request) {
     std::vector<std::string> rest;
@@ -21,8 +24,9 @@ bool takeFlightFileArgs(std::vector<std::string>& args, FlightFileRequest& reque
             rest.push_back(args[i]);
             continue;
         }
-        if (i + 1 >= args.size() || args[i + 1].empty() || !target->empty()) {
-            fprintf(stderr, "zor-read-cli: %s needs one FILE\n", args[i].c_str());
+        if (i + 1 >= args.size() || !isFileArgument(args[i + 1]) || !target->empty()) {
+            fprintf(stderr, "zor-read-cli: %s needs one FILE (a name that starts with '-' is given as ./NAME)\n",
+                    args[i].c_str());
             return false;
         }
         *target = args[++i];
@@ -43,6 +47,24 @@ bool takeFlightFileArgs(std::vector<std::string>& args, FlightFileRequest& reque
     return true;
 }
 
+int checkFlightOutputs(const FlightFileRequest& request, const std::vector<std::string>& inputs) {
+    std::vector<std::string> outputs;
+    for (const std::string* p : {&request.csvPath, &request.gpxPath, &request.kmlPath})
+        if (!p->empty()) outputs.push_back(*p);
+    std::string why;
+    switch (platform::checkOutputs(outputs, inputs, why)) {
+    case platform::OutputsCheck::Ok:
+        return 0;
+    case platform::OutputsCheck::Clash:
+        fprintf(stderr, "zor-read-cli: %s\n", why.c_str());
+        return cli::toInt(cli::ExitCode::Usage);
+    case platform::OutputsCheck::NotWritable:
+        fprintf(stderr, "zor-read-cli: unable to write file %s\n", why.c_str());
+        return cli::toInt(cli::ExitCode::FileError);
+    }
+    return cli::toInt(cli::ExitCode::Usage);
+}
+
 int reportFlightFiles(const FlightFileRequest& request, const FlightFilesReport& report, bool quiet) {
     switch (report.result) {
     case FlightFilesResult::Written:
@@ -53,7 +75,8 @@ int reportFlightFiles(const FlightFileRequest& request, const FlightFilesReport&
         break;
     case FlightFilesResult::NotCreated:
     case FlightFilesResult::NotWritten:
-        fprintf(stderr, "zor-read-cli: unable to write file %s\n", report.failedPath.c_str());
+        fprintf(stderr, "zor-read-cli: unable to write file %s\n",
+                (report.why.empty() ? report.failedPath : report.why).c_str());
         return cli::toInt(cli::ExitCode::FileError);
     }
     if (!quiet) {
@@ -61,9 +84,12 @@ int reportFlightFiles(const FlightFileRequest& request, const FlightFilesReport&
             if (!p->empty() && *p != "-" &&
                 !(report.result == FlightFilesResult::NoPositions && p != &request.csvPath))
                 fprintf(stderr, "wrote %s\n", p->c_str());
-        fprintf(stderr, "%llu data messages, %llu values, %llu track points\n",
-                static_cast<unsigned long long>(report.dataMessages), static_cast<unsigned long long>(report.samples),
-                static_cast<unsigned long long>(report.points));
+        // Track points only when a track was asked for: a CSV alone has none to count.
+        std::string points;
+        if (request.trackAsked())
+            points = ", " + std::to_string(static_cast<unsigned long long>(report.points)) + " track points";
+        fprintf(stderr, "%llu data messages, %llu values%s\n", static_cast<unsigned long long>(report.dataMessages),
+                static_cast<unsigned long long>(report.samples), points.c_str());
     }
     return 0;
 }

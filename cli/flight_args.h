@@ -9,8 +9,17 @@
 
 // Takes --csv/--gpx/--kml and their FILE out of args into request (the rest
 // stays in args). False, with a message on standard error, when one lacks its
-// FILE or is given twice, or when "-" is given for GPX or KML.
+// FILE (a word that starts with '-' is an option, not a FILE: "./-name" names
+// such a file) or is given twice, or when "-" is given for GPX or KML.
 bool takeFlightFileArgs(std::vector<std::string>& args, zor::flight::FlightFileRequest& request);
+// True when word may be taken as the FILE of an option: not empty, and "-"
+// or not starting with '-'.
+bool isFileArgument(const std::string& word);
+// Checks the files asked for before anything is read: 0 when each can be
+// written; Usage when one names an input (the .log file) or two name the
+// same file; FileError when one cannot be written (its folder may not be
+// written, a read-only file, a folder). Says why on standard error.
+int checkFlightOutputs(const zor::flight::FlightFileRequest& request, const std::vector<std::string>& inputs);
 // Prints what became of the files (standard error) and returns the exit code
 // (cli/exit_codes.h): Done when written (also when there were no positions but
 // a CSV was asked for); FileError when a file could not be written;

@@ -22,7 +22,7 @@ CsvWriter::CsvWriter(std::string path, bool live) : path_(std::move(path)), live
 CsvWriter::CsvWriter(std::string spoolPath, std::function<bool(const char*, size_t)> out)
     : path_(std::move(spoolPath)), out_(std::move(out)) {}
 
-bool CsvWriter::open() { return spool_.open(path_); }
+bool CsvWriter::open() { return spool_.open(path_, batch_); }
 
 void CsvWriter::parameter(const ParameterInfo& p) {
     if (!table_.describe(p) || !started_) return;
@@ -139,7 +139,7 @@ bool CsvWriter::rewrite() {
     for (size_t i = 0; i < finalCols.size(); ++i) finalOf[finalCols[i]] = i;
 
     SpoolFile out;
-    if (!out.open(path_)) {
+    if (!out.open(path_, batch_)) {
         spool_.abandon();
         return false;
     }

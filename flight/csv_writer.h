@@ -36,6 +36,9 @@ public:
     // spoolPath is where the rows wait until then.
     CsvWriter(std::string spoolPath, std::function<bool(const char*, size_t)> out);
 
+    // The batch the file is put in place with (and told of failures); none:
+    // put in place by finish().
+    void setBatch(platform::OutputBatch* batch) { batch_ = batch; }
     // Creates the part file; false when it cannot be created.
     bool open();
     void beginSource(const SourceInfo&) override {}
@@ -65,6 +68,7 @@ private:
     bool live_ = false;
     ParameterTable table_;
     SpoolFile spool_;
+    platform::OutputBatch* batch_ = nullptr;
     bool started_ = false, finished_ = false, result_ = false, labelsChanged_ = false;
     uint32_t firstTs_ = 0;
     uint64_t rows_ = 0, headerBytes_ = 0;

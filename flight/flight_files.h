@@ -6,10 +6,13 @@
 //   <source>.feed(files)                   // beginSource ... endSource
 //   FlightFilesReport r = files.finish();  // the files under their names
 //
-// The CSV and the track files are written as CsvWriter and TrackFiles say:
-// beside their final names and renamed there when whole. When the source
-// gave no position, GPX and KML are not written (NoPositions) and the CSV
-// is written as usual.
+// The CSV and the track files are written as CsvWriter and TrackFiles say,
+// through the one safe write path (platform/output_file.h), and put in place
+// together: open() checks every output before the source is read, and
+// finish() puts the files in place only when every one of them was written
+// whole (a full disk leaves every old file as it was). When the source gave
+// no position, GPX and KML are not written (NoPositions) and the CSV is
+// written as usual.
 #pragma once
 #include "flight/csv_writer.h"
 #include "flight/log_parser.h"
@@ -43,13 +46,15 @@ enum class FlightFilesResult {
 struct FlightFilesReport {
     FlightFilesResult result = FlightFilesResult::Written;
     std::string failedPath;
+    std::string why;  // "<path>: <reason>" when NotCreated or NotWritten
     uint64_t dataMessages = 0, samples = 0, points = 0;
 };
 
 class FlightFiles : public TelemetrySink {
 public:
     explicit FlightFiles(FlightFileRequest request);
-    // Creates the part files; false (report().failedPath says which) when one cannot be.
+    // Checks every output and creates the part files; false (report() says
+    // which and why) when one cannot be written.
     bool open();
     void beginSource(const SourceInfo& s) override;
     void parameter(const ParameterInfo& p) override;
@@ -63,6 +68,7 @@ private:
     FlightFileRequest req_;
     std::unique_ptr<CsvWriter> csv_;
     std::unique_ptr<TrackFiles> track_;
+    platform::OutputBatch batch_;  // the files put in place together
     FlightFilesReport report_;
     bool finished_ = false;
 };
@@ -73,6 +79,8 @@ struct ConvertOutcome {
     LogStats stats;
     FlightFilesReport files;
 };
-ConvertOutcome convertLogFile(const std::string& logPath, FlightFileRequest request);
+// progress: as readLogFile's; when it stops the reading, no file is written.
+ConvertOutcome convertLogFile(const std::string& logPath, FlightFileRequest request,
+                              const LogReadProgress& progress = {});
 
 }  // namespace zor::flight

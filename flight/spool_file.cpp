@@ -1,26 +1,48 @@
 #include "flight/spool_file.h"
 
+#include "platform/host_time.h"
+
 namespace zor::flight {
 namespace {
 constexpr size_t BUFFER = 64 * 1024;
-constexpr int MAX_PART_NAMES = 100;
+const std::string NO_PATH;
 }  // namespace
 
 SpoolFile::~SpoolFile() { abandon(); }
 
-bool SpoolFile::open(const std::string& finalPath) {
+bool SpoolFile::fail() {
+    if (error_.empty()) error_ = file_ ? file_->error() : finalPath_ + ": not open";
+    if (batch_) batch_->failed(error_);
+    failed_ = true;
+    return false;
+}
+
+bool SpoolFile::open(const std::string& finalPath, platform::OutputBatch* batch) {
     abandon();
     finalPath_ = finalPath;
+    batch_ = batch;
     failed_ = false;
+    error_.clear();
     written_ = 0;
     buf_.clear();
-    for (int i = 0; i < MAX_PART_NAMES && !file_; ++i) {
-        partPath_ = finalPath + ".part" + (i == 0 ? std::string() : std::to_string(i));
-        file_ = platform::files().create(partPath_, platform::CreateMode::Exclusive);
-    }
-    if (!file_) partPath_.clear();
-    return file_ != nullptr;
+    file_ = std::make_unique<platform::OutputFile>();
+    if (file_->open(finalPath)) return true;
+    fail();
+    file_.reset();
+    return false;
 }
+
+bool SpoolFile::openScratch(const std::string& nearPath, const std::string& suffix, platform::OutputBatch* batch) {
+    platform::OutputPlan plan;
+    std::string why;
+    if (platform::planOutput(nearPath, plan, why) && plan.way == platform::OutputWay::Replace)
+        return open(plan.target + suffix, batch);
+    return open(platform::temporaryFolder() + platform::PATH_SEPARATOR + "zor-read-" +
+                    std::to_string(platform::processNumber()) + suffix,
+                batch);
+}
+
+const std::string& SpoolFile::partPath() const { return file_ ? file_->partPath() : NO_PATH; }
 
 void SpoolFile::write(std::string_view bytes) {
     if (!file_ || failed_) return;
@@ -31,48 +53,48 @@ void SpoolFile::write(std::string_view bytes) {
 bool SpoolFile::flush() {
     if (!file_ || failed_) return false;
     if (!buf_.empty()) {
-        long n = file_->write(buf_.data(), buf_.size());
-        if (n != static_cast<long>(buf_.size())) failed_ = true;
+        bool ok = file_->write(buf_.data(), buf_.size());
         written_ += buf_.size();
         buf_.clear();
+        if (!ok) return fail();
     }
-    return !failed_;
-}
-
-bool SpoolFile::commit() {
-    if (!flush() || !file_->sync()) {
-        abandon();
-        return false;
-    }
-    file_.reset();
-    if (!platform::files().rename(partPath_, finalPath_)) {
-        platform::files().remove(partPath_);
-        partPath_.clear();
-        return false;
-    }
-    partPath_.clear();
     return true;
 }
 
-bool SpoolFile::commitTo(const std::function<bool(const char*, size_t)>& out) {
-    bool ok = flush();
+bool SpoolFile::commit() {
+    if (!flush()) {
+        abandon();
+        return false;
+    }
+    if (batch_) {
+        if (!file_->prepare()) {
+            fail();
+            abandon();
+            return false;
+        }
+        batch_->hold(std::move(file_));
+        return true;
+    }
+    bool ok = file_->commit() || fail();
     file_.reset();
+    return ok;
+}
+
+bool SpoolFile::commitTo(const std::function<bool(const char*, size_t)>& out) {
+    bool ok = flush() && (file_->prepare() || fail());
     if (ok) {
-        ChunkReader r(partPath_);
+        ChunkReader r(file_->partPath());
         ok = r.opened();
         for (std::string_view piece = r.next(); ok && !piece.empty(); piece = r.next()) ok = out(piece.data(), piece.size());
         ok = ok && !r.error();
     }
-    platform::files().remove(partPath_);
-    partPath_.clear();
+    abandon();
     return ok;
 }
 
 void SpoolFile::abandon() {
-    if (partPath_.empty()) return;
+    if (file_) file_->abandon();
     file_.reset();
-    platform::files().remove(partPath_);
-    partPath_.clear();
 }
 
 ChunkReader::ChunkReader(const std::string& path)

@@ -1,12 +1,15 @@
-// A file written beside its final name and put there whole: the bytes go to
-// "<final>.part" (a new file; ".part1", ".part2"... when that name is taken),
-// and commit() syncs it and renames it over the final name. Until then the
-// final name is untouched, so a program that dies never leaves a part-written
-// file under it. Writes are buffered and reach the file in whole pieces
-// (flush() after a complete row or element keeps the part file readable up
-// to that point).
+// A file written through the one safe write path (platform/output_file.h)
+// and put in place whole: the bytes go to a part file ("<final>.part"
+// beside it, or in the temporary folder for a FIFO, a device or "-"), and
+// commit() syncs it and puts it in place. Until then the final name is
+// untouched, so a program that dies never leaves a part-written file under
+// it. Writes are buffered and reach the file in whole pieces (flush() after
+// a complete row or element keeps the part file readable up to that point).
+// Spool files opened with an OutputBatch report their failures to it and,
+// at commit(), are handed to it whole instead of put in place, so that the
+// outputs of one command are put in place together.
 #pragma once
-#include "platform/files.h"
+#include "platform/output_file.h"
 
 #include <functional>
 #include <memory>
@@ -23,26 +26,35 @@ public:
     ~SpoolFile();  // an uncommitted part file is removed
 
     // Creates the part file for finalPath; false when none could be created.
-    bool open(const std::string& finalPath);
+    bool open(const std::string& finalPath, platform::OutputBatch* batch = nullptr);
+    // A scratch file for work beside nearPath (its name and suffix + ".part"),
+    // or in the temporary folder when nearPath is not a plain file; never committed.
+    bool openScratch(const std::string& nearPath, const std::string& suffix, platform::OutputBatch* batch = nullptr);
     bool isOpen() const { return file_ != nullptr; }
     void write(std::string_view bytes);
     // Writes what is buffered; false once any write has failed.
     bool flush();
     bool failed() const { return failed_; }
     uint64_t written() const { return written_ + buf_.size(); }
-    // Flushes, syncs and renames the part file over the final name.
+    // Flushes, syncs and puts the part file in place (held by the batch, when
+    // opened with one, until it puts all of its files in place).
     bool commit();
     // Flushes, then hands the part file's bytes to out and removes it (the
     // standard output); false when a write or a read failed.
     bool commitTo(const std::function<bool(const char*, size_t)>& out);
     // Removes the part file.
     void abandon();
-    const std::string& partPath() const { return partPath_; }
+    const std::string& partPath() const;
     const std::string& finalPath() const { return finalPath_; }
+    // "<path>: <reason>" of the first failure.
+    const std::string& error() const { return error_; }
 
 private:
-    std::unique_ptr<platform::File> file_;
-    std::string partPath_, finalPath_;
+    bool fail();  // notes the file's error (and tells the batch); false
+
+    std::unique_ptr<platform::OutputFile> file_;
+    platform::OutputBatch* batch_ = nullptr;
+    std::string finalPath_, error_;
     std::string buf_;
     uint64_t written_ = 0;
     bool failed_ = false;

@@ -53,7 +53,7 @@ std::string xmlText(const std::string& s) {
 TrackFiles::TrackFiles(std::string gpxPath, std::string kmlPath, TimeOptions time)
     : gpxPath_(std::move(gpxPath)), kmlPath_(std::move(kmlPath)), time_(std::move(time)) {}
 
-bool TrackFiles::open() { return spool_.open((gpxPath_.empty() ? kmlPath_ : gpxPath_) + ".track"); }
+bool TrackFiles::open() { return spool_.openScratch(gpxPath_.empty() ? kmlPath_ : gpxPath_, ".track", batch_); }
 
 void TrackFiles::beginSource(const SourceInfo& s) {
     name_ = toUtf8(s.name);
@@ -138,7 +138,7 @@ std::string TrackFiles::documentName() const {
 
 bool TrackFiles::writeGpx() {
     SpoolFile out;
-    if (!out.open(gpxPath_)) return false;
+    if (!out.open(gpxPath_, batch_)) return false;
     // The time source(s) are known only after a look at every point.
     unsigned used = 0;
     int64_t firstUtc = 0;
@@ -193,7 +193,7 @@ bool TrackFiles::writeGpx() {
 
 bool TrackFiles::writeKml() {
     SpoolFile out;
-    if (!out.open(kmlPath_)) return false;
+    if (!out.open(kmlPath_, batch_)) return false;
     const bool withAlt = pointsWithEle_ == points_;
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                     "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n<name>" +

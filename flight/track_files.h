@@ -50,6 +50,8 @@ class TrackFiles : public TelemetrySink {
 public:
     // Either path may be empty (not asked for).
     TrackFiles(std::string gpxPath, std::string kmlPath, TimeOptions time);
+    // The batch the files are put in place with (and told of failures).
+    void setBatch(platform::OutputBatch* batch) { batch_ = batch; }
     // Creates the spool; false when it cannot be created.
     bool open();
     void beginSource(const SourceInfo& s) override;
@@ -79,6 +81,7 @@ private:
     TimeOptions time_;
     TrackCollector collector_;
     SpoolFile spool_;
+    platform::OutputBatch* batch_ = nullptr;
     std::string name_;
     bool hasCatalogue_ = false;
     CivilTime catalogue_;

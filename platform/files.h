@@ -26,7 +26,9 @@ public:
 enum class CreateMode {
     Truncate,         // create or empty an existing file
     TruncateNoFollow, // as Truncate, but a symbolic link at the path is an error, not followed
-    Exclusive         // a new file only: anything already at the path (a link too) is an error
+    Exclusive,        // a new file only: anything already at the path (a link too) is an error
+    Temporary         // as Exclusive, and removed should the process be ended at once (a second
+                      // Ctrl-C, a broken pipe) before the file was renamed or removed
 };
 
 // What is at a path.
@@ -84,6 +86,34 @@ public:
         (void)name;
         return {};
     }
+    // The user's home folder: HOME when it is an absolute path, else the one
+    // the user database gives; "" when there is none.
+    virtual std::string homeFolder() {
+        std::string home = environment("HOME");
+        return !home.empty() && home[0] == '/' ? home : std::string();
+    }
+    // Why the last call of this thread that failed did so, in the system's
+    // words ("No space left on device").
+    virtual std::string lastError() { return "unknown error"; }
+    // True when this process may write the existing file at path.
+    virtual bool fileWritable(const std::string& path) {
+        (void)path;
+        return true;
+    }
+    // The permission bits of what is at path (links followed), -1 when
+    // nothing is there; setPermissions gives them to a file.
+    virtual int permissions(const std::string& path) {
+        (void)path;
+        return -1;
+    }
+    virtual bool setPermissions(const std::string& path, int bits) {
+        (void)path;
+        (void)bits;
+        return true;
+    }
+    // True when both paths lead to the same existing file (links, other
+    // spellings and hard links included).
+    virtual bool sameFile(const std::string& a, const std::string& b) { return a == b && exists(a); }
 };
 
 FileSystem& files();
@@ -92,5 +122,7 @@ FileSystem& realFiles();
 
 // The path separator of this platform.
 constexpr char PATH_SEPARATOR = '/';
+// The longest name of one file (one path component), in bytes.
+constexpr size_t MAX_NAME_BYTES = 255;
 
 }  // namespace platform

@@ -5,6 +5,19 @@
 
 namespace platform {
 
+namespace {
+thread_local std::string lastWhy = "unknown error";
+constexpr const char* READ_ONLY = "Read-only file system";
+constexpr const char* NO_SPACE = "No space left on device";
+constexpr const char* NOT_FOUND = "No such file or directory";
+constexpr const char* EXISTS = "File exists";
+}  // namespace
+
+bool MemoryFiles::fail(const char* why) const {
+    lastWhy = why;
+    return false;
+}
+
 class MemoryFile : public File {
 public:
     MemoryFile(MemoryFiles& fs, std::string path, bool writable, bool append)
@@ -25,7 +38,7 @@ public:
     }
     long write(const void* buf, size_t count) override {
         std::lock_guard<std::mutex> lk(fs_.mu_);
-        if (!writable_) return -1;
+        if (!writable_) return fs_.fail("Bad file descriptor"), -1;
         size_t n = count;
         bool full = false;
         if (fs_.budget_ >= 0 && static_cast<long>(count) > fs_.budget_) {
@@ -37,6 +50,7 @@ public:
         std::memcpy(s.data() + pos_, buf, n);
         pos_ += n;
         if (fs_.budget_ >= 0) fs_.budget_ -= static_cast<long>(n);
+        if (full) fs_.fail(NO_SPACE);
         return full ? -1 : static_cast<long>(n);
     }
     int64_t size() override {
@@ -55,12 +69,60 @@ private:
 
 bool MemoryFiles::folderWritable(const std::string& path) {
     std::lock_guard<std::mutex> lk(mu_);
-    return !readOnly(path + "/");
+    return !readOnly(path + "/") || fail(READ_ONLY);
+}
+
+bool MemoryFiles::fileWritable(const std::string& path) {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto m = modes_.find(path);
+    if (readOnly(path) || (m != modes_.end() && (m->second & 0222) == 0)) return fail("Permission denied");
+    return true;
+}
+
+int MemoryFiles::permissions(const std::string& path) {
+    std::string p = followLinks(path);
+    std::lock_guard<std::mutex> lk(mu_);
+    if (!data_.count(p)) return fail(NOT_FOUND), -1;
+    auto m = modes_.find(p);
+    return m == modes_.end() ? 0644 : m->second;
+}
+
+int MemoryFiles::mode(const std::string& path) const {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (!data_.count(path)) return -1;
+    auto m = modes_.find(path);
+    return m == modes_.end() ? 0644 : m->second;
+}
+
+bool MemoryFiles::setPermissions(const std::string& path, int bits) {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (!data_.count(path)) return fail(NOT_FOUND);
+    modes_[path] = bits & 07777;
+    return true;
+}
+
+bool MemoryFiles::sameFile(const std::string& a, const std::string& b) {
+    std::string pa = followLinks(a), pb = followLinks(b);
+    auto plain = [](std::string p) {
+        while (p.rfind("./", 0) == 0) p.erase(0, 2);
+        return p;
+    };
+    std::lock_guard<std::mutex> lk(mu_);
+    return !pa.empty() && plain(pa) == plain(pb) && data_.count(pa);
+}
+
+std::string MemoryFiles::lastError() { return lastWhy; }
+
+std::string MemoryFiles::homeFolder() {
+    std::string home = environment("HOME");
+    return !home.empty() && home[0] == '/' ? home : passwdHome;
 }
 
 bool MemoryFiles::makeFolders(const std::string& path) {
     std::lock_guard<std::mutex> lk(mu_);
-    if (readOnly(path + "/")) return false;
+    if (readOnly(path + "/")) return fail(READ_ONLY);
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        folders.insert(path.substr(0, at));
     folders.insert(path);
     return true;
 }
@@ -79,16 +141,24 @@ bool MemoryFiles::readOnly(const std::string& path) const {
 
 bool MemoryFiles::exists(const std::string& path) {
     std::lock_guard<std::mutex> lk(mu_);
-    return data_.count(path) != 0;
+    return data_.count(path) != 0 || folders.count(path) != 0;
+}
+
+bool MemoryFiles::folderMissing(const std::string& path) const {
+    const size_t slash = path.rfind('/');
+    return foldersMustExist && slash != std::string::npos && slash > 0 && !folders.count(path.substr(0, slash));
 }
 
 std::unique_ptr<File> MemoryFiles::create(const std::string& path, CreateMode mode) {
     {
         std::lock_guard<std::mutex> lk(mu_);
         ++opens_;
-        if (readOnly(path)) return nullptr;
-        if (mode == CreateMode::TruncateNoFollow && symlinks_.count(path)) return nullptr;
-        if (mode == CreateMode::Exclusive && (data_.count(path) || symlinks_.count(path))) return nullptr;
+        if (readOnly(path)) return fail(READ_ONLY), nullptr;
+        if (folderMissing(path)) return fail(NOT_FOUND), nullptr;
+        if (mode == CreateMode::TruncateNoFollow && symlinks_.count(path)) return fail("Too many levels of symbolic links"), nullptr;
+        if ((mode == CreateMode::Exclusive || mode == CreateMode::Temporary) &&
+            (data_.count(path) || symlinks_.count(path) || links_.count(path)))
+            return fail(EXISTS), nullptr;
         data_[path].clear();
     }
     return std::make_unique<MemoryFile>(*this, path, true, false);
@@ -98,7 +168,8 @@ std::unique_ptr<File> MemoryFiles::openAppend(const std::string& path) {
     {
         std::lock_guard<std::mutex> lk(mu_);
         ++opens_;
-        if (readOnly(path)) return nullptr;
+        if (readOnly(path)) return fail(READ_ONLY), nullptr;
+        if (folderMissing(path)) return fail(NOT_FOUND), nullptr;
         data_[path];
     }
     return std::make_unique<MemoryFile>(*this, path, true, true);
@@ -108,7 +179,8 @@ std::unique_ptr<File> MemoryFiles::openRead(const std::string& path) {
     {
         std::lock_guard<std::mutex> lk(mu_);
         ++opens_;
-        if (!data_.count(path) || specials_.count(path)) return nullptr;
+        if (!data_.count(path)) return fail(NOT_FOUND), nullptr;
+        if (specials_.count(path)) return fail("Invalid argument"), nullptr;
     }
     return std::make_unique<MemoryFile>(*this, path, false, false);
 }
@@ -122,8 +194,16 @@ int64_t MemoryFiles::size(const std::string& path) {
 bool MemoryFiles::rename(const std::string& from, const std::string& to) {
     std::lock_guard<std::mutex> lk(mu_);
     auto it = data_.find(from);
-    if (it == data_.end() || readOnly(to)) return false;
+    if (it == data_.end()) return fail(NOT_FOUND);
+    if (readOnly(to)) return fail(READ_ONLY);
     if (specials_.erase(to)) replaced_.insert(to);
+    auto m = modes_.find(from);
+    if (m != modes_.end()) {
+        modes_[to] = m->second;
+        modes_.erase(from);
+    } else {
+        modes_.erase(to);
+    }
     links_.erase(to);  // a rename onto a link replaces the link itself
     std::string bytes = std::move(it->second);
     data_.erase(it);
@@ -141,7 +221,8 @@ bool MemoryFiles::truncate(const std::string& path, int64_t size) {
 
 bool MemoryFiles::remove(const std::string& path) {
     std::lock_guard<std::mutex> lk(mu_);
-    return data_.erase(path) != 0;
+    modes_.erase(path);
+    return data_.erase(path) != 0 || fail(NOT_FOUND);
 }
 
 PathKind MemoryFiles::kind(const std::string& path) {
@@ -166,7 +247,8 @@ std::unique_ptr<File> MemoryFiles::openInPlace(const std::string& path) {
     {
         std::lock_guard<std::mutex> lk(mu_);
         ++opens_;
-        if (!data_.count(path) || readOnly(path)) return nullptr;
+        if (!data_.count(path)) return fail(NOT_FOUND), nullptr;
+        if (readOnly(path)) return fail(READ_ONLY), nullptr;
     }
     return std::make_unique<MemoryFile>(*this, path, true, true);
 }

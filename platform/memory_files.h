@@ -29,11 +29,21 @@ public:
     bool folderWritable(const std::string& path) override;
     bool makeFolders(const std::string& path) override;
     std::string environment(const std::string& name) override;
+    std::string homeFolder() override;
+    std::string lastError() override;
+    bool fileWritable(const std::string& path) override;
+    int permissions(const std::string& path) override;
+    bool setPermissions(const std::string& path, int bits) override;
+    bool sameFile(const std::string& a, const std::string& b) override;
 
     // Test set-up and inspection.
     std::string exePath = "/opt/zor/ZOR_Read";
     std::map<std::string, std::string> env;  // the environment the program sees
+    std::string passwdHome;                   // the user database's home folder
     std::set<std::string> folders;            // the folders makeFolders made
+    // When set, a file is made only in a folder of `folders` (as on a disk);
+    // otherwise every folder is taken to be there.
+    bool foldersMustExist = false;
     void put(const std::string& path, std::string bytes);
     std::string get(const std::string& path) const;  // "" when missing
     bool has(const std::string& path) const;
@@ -51,10 +61,14 @@ public:
     void setWriteBudget(long bytes) { budget_ = bytes; }
     // Counts every open of any kind (to prove a path was never touched).
     int opens() const { return opens_; }
+    // Files are made with 0644 unless given other bits; permissions(path) reads them.
+    int mode(const std::string& path) const;
 
 private:
     friend class MemoryFile;
     bool readOnly(const std::string& path) const;
+    bool fail(const char* why) const;  // notes why for lastError(); false
+    bool folderMissing(const std::string& path) const;
     mutable std::mutex mu_;
     std::map<std::string, std::string> data_;
     static constexpr const char* STDOUT_KEY = "<stdout>";
@@ -62,6 +76,7 @@ private:
     std::map<std::string, std::string> links_;  // path -> target
     std::set<std::string> specials_, replaced_;
     std::set<std::string> readOnly_;
+    std::map<std::string, int> modes_;
     long budget_ = -1;
     int opens_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "store/download.h"
 
 #include "link/bytes.h"
-#include "platform/files.h"
+#include "platform/output_file.h"
 #include "store/card_store.h"
 
 #include <algorithm>
@@ -38,56 +38,17 @@ std::string wavDefaultName(const zor::CardStore& store, uint32_t entryIndex, int
     return name + ".wav";
 }
 
-namespace {
-
-bool writeAll(platform::File& f, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes, uint64_t len) {
-    bool ok = true;
-    if (header && headerLen) ok = f.write(header, headerLen) == static_cast<long>(headerLen);
-    // Large items go out in pieces so that one write never exceeds what a long can count.
+bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes,
+                    uint64_t len, std::string* why) {
+    platform::OutputFile out;
+    bool ok = out.open(path) && (!header || out.write(header, headerLen));
+    // Large items go out in pieces so that one write never exceeds what a size_t can count.
     for (uint64_t done = 0; ok && bytes && done < len;) {
         size_t piece = static_cast<size_t>(std::min<uint64_t>(len - done, 1u << 20));
-        ok = f.write(bytes + done, piece) == static_cast<long>(piece);
+        ok = out.write(bytes + done, piece);
         done += piece;
     }
+    ok = ok && out.commit();
+    if (!ok && why) *why = out.error();
     return ok;
-}
-
-}  // namespace
-
-bool writeFileWhole(const std::string& path, const uint8_t* header, uint32_t headerLen, const uint8_t* bytes,
-                    uint64_t len) {
-    auto& fs = platform::files();
-    if (path == STANDARD_OUTPUT_NAME) {
-        auto out = fs.standardOutput();
-        return out && writeAll(*out, header, headerLen, bytes, len);
-    }
-    // A symbolic link stays: the file it leads to is the one replaced.
-    const std::string target = fs.followLinks(path);
-    if (target.empty()) return false;
-    switch (fs.kind(target)) {
-    case platform::PathKind::Folder:
-        return false;
-    case platform::PathKind::Other: {
-        // A FIFO or a device is written in place, never replaced.
-        auto f = fs.openInPlace(target);
-        return f && writeAll(*f, header, headerLen, bytes, len);
-    }
-    case platform::PathKind::Missing:
-    case platform::PathKind::Regular:
-        break;
-    }
-    // A new file of our own beside the target: a file that happens to carry
-    // the temporary name is never overwritten.
-    std::string temp;
-    std::unique_ptr<platform::File> f;
-    for (int k = 0; k < WRITE_TEMP_TRIES && !f; ++k) {
-        temp = target + ".part" + (k ? std::to_string(k) : std::string());
-        f = fs.create(temp, platform::CreateMode::Exclusive);
-    }
-    if (!f) return false;
-    bool ok = writeAll(*f, header, headerLen, bytes, len) && f->sync();
-    f.reset();
-    if (ok && fs.rename(temp, target)) return true;
-    fs.remove(temp);
-    return false;
 }

@@ -146,9 +146,10 @@ TEST_F(Download, SavesThatFailLeaveNothingUnderTheChosenName) {
         {"written", [](Files&) {}, false, 0, item, nullptr},
         {"cancelled", [](Files&) {}, true, 0, "", nullptr},
         {"folder read-only", [](Files& f) { f.setReadOnly("/data/"); }, false,
-         zor::toInt(zor::JobResult::FileNotWritten), "", "Unable to write file /data/out.wav"},
+         zor::toInt(zor::JobResult::FileNotWritten), "", "Unable to write file /data/out.wav: Read-only file system"},
         {"disk full halfway, the old file kept", [](Files& f) { f.put("/data/out.wav", "old"); f.setWriteBudget(500); },
-         false, zor::toInt(zor::JobResult::FileNotWritten), "old", "Unable to write file /data/out.wav"},
+         false, zor::toInt(zor::JobResult::FileNotWritten), "old",
+         "Unable to write file /data/out.wav: No space left on device"},
         {"the temporary name is taken", [](Files& f) { f.put("/data/out.wav.part", "mine"); }, false, 0, item, nullptr},
     };
     for (const Case& c : cases) {
@@ -287,12 +288,14 @@ TEST_F(Upload, ACopyThatCannotBeWrittenIsReportedAndTakenBack) {
         const char* what;
         std::function<void(Files&)> arrange;
         std::string after;  // FileCopy.bin afterwards; "-" absent
+        const char* why;    // the reason the box gives after the path
     };
     const Case cases[] = {
-        {"folder read-only, no file", [](Files& f) { f.setReadOnly("/opt/zor/"); }, "-"},
-        {"disk full halfway, no file before", [](Files& f) { f.setWriteBudget(300); }, "-"},
+        {"folder read-only, no file", [](Files& f) { f.setReadOnly("/opt/zor/"); }, "-", "Read-only file system"},
+        {"disk full halfway, no file before", [](Files& f) { f.setWriteBudget(300); }, "-",
+         "No space left on device"},
         {"disk full halfway, a file before", [this](Files& f) { f.put(copy, "earlier"); f.setWriteBudget(300); },
-         "earlier"},
+         "earlier", "No space left on device"},
     };
     for (const Case& c : cases) {
         Files files;
@@ -302,7 +305,8 @@ TEST_F(Upload, ACopyThatCannotBeWrittenIsReportedAndTakenBack) {
         prompter.boxes.clear();
         upload("/in/k");
         platform::setFiles(&fs);
-        EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Unable to write FileCopy.bin"})) << c.what;
+        // The box names the file and says why.
+        EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Unable to write " + copy + ": " + c.why})) << c.what;
         if (c.after == "-")
             EXPECT_FALSE(files.has(copy)) << c.what;
         else
@@ -365,7 +369,9 @@ TEST_F(Upload, FileCopyGoesIntoTheWholeFolderOfTheProgram) {
         upload("/in/k");
         const std::string where = folder + "/FileCopy.bin";
         EXPECT_EQ(fs.has(where), c.written) << c.folderLength;
-        EXPECT_EQ(boxTexts(), c.written ? std::vector<std::string>{} : std::vector<std::string>{"Unable to write FileCopy.bin"})
+        EXPECT_EQ(boxTexts(), c.written ? std::vector<std::string>{}
+                                        : std::vector<std::string>{
+                                              "Unable to write FileCopy.bin: the name of the program's folder is too long"})
             << c.folderLength;
         const std::string cut = fs.exePath.substr(0, 259);
         const std::string parentCopy = cut.substr(0, cut.rfind('/')) + "/FileCopy.bin";

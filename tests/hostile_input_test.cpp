@@ -143,7 +143,7 @@ TEST_F(FullDisk, AnAppendThatDoesNotFitIsTakenBack) {
     saveSoundFile();
     EXPECT_EQ(fs.get(copy), std::string(1000, 'b'));
     ASSERT_EQ(prompter.boxesSeen().size(), 1u);
-    EXPECT_EQ(prompter.boxesSeen()[0].text, "Unable to write FileCopy.bin");
+    EXPECT_EQ(prompter.boxesSeen()[0].text, "Unable to write " + copy + ": No space left on device");
 
     testFlags().setLogFolder(testSettings().dataFolder());
     const char entry[] = "a debug entry of some length";

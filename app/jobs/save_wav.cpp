@@ -8,8 +8,9 @@
 int32_t saveWav(const std::string& path, uint32_t len, const uint8_t* bytes) {
     uint8_t header[WAV_HEADER_SIZE];
     buildWavHeader(header, len);
-    if (!writeFileWhole(path, header, WAV_HEADER_SIZE, len ? bytes : nullptr, len)) {
-        platform::errorBox("Unable to write file " + path);
+    std::string why;
+    if (!writeFileWhole(path, header, WAV_HEADER_SIZE, len ? bytes : nullptr, len, &why)) {
+        platform::errorBox("Unable to write file " + why);
         return zor::toInt(zor::JobResult::FileNotWritten);
     }
     postDebugLineF("Downloaded item stored to file: %s", path.c_str());

@@ -1,17 +1,30 @@
 #include "platform/files.h"
+#include "platform/posix/exit_cleanup.h"
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
 
 constexpr int MAX_LINK_HOPS = 40;  // as the system allows in a path
+
+// The errno of this thread's last failed call, for lastError().
+thread_local int lastErrno = 0;
+
+// Notes errno when ok is false; returns ok.
+bool noted(bool ok) {
+    if (!ok) lastErrno = errno;
+    return ok;
+}
 
 class PosixFile : public File {
 public:
@@ -21,6 +34,7 @@ public:
         for (;;) {
             ssize_t n = ::read(fd_, buf, count);
             if (n < 0 && errno == EINTR) continue;
+            noted(n >= 0);
             return static_cast<long>(n);
         }
     }
@@ -30,7 +44,10 @@ public:
         while (done < count) {
             ssize_t n = ::write(fd_, p + done, count - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return -1;
+            if (n <= 0) {
+                lastErrno = n == 0 ? ENOSPC : errno;
+                return -1;
+            }
             done += static_cast<size_t>(n);
         }
         return static_cast<long>(done);
@@ -39,14 +56,17 @@ public:
         struct stat st;
         return ::fstat(fd_, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
     }
-    bool sync() override { return ::fsync(fd_) == 0; }
+    bool sync() override {
+        // A FIFO, a terminal or a device that keeps no data cannot be synced: nothing to do.
+        return ::fsync(fd_) == 0 || errno == EINVAL || errno == EROFS || noted(false);
+    }
 
 private:
     int fd_;
 };
 
 std::unique_ptr<File> wrap(int fd) {
-    if (fd < 0) return nullptr;
+    if (!noted(fd >= 0)) return nullptr;
     return std::make_unique<PosixFile>(fd);
 }
 
@@ -59,8 +79,11 @@ public:
     std::unique_ptr<File> create(const std::string& path, CreateMode mode) override {
         int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
         if (mode == CreateMode::TruncateNoFollow) flags |= O_NOFOLLOW;
-        if (mode == CreateMode::Exclusive) flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-        return wrap(::open(path.c_str(), flags, 0644));
+        if (mode == CreateMode::Exclusive || mode == CreateMode::Temporary)
+            flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+        auto f = wrap(::open(path.c_str(), flags, 0644));
+        if (f && mode == CreateMode::Temporary) posix::rememberTemporary(path.c_str());
+        return f;
     }
     std::unique_ptr<File> openAppend(const std::string& path) override {
         return wrap(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
@@ -68,9 +91,10 @@ public:
     std::unique_ptr<File> openRead(const std::string& path) override {
         // Without O_NONBLOCK the open of a FIFO waits for a writer for ever.
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) return nullptr;
+        if (!noted(fd >= 0)) return nullptr;
         struct stat st;
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            lastErrno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             ::close(fd);
             return nullptr;
         }
@@ -103,7 +127,7 @@ public:
     }
     std::unique_ptr<File> openInPlace(const std::string& path) override {
         int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) return nullptr;
+        if (!noted(fd >= 0)) return nullptr;
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         return wrap(fd);
     }
@@ -113,12 +137,17 @@ public:
         return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
     }
     bool rename(const std::string& from, const std::string& to) override {
-        return ::rename(from.c_str(), to.c_str()) == 0;
+        if (!noted(::rename(from.c_str(), to.c_str()) == 0)) return false;
+        posix::forgetTemporary(from.c_str());
+        return true;
     }
     bool truncate(const std::string& path, int64_t size) override {
-        return size >= 0 && ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+        return size >= 0 && noted(::truncate(path.c_str(), static_cast<off_t>(size)) == 0);
     }
-    bool remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+    bool remove(const std::string& path) override {
+        posix::forgetTemporary(path.c_str());
+        return noted(::unlink(path.c_str()) == 0);
+    }
     std::string executablePath() override {
         char buf[PATH_MAX + 1];
         ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
@@ -126,12 +155,41 @@ public:
         return std::string(buf, static_cast<size_t>(n));
     }
     bool folderWritable(const std::string& path) override {
-        return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+        return noted(::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0);
+    }
+    bool fileWritable(const std::string& path) override {
+        return noted(::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0);
+    }
+    int permissions(const std::string& path) override {
+        struct stat st;
+        if (!noted(::stat(path.c_str(), &st) == 0)) return -1;
+        return static_cast<int>(st.st_mode & 07777);
+    }
+    bool setPermissions(const std::string& path, int bits) override {
+        return noted(::chmod(path.c_str(), static_cast<mode_t>(bits & 07777)) == 0);
+    }
+    bool sameFile(const std::string& a, const std::string& b) override {
+        struct stat sa, sb;
+        return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+               sa.st_ino == sb.st_ino;
+    }
+    std::string lastError() override { return std::strerror(lastErrno); }
+    std::string homeFolder() override {
+        std::string home = environment("HOME");
+        if (!home.empty() && home[0] == '/') return home;
+        // No HOME (a service, `env -i`): the user database knows the folder.
+        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+        struct passwd pw, *found = nullptr;
+        if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !pw.pw_dir)
+            return {};
+        home = pw.pw_dir;
+        return !home.empty() && home[0] == '/' ? home : std::string();
     }
     bool makeFolders(const std::string& path) override {
         for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
             std::string part = at == std::string::npos ? path : path.substr(0, at);
-            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return noted(false);
             if (at == std::string::npos) break;
         }
         struct stat st;

@@ -1,4 +1,5 @@
 #include "platform/interrupts.h"
+#include "platform/posix/exit_cleanup.h"
 
 #include <atomic>
 #include <csignal>
@@ -14,7 +15,18 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void onInterrupt(int sig) {
     int none = 0;
-    if (!firstSignal.compare_exchange_strong(none, sig)) _exit(128 + sig);  // the second one
+    if (firstSignal.compare_exchange_strong(none, sig)) return;
+    // The second one: the part files go, the process ends.
+    posix::removeTemporaries();
+    _exit(128 + sig);
+}
+
+// A write into a pipe whose reader has gone: the part files go, and the
+// process ends by the signal, as a program in a pipeline does (`| head`).
+// The handler runs once (SA_RESETHAND), so the raise ends the process.
+extern "C" void onBrokenPipe(int sig) {
+    posix::removeTemporaries();
+    raise(sig);
 }
 
 class PosixInterrupts : public Interrupts {
@@ -26,6 +38,11 @@ public:
         sa.sa_flags = SA_RESTART;
         sigaction(SIGINT, &sa, nullptr);
         sigaction(SIGTERM, &sa, nullptr);
+        struct sigaction pipe {};
+        pipe.sa_handler = onBrokenPipe;
+        sigemptyset(&pipe.sa_mask);
+        pipe.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(SIGPIPE, &pipe, nullptr);
     }
     InterruptKind received() const override {
         switch (firstSignal.load()) {
@@ -37,7 +54,10 @@ public:
             return InterruptKind::Interrupt;
         }
     }
-    [[noreturn]] void exitNow(int code) override { _exit(code); }
+    [[noreturn]] void exitNow(int code) override {
+        posix::removeTemporaries();
+        _exit(code);
+    }
 };
 
 }  // namespace

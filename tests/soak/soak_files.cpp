@@ -158,7 +158,7 @@ public:
             if (!shouldFit) t_.problem(stage + ": FileCopy.bin was appended where it should not fit");
         } else if (after == before && (existed || !p_.has(copy) || after.empty())) {
             t_.outcome(stage + " FileCopy.bin unchanged", 0);
-            if (shown.find("Unable to write FileCopy.bin") == std::string::npos)
+            if (shown.find("Unable to write " + copy) == std::string::npos)
                 t_.problem(stage + ": FileCopy.bin not written and the user not told");
             if (shouldFit) t_.problem(stage + ": FileCopy.bin not written with room on the disk");
         } else {
