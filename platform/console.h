@@ -9,5 +9,8 @@ enum class Stream { Output, Error };
 bool isTerminal(Stream s);
 // The terminal's width in columns; 80 when it cannot be known.
 int terminalColumns(Stream s);
+// False for a terminal that knows no control sequences (TERM is "dumb" or
+// empty): only carriage returns and blanks may redraw a line there.
+bool terminalKnowsEscapes();
 
 }  // namespace platform

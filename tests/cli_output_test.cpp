@@ -74,6 +74,34 @@ TEST(ProgressLineOutput, OnATerminalRedrawsInPlaceAtMostTenTimesASecond) {
     EXPECT_EQ(line.elapsedMs(), 505u);
 }
 
+TEST(ProgressLineOutput, NarrowAndDumbTerminals) {
+    // A terminal of one column (width 0 once the last column is kept free)
+    // still cuts the bar: one character.
+    Screen narrow;
+    ProgressLine one(true, narrow.writer(), 0);
+    one.start("Convert", 1000, "B", 0);
+    one.count(500, 200);
+    ASSERT_EQ(narrow.writes.size(), 2u);
+    for (const auto& w : narrow.writes) EXPECT_EQ(w, "\rC\x1b[K");
+
+    // A terminal that knows no escapes: a shorter drawing is padded with
+    // blanks over the longer one, and clearing blanks it out.
+    Screen dumb;
+    ProgressLine line(true, dumb.writer(), 79, false);
+    line.start("Convert", 1000, "B", 0);
+    line.count(500, 200);
+    line.label("Done", 400);
+    line.finish("wrote out.csv");
+    EXPECT_EQ(dumb.all().find('\x1b'), std::string::npos) << dumb.all();
+    ASSERT_EQ(dumb.writes.size(), 5u);
+    const size_t longest = dumb.writes[1].size() - 1;  // "Convert  [###...]  50 %  2.5 kB/s"
+    EXPECT_EQ(dumb.writes[2].rfind("\rDone", 0), 0u);
+    EXPECT_EQ(dumb.writes[2].size(), longest + 1);
+    EXPECT_EQ(dumb.writes[2].back(), ' ');
+    EXPECT_EQ(dumb.writes[3], "\r" + std::string(longest, ' ') + "\r");
+    EXPECT_EQ(dumb.writes[4], "wrote out.csv\n");
+}
+
 TEST(ProgressLineOutput, ElsewhereOnlyTheSummaryAndLinesAbove) {
     Screen screen;
     ProgressLine line(false, screen.writer());

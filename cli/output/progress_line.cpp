@@ -1,5 +1,6 @@
 #include "cli/output/progress_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -72,8 +73,8 @@ std::string formatProgressLine(const ProgressState& s, int width) {
     return line;
 }
 
-ProgressLine::ProgressLine(bool terminal, Write out, int width)
-    : terminal_(terminal), out_(std::move(out)), width_(width) {}
+ProgressLine::ProgressLine(bool terminal, Write out, int width, bool escapes)
+    : terminal_(terminal), out_(std::move(out)), width_(width < 1 ? 1 : width), escapes_(escapes) {}
 
 void ProgressLine::start(const std::string& job, uint64_t total, const std::string& unit, uint32_t nowMs) {
     state_ = ProgressState{};
@@ -107,6 +108,13 @@ void ProgressLine::progress(const std::string& text, uint32_t nowMs) {
     draw(nowMs, state_.percent == 100);
 }
 
+void ProgressLine::count(uint64_t done, uint32_t nowMs) {
+    if (!active_) return;
+    state_.done = done;
+    if (state_.total) state_.percent = static_cast<int>(std::min<uint64_t>(done, state_.total) * 100 / state_.total);
+    draw(nowMs, false);
+}
+
 void ProgressLine::draw(uint32_t nowMs, bool force) {
     state_.elapsedMs = nowMs - startMs_;
     if (!terminal_) return;
@@ -117,13 +125,22 @@ void ProgressLine::draw(uint32_t nowMs, bool force) {
 
 void ProgressLine::paint() {
     // Carriage return, the line, then erase what a longer earlier line left.
-    out_("\r" + formatProgressLine(state_, width_) + "\x1b[K");
+    std::string line = formatProgressLine(state_, width_);
+    if (escapes_) {
+        out_("\r" + line + "\x1b[K");
+    } else {
+        const size_t length = line.size();
+        if (line.size() < drawnLength_) line.append(drawnLength_ - line.size(), ' ');
+        out_("\r" + line);
+        drawnLength_ = length > drawnLength_ ? length : drawnLength_;
+    }
     shown_ = true;
 }
 
 void ProgressLine::clear() {
-    if (shown_) out_("\r\x1b[K");
+    if (shown_) out_(escapes_ ? std::string("\r\x1b[K") : "\r" + std::string(drawnLength_, ' ') + "\r");
     shown_ = false;
+    drawnLength_ = 0;
 }
 
 void ProgressLine::printAbove(const std::string& line) {

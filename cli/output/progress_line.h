@@ -29,7 +29,10 @@ class ProgressLine {
 public:
     using Write = std::function<void(const std::string&)>;
     // terminal: redraw in place; otherwise only summaries and lines above it.
-    ProgressLine(bool terminal, Write out, int width = 79);
+    // width: the columns the bar may take (at least 1, however narrow the
+    // terminal). escapes: the terminal knows "erase to the end of the line"
+    // (ESC [ K); a dumb one gets blanks over the earlier drawing instead.
+    ProgressLine(bool terminal, Write out, int width = 79, bool escapes = true);
 
     // A new job: its name, what a percent counts (total units; 0 unknown).
     void start(const std::string& job, uint64_t total, const std::string& unit, uint32_t nowMs);
@@ -39,6 +42,9 @@ public:
     // The job's progress text: "37 %" sets the percent, a bare number the
     // count (frames, lines); anything else ("Wait", "...") keeps the figures.
     void progress(const std::string& text, uint32_t nowMs);
+    // The units done so far (bytes of a file read); sets the percent when the
+    // total is known.
+    void count(uint64_t done, uint32_t nowMs);
     // Another line (an error, a debug line) printed without tearing the bar.
     void printAbove(const std::string& line);
     // Clears the bar and prints the summary (nothing when it is empty).
@@ -56,6 +62,8 @@ private:
     bool terminal_;
     Write out_;
     int width_;
+    bool escapes_;
+    size_t drawnLength_ = 0;  // what the last drawing covered
     ProgressState state_;
     uint32_t startMs_ = 0;
     uint32_t lastDrawMs_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -15,6 +17,11 @@ int terminalColumns(Stream s) {
     struct winsize ws {};
     if (::ioctl(fdOf(s), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
     return 80;
+}
+
+bool terminalKnowsEscapes() {
+    const char* term = ::getenv("TERM");
+    return term && *term && std::strcmp(term, "dumb") != 0;
 }
 
 }  // namespace platform
