@@ -156,7 +156,7 @@ std::string Settings::foldersInUse() const {
     buildSettingsPath();
     std::lock_guard<std::mutex> lk(mu_);
     return "Settings: " + (iniPath_.empty() ? std::string("none (the folder's name is too long)") : iniPath_) +
-           "; logs and FileCopy.bin: " + dataDir_;
+           "; logs and FileCopy.bin: " + (dataDir_.empty() ? std::string("none (no home folder)") : dataDir_);
 }
 
 int32_t Settings::readUdpPort(int32_t lastSeen) const {

@@ -31,6 +31,36 @@ std::map<std::string, CliCommand>& commands() {
 // A job asked to stop by SIGTERM gets this long before the program ends anyway.
 constexpr uint32_t TERMINATE_GRACE_MS = 1000;
 
+constexpr size_t HELP_COLUMNS = 80;
+constexpr size_t HELP_NAME_COLUMNS = 30;  // "  " + the name column
+
+// "  name  text", the text wrapped at word boundaries so that no line passes
+// HELP_COLUMNS, continued under itself; a name too wide for its column puts
+// the text on the lines below.
+void printHelpEntry(FILE* out, const std::string& name, const std::string& text) {
+    std::string line = "  " + name;
+    if (line.size() + 1 > HELP_NAME_COLUMNS) {
+        fprintf(out, "%s\n", line.c_str());
+        line.clear();
+    }
+    line.resize(HELP_NAME_COLUMNS, ' ');
+    size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        size_t room = HELP_COLUMNS - HELP_NAME_COLUMNS;
+        size_t end = text.size();
+        if (end - at > room) {
+            end = text.rfind(' ', at + room);
+            if (end == std::string::npos || end <= at) end = at + room;
+        }
+        if (!first) line = std::string(HELP_NAME_COLUMNS, ' ');
+        fprintf(out, "%s%s\n", line.c_str(), text.substr(at, end - at).c_str());
+        first = false;
+        at = end;
+        while (at < text.size() && text[at] == ' ') ++at;
+    }
+}
+
 void usage(FILE* out) {
     fprintf(out,
             "usage: zor-read-cli [options] COMMAND [args]\n"
@@ -40,23 +70,42 @@ void usage(FILE* out) {
             "line (on a terminal), a summary and errors to standard error.\n"
             "\n"
             "commands:\n");
-    for (const auto& [name, cmd] : commands()) fprintf(out, "  %-28s %s\n", cmd.usage, cmd.help);
-    fprintf(out,
-            "\n"
-            "options:\n"
-            "  --no-udp            untick \"UDP enable\" (send nothing to the viewer)\n"
-            "  --save-debug        tick \"save debug file\" (DBG.LOG)\n"
-            "  --save-udp          tick \"save UDP file\" (UDP.LOG)\n"
-            "  --old-parameters    tick \"Old parameters\" (values as index and text)\n"
-            "  --retry N           answer Retry N times to an error box, then Cancel\n"
-            "  --yes               answer Yes to questions (default No)\n"
-            "  --port PATH         the adapter's serial device (overrides [Adapter] Port)\n"
-            "  -v, --verbose       also print the status, progress and debug lines\n"
-            "  --quiet             print errors only\n"
-            "  --json              list and info: one JSON document on standard output\n"
-            "  --help              this text\n"
-            "\n");
-    fprintf(out, "%s\n", zor::appContext().settings.foldersInUse().c_str());
+    for (const auto& [name, cmd] : commands()) printHelpEntry(out, cmd.usage, cmd.help);
+    fprintf(out, "\noptions:\n");
+    const std::pair<const char*, const char*> options[] = {
+        {"--no-udp", "untick \"UDP enable\" (send nothing to the viewer)"},
+        {"--save-debug", "tick \"save debug file\" (DBG.LOG)"},
+        {"--save-udp", "tick \"save UDP file\" (UDP.LOG)"},
+        {"--old-parameters", "tick \"Old parameters\" (values as index and text)"},
+        {"--retry N", "answer Retry N times to an error box, then Cancel"},
+        {"--yes", "answer Yes to questions (default No)"},
+        {"--port PATH", "the adapter's serial device (overrides [Adapter] Port)"},
+        {"-v, --verbose", "also print the status, progress and debug lines"},
+        {"--quiet", "print errors only"},
+        {"--json", "list and info: one JSON document on standard output"},
+        {"-V, --version", "print the version and licence"},
+        {"--help", "this text"},
+    };
+    for (const auto& [name, text] : options) printHelpEntry(out, name, text);
+    fprintf(out, "\n");
+    // The folders as they would be chosen; nothing is made for --help.
+    zor::Settings settings;
+    std::string folders = settings.foldersInUse();
+    std::string line;
+    for (size_t at = 0; at < folders.size();) {
+        size_t end = folders.size();
+        if (end - at > HELP_COLUMNS) {
+            end = folders.rfind(' ', at + HELP_COLUMNS);
+            if (end == std::string::npos || end <= at) end = at + HELP_COLUMNS;
+        }
+        fprintf(out, "%s\n", folders.substr(at, end - at).c_str());
+        at = end;
+        while (at < folders.size() && folders[at] == ' ') ++at;
+    }
+}
+
+void version() {
+    printf("zor-read-cli (ZOR_Read) %s\nLicense GPL-3.0-or-later\n", ZOR_VERSION);
 }
 
 const char* iconName(platform::Icon i) {
@@ -196,6 +245,9 @@ int main(int argc, char** argv) {
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
+        } else if (a == "--version" || a == "-V") {
+            version();
+            return 0;
         } else if (a == "--no-udp") {
             ctx.opts.noUdp = true;
         } else if (a == "--save-debug") {
@@ -252,7 +304,7 @@ int main(int argc, char** argv) {
             fputs(text.c_str(), stderr);
             fflush(stderr);
         },
-        platform::terminalColumns(platform::Stream::Error) - 1);
+        platform::terminalColumns(platform::Stream::Error) - 1, platform::terminalKnowsEscapes());
     ConsolePrompter prompter(ctx.opts, progress);
     std::string lastProgress;
     const bool verbose = ctx.opts.verbose;

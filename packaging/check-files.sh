@@ -25,7 +25,7 @@ complete_words() {
   bash -c '
     _init_completion() { words=("${COMP_WORDS[@]}"); cword=$COMP_CWORD; cur=${words[cword]}; prev=${words[cword-1]}; }
     _filedir() { :; }
-    zor-read-cli() { printf "commands:\n  list CATEGORY  x\n  update  y\n\n"; }
+    zor-read-cli() { printf "commands:\n  list CATEGORY  x\n                 x continued\n  update  y\n\n"; }
     source "$1"
     COMP_WORDS=($2); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
     [[ "$2" == *" " ]] && { COMP_WORDS+=(""); COMP_CWORD=$(( COMP_CWORD + 1 )); }
@@ -35,4 +35,8 @@ complete_words() {
 check "completion of commands" test "$(complete_words 'zor-read-cli ')" = "list update"
 check "completion of categories" test "$(complete_words 'zor-read-cli --quiet list ')" = "mx profile sound config telemetry"
 check "completion of options" test "$(complete_words 'zor-read-cli --p')" = "--port"
+# Ports: only those that are there (none offered when no adapter is plugged in).
+check "completion of ports" test "$(complete_words 'zor-read-cli --port ')" = "$(shopt -s nullglob; p=(/dev/ttyUSB* /dev/serial/by-id/*); echo "${p[*]}")"
+# An option and its long form read "-v, --verbose", not "-v ,  --verbose".
+check "options in the manual page" bash -c "text=\$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l -Tutf8 '$out/zor-read-cli.1.gz' 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g; s/.\x08//g'); grep -q -- '-v, --verbose' <<<\"\$text\" && ! grep -q -- ' ,  ' <<<\"\$text\""
 exit $fail

@@ -12,8 +12,8 @@ bool belowUsr(const std::string& folder) { return folder == "/usr" || folder.rfi
 std::string baseFolder(FileSystem& fs, const char* variable, const char* underHome) {
     std::string v = fs.environment(variable);
     if (!v.empty() && v[0] == '/') return v;
-    std::string home = fs.environment("HOME");
-    if (home.empty() || home[0] != '/') return {};
+    std::string home = fs.homeFolder();
+    if (home.empty()) return {};
     return home + "/" + underHome;
 }
 
@@ -25,10 +25,11 @@ DataFolders chooseDataFolders(const std::string& exeFolder, const std::string& a
     if (exeFolder.empty() || (!belowUsr(exeFolder) && fs.folderWritable(exeFolder))) return beside;
     std::string config = baseFolder(fs, "XDG_CONFIG_HOME", ".config");
     std::string state = baseFolder(fs, "XDG_STATE_HOME", ".local/state");
-    if (config.empty() || state.empty()) return beside;
-    DataFolders user{config + "/" + appName, state + "/" + appName, false};
-    fs.makeFolders(user.state);
-    return user;
+    // No home at all: the settings are still read beside the executable, but
+    // nothing is written there (it may be /usr/bin): no state folder.
+    if (config.empty() || state.empty()) return DataFolders{exeFolder, std::string(), true};
+    // The state folder is made when a file is first written into it.
+    return DataFolders{config + "/" + appName, state + "/" + appName, false};
 }
 
 }  // namespace platform

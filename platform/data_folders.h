@@ -16,13 +16,15 @@ namespace platform {
 
 struct DataFolders {
     std::string settings;  // the folder of the settings file
-    std::string state;     // the folder of the logs and copies the program writes
+    std::string state;     // the folder of the logs and copies the program writes ("": none)
     bool besideExecutable = true;
 };
 
-// The decision, asked of files() (writability, environment). The state
-// folder is made when it is a user folder that does not exist yet. With no
-// home to be found, both stay the executable's folder.
+// The decision, asked of files() (writability, environment, the home
+// folder). Nothing is made here: the state folder is made when a file is
+// first written into it. With no home to be found (no HOME, and none in the
+// user database), the settings are read beside the executable and the state
+// folder is "": nothing is written.
 DataFolders chooseDataFolders(const std::string& exeFolder, const std::string& appName);
 
 }  // namespace platform

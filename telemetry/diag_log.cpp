@@ -8,8 +8,9 @@
 namespace zor {
 
 void RuntimeFlags::setLogFolder(const std::string& folder) {
-    debugLogPath = folder + platform::PATH_SEPARATOR + "DBG.LOG";
-    udpLogPath = folder + platform::PATH_SEPARATOR + "UDP.LOG";
+    // No folder: the logs are not written (an empty path is never opened).
+    debugLogPath = folder.empty() ? std::string() : folder + platform::PATH_SEPARATOR + "DBG.LOG";
+    udpLogPath = folder.empty() ? std::string() : folder + platform::PATH_SEPARATOR + "UDP.LOG";
 }
 
 }  // namespace zor
@@ -18,7 +19,15 @@ int32_t appendToFile(const std::string& path, const void* bytes, size_t count) {
     if (path.empty()) return -1;
     platform::FileSystem& fs = platform::files();
     auto f = fs.openAppend(path);
-    if (!f) return -1;
+    if (!f) {
+        // The folder is made when the first entry is written into it, not before.
+        const size_t slash = path.rfind(platform::PATH_SEPARATOR);
+        if (slash == std::string::npos || slash == 0 || fs.exists(path.substr(0, slash)) ||
+            !fs.makeFolders(path.substr(0, slash)))
+            return -1;
+        f = fs.openAppend(path);
+        if (!f) return -1;
+    }
     if (count == 0) return 0;
     // An entry goes in whole or not at all: a write that fails part-way (a
     // full disk) is cut off again, so no half entry is left for the next
