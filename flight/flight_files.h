@@ -44,6 +44,8 @@ struct FlightFilesReport {
     FlightFilesResult result = FlightFilesResult::Written;
     std::string failedPath;
     uint64_t dataMessages = 0, samples = 0, points = 0;
+    // Values of parameters past ParameterTable::MAX_PARAMETERS: in no file.
+    uint64_t valuesPastLimit = 0;
 };
 
 class FlightFiles : public TelemetrySink {
