@@ -250,7 +250,8 @@ Parameter& ParameterTable::entry(const ParameterKey& k, bool* isNew) {
 
 bool ParameterTable::describe(const ParameterInfo& p) {
     if (p.index == 0) {
-        if (deviceNames_.size() < MAX_PARAMETERS || knowsDevice(p.id1, p.id2)) deviceNames_[{p.id1, p.id2}] = toUtf8(p.label);
+        if (deviceNames_.size() < MAX_PARAMETERS || knowsDevice(p.id1, p.id2))
+            deviceNames_[{p.id1, p.id2}] = toUtf8(p.label);
         return false;
     }
     if (full({p.id1, p.id2, p.index})) return false;

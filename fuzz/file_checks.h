@@ -233,7 +233,8 @@ inline bool wellFormedCsv(std::string_view csv, std::string* why = nullptr, size
     size_t width = 0, rows = 0, cells = 1;
     bool cellStart = true;
     for (size_t i = 0; i < csv.size();) {
-        if (csv[i] == '"' && !cellStart) return fail("a quote inside a cell without quotes in row " + std::to_string(rows));
+        if (csv[i] == '"' && !cellStart)
+            return fail("a quote inside a cell without quotes in row " + std::to_string(rows));
         cellStart = false;
         if (csv[i] == '"') {
             for (++i;; ++i) {

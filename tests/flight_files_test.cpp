@@ -609,7 +609,8 @@ TEST_F(FlightFilesTest, AKmlOfALongFlightHasNoHugeTextNode) {
 TEST_F(FlightFilesTest, ParametersPastTheLimitAreCountedNotDroppedInSilence) {
     // 600 parameters of three devices, each with one value.
     std::string log;
-    for (int i = 0; i < 600; ++i) log += head(1000 + i, 42001, 1 + i / 200) + ";" + std::to_string(1 + i % 200) + ";1.5\n";
+    for (int i = 0; i < 600; ++i)
+        log += head(1000 + i, 42001, 1 + i / 200) + ";" + std::to_string(1 + i % 200) + ";1.5\n";
     FlightFileRequest r;
     r.csvPath = dir / "wide.csv";
     ConvertOutcome out = convert(log, r);
