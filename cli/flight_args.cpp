@@ -66,6 +66,9 @@ int checkFlightOutputs(const FlightFileRequest& request, const std::vector<std::
 }
 
 int reportFlightFiles(const FlightFileRequest& request, const FlightFilesReport& report, bool quiet) {
+    if (report.valuesPastLimit > 0)
+        fprintf(stderr, "more than %zu parameters: %llu values of the parameters past them are in no file\n",
+                zor::flight::ParameterTable::MAX_PARAMETERS, static_cast<unsigned long long>(report.valuesPastLimit));
     switch (report.result) {
     case FlightFilesResult::Written:
         break;

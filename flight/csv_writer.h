@@ -52,6 +52,8 @@ public:
     bool widened() const { return epochs_.size() > 1 || labelsChanged_; }
     uint64_t rows() const { return rows_; }
     size_t columns() const { return columns_.size(); }
+    // Values left out: their parameters came past ParameterTable::MAX_PARAMETERS.
+    uint64_t valuesPastLimit() const { return table_.valuesPastLimit(); }
     const std::string& path() const { return path_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "flight/flight_files.h"
 
+#include <algorithm>
+
 namespace zor::flight {
 
 FlightFiles::FlightFiles(FlightFileRequest request) : req_(std::move(request)) {
@@ -54,6 +56,8 @@ void FlightFiles::data(const DataMessage& m) {
 const FlightFilesReport& FlightFiles::finish() {
     if (finished_ || report_.result == FlightFilesResult::NotCreated) return report_;
     finished_ = true;
+    if (csv_) report_.valuesPastLimit = csv_->valuesPastLimit();
+    if (track_) report_.valuesPastLimit = std::max(report_.valuesPastLimit, track_->valuesPastLimit());
     if (csv_ && !csv_->finish()) {
         report_.result = FlightFilesResult::NotWritten;
         report_.failedPath = req_.csvPath;

@@ -48,6 +48,8 @@ struct FlightFilesReport {
     std::string failedPath;
     std::string why;  // "<path>: <reason>" when NotCreated or NotWritten
     uint64_t dataMessages = 0, samples = 0, points = 0;
+    // Values of parameters past ParameterTable::MAX_PARAMETERS: in no file.
+    uint64_t valuesPastLimit = 0;
 };
 
 class FlightFiles : public TelemetrySink {

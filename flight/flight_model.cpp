@@ -70,7 +70,8 @@ void FlightModel::parameter(const ParameterInfo& info) {
     table_.describe(info);
     collector_.parameter(info);
     if (info.index == 0) {
-        devices_[deviceIndex(info.id1, info.id2)].name = table_.deviceName(info.id1, info.id2);
+        if (table_.knowsDevice(info.id1, info.id2))  // not past the table's limit
+            devices_[deviceIndex(info.id1, info.id2)].name = table_.deviceName(info.id1, info.id2);
         return;
     }
     const Parameter* p = table_.find({info.id1, info.id2, info.index});
@@ -87,7 +88,7 @@ void FlightModel::data(const DataMessage& m) {
         started_ = true;
         segStartTs_ = m.timestampMs;
         segments_.push_back({0, 0, m.timestampMs});
-    } else if (m.timestampMs + JUMP_BACK_MS < lastTs_) {
+    } else if (uint64_t{m.timestampMs} + JUMP_BACK_MS < lastTs_) {  // in 64 bits: near 2^32 it would wrap
         segOffset_ = lastT_;
         segStartTs_ = m.timestampMs;
         segments_.push_back({lastT_, lastT_, m.timestampMs});
@@ -117,6 +118,9 @@ void FlightModel::addSample(size_t p, int64_t t, const FlightValue& fv) {
     if (s.count == 0 || v < s.min) s.min = v, s.minValue = fv;
     if (s.count == 0 || v > s.max) s.max = v, s.maxValue = fv;
     s.lastValue = fv;
+    const size_t segment = segments_.size() - 1;
+    if (s.count > 0 && segment != s.segment) s.segmentFirsts.push_back(s.count);
+    s.segment = segment;
     ++s.count;
     s.recent.push_back({t, v});
     if (s.recent.size() > opt_.recentSamples) {
@@ -125,11 +129,15 @@ void FlightModel::addSample(size_t p, int64_t t, const FlightValue& fv) {
     }
 }
 
-// A sample leaves the full-resolution window for the min/max history.
+// A sample (the oldest in recent) leaves the full-resolution window for the
+// min/max history. A bucket takes samples of one segment only.
 void FlightModel::retire(Series& s, const Sample& o) {
-    if (!s.history.empty()) {
+    const uint64_t number = s.count - s.recent.size();
+    const bool startsSegment = !s.segmentFirsts.empty() && s.segmentFirsts.front() == number;
+    if (startsSegment) s.segmentFirsts.pop_front();
+    if (!s.history.empty() && !startsSegment) {
         Bucket& b = s.history.back();
-        if (o.t < b.t0 + s.bucketSpan && !segmentStartsIn(b.t1 + 1, o.t + 1)) {
+        if (o.t < b.t0 + s.bucketSpan) {
             b.t1 = o.t;
             b.min = std::min(b.min, o.v);
             b.max = std::max(b.max, o.v);
@@ -137,38 +145,40 @@ void FlightModel::retire(Series& s, const Sample& o) {
             return;
         }
     }
-    s.history.push_back({o.t, o.t, o.v, o.v, o.v});
+    s.history.push_back({o.t, o.t, o.v, o.v, o.v, startsSegment});
     if (s.history.size() <= opt_.historyBuckets) return;
-    // Full: neighbours merge, and later buckets span twice as long.
-    size_t n = 0;
-    for (size_t i = 0; i < s.history.size(); i += 2) {
-        Bucket b = s.history[i];
-        if (i + 1 < s.history.size()) {
-            const Bucket& c = s.history[i + 1];
-            b.t1 = c.t1;
-            b.min = std::min(b.min, c.min);
-            b.max = std::max(b.max, c.max);
-            b.last = c.last;
+    // Full: neighbours merge, and later buckets span twice as long. Not
+    // across a segment's start, unless so many segments start in the
+    // history that it would stay nearly full.
+    auto mergePass = [&](bool keepSegmentStarts) {
+        size_t n = 0;
+        for (size_t i = 0; i < s.history.size();) {
+            Bucket b = s.history[i++];
+            if (i < s.history.size() && !(keepSegmentStarts && s.history[i].startsSegment)) {
+                const Bucket& c = s.history[i++];
+                b.t1 = c.t1;
+                b.min = std::min(b.min, c.min);
+                b.max = std::max(b.max, c.max);
+                b.last = c.last;
+            }
+            s.history[n++] = b;
         }
-        s.history[n++] = b;
-    }
-    s.history.resize(n);
+        s.history.resize(n);
+    };
+    mergePass(true);
+    if (s.history.size() > opt_.historyBuckets * 3 / 4) mergePass(false);
     s.bucketSpan *= 2;
-}
-
-bool FlightModel::segmentStartsIn(int64_t a, int64_t b) const {
-    for (size_t k = 1; k < segments_.size(); ++k)
-        if (segments_[k].startMs >= a && segments_[k].startMs < b) return true;
-    return false;
 }
 
 std::vector<Column> FlightModel::decimate(size_t p, int64_t t0, int64_t t1, int columns) const {
     if (p >= series_.size() || columns <= 0 || t1 <= t0) return {};
     std::vector<Column> cols(static_cast<size_t>(columns));
     const Series& s = series_[p];
-    const double scale = static_cast<double>(columns) / static_cast<double>(t1 - t0);
+    // In double: a window as wide as int64_t allows must not overflow.
+    const double scale = static_cast<double>(columns) / (static_cast<double>(t1) - static_cast<double>(t0));
     auto colOf = [&](int64_t t) {
-        return std::min<size_t>(static_cast<size_t>(columns - 1), static_cast<size_t>(static_cast<double>(t - t0) * scale));
+        const double x = (static_cast<double>(t) - static_cast<double>(t0)) * scale;
+        return x >= columns - 1 ? static_cast<size_t>(columns - 1) : x > 0 ? static_cast<size_t>(x) : size_t{0};
     };
     auto add = [&](size_t c, double lo, double hi, double last) {
         Column& col = cols[c];
@@ -191,19 +201,29 @@ std::vector<Column> FlightModel::decimate(size_t p, int64_t t0, int64_t t1, int 
     return cols;
 }
 
+// The kind is the parameter's latest; a value of another kind (a device
+// that sent a number and later a time under one index) falls back to a
+// number, so no value is taken for a date or time it cannot be.
 std::string FlightModel::textOf(size_t p, double v) const {
-    char buf[48];
+    char buf[64];
     switch (params_[p].kind) {
     case ValueKind::Latitude:
-    case ValueKind::Longitude: snprintf(buf, sizeof buf, "%.7f", v); break;
-    case ValueKind::Date: return isoUtc(static_cast<int64_t>(v) * 86400000).substr(0, 10);
-    case ValueKind::Time: {
-        const int sec = static_cast<int>(v);
-        snprintf(buf, sizeof buf, "%02d:%02d:%02d", sec / 3600, sec / 60 % 60, sec % 60);
+    case ValueKind::Longitude: snprintf(buf, sizeof buf, "%.7f", v); return buf;
+    case ValueKind::Date:
+        // The days of the years 2000 to 2099, the only ones a date value names.
+        if (v >= static_cast<double>(daysFromCivil(2000, 1, 1)) && v < static_cast<double>(daysFromCivil(2100, 1, 1)))
+            return isoUtc(static_cast<int64_t>(v) * 86400000).substr(0, 10);
         break;
+    case ValueKind::Time:
+        if (v >= 0 && v < 86401) {
+            const int sec = static_cast<int>(v);
+            snprintf(buf, sizeof buf, "%02d:%02d:%02d", sec / 3600, sec / 60 % 60, sec % 60);
+            return buf;
+        }
+        break;
+    default: break;
     }
-    default: snprintf(buf, sizeof buf, "%.*f", series_[p].decimals, v); break;
-    }
+    snprintf(buf, sizeof buf, "%.*f", series_[p].decimals, v);
     return buf;
 }
 
@@ -341,6 +361,7 @@ Summary FlightModel::summary() const {
     s.segments = segments_.size();
     s.trackPoints = track_.size();
     s.rejectedPositions = rejected_ + candidates_.size();
+    s.valuesPastLimit = table_.valuesPastLimit();
     for (const Series& x : series_) {
         ParameterSummary p;
         p.count = x.count;

@@ -104,6 +104,7 @@ struct Summary {
     int64_t durationMs = 0;
     uint64_t dataMessages = 0, samples = 0;
     size_t segments = 0, trackPoints = 0, rejectedPositions = 0;
+    uint64_t valuesPastLimit = 0;  // values of parameters past ParameterTable::MAX_PARAMETERS, left out
     std::vector<ParameterSummary> parameters;  // by parameters() index
 };
 
@@ -154,10 +155,16 @@ private:
     struct Bucket {
         int64_t t0, t1;
         double min, max, last;
+        bool startsSegment;  // its first sample is the series' first of a segment
     };
     struct Series {
         std::deque<Sample> recent;
         std::vector<Bucket> history;
+        // The numbers (0 = the series' first) of the samples still in recent
+        // that are the series' first in a new segment: a bucket never holds
+        // samples of two segments, even where both have the same flight time.
+        std::deque<uint64_t> segmentFirsts;
+        size_t segment = 0;  // of the last sample
         int64_t bucketSpan = 1;
         int decimals = 0;
         uint64_t count = 0;
@@ -169,7 +176,6 @@ private:
     void addSample(size_t p, int64_t t, const FlightValue& v);
     void retire(Series& s, const Sample& old);
     std::string textOf(size_t p, double v) const;
-    bool segmentStartsIn(int64_t a, int64_t b) const;
     void addTrackPoint(const TrackPoint& tp, int64_t t);
     EnPoint project(const TrackPoint& tp, int64_t t) const;
     void acceptPoint(const EnPoint& q);

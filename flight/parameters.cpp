@@ -1,6 +1,7 @@
 #include "flight/parameters.h"
 
 #include "telemetry/decoder.h"
+#include "telemetry/text_bytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,21 +39,26 @@ Role roleOf(const std::string& label, const std::string& unit) {
 }
 
 // An old-form value text: optional minus, digits, optionally a point and
-// digits. The count of digits after the point, or -1 when it is not a number.
+// digits. The count of digits after the point, or -1 when it is not a number
+// that a FlightValue holds exactly: at most MAX_TEXT_DIGITS digits in all
+// (an int64_t holds every such number times 10^decimals), at most nine
+// after the point.
+constexpr size_t MAX_TEXT_DIGITS = 18;
 int numberDecimals(std::string_view t) {
     size_t i = 0;
     if (i < t.size() && t[i] == '-') ++i;
     size_t digits = 0;
     while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
-    if (digits == 0 || digits > 12) return -1;
-    if (i == t.size()) return 0;
+    if (digits == 0) return -1;
+    if (i == t.size()) return digits <= MAX_TEXT_DIGITS ? 0 : -1;
     if (t[i] != '.') return -1;
     size_t dot = ++i;
     while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    if (i != t.size() || i == dot || i - dot > 9) return -1;
+    if (i != t.size() || i == dot || i - dot > 9 || digits + (i - dot) > MAX_TEXT_DIGITS) return -1;
     return static_cast<int>(i - dot);
 }
 
+// The value of a text that numberDecimals accepted, times 10^decimals.
 int64_t parseScaled(std::string_view t) {
     bool neg = !t.empty() && t[0] == '-';
     int64_t v = 0;
@@ -130,8 +136,13 @@ double FlightValue::number() const {
 }
 
 bool FlightValue::validDateTime() const {
-    if (kind == ValueKind::Date) return b >= 1 && b <= 12 && c >= 1 && c <= 31;
-    if (kind == ValueKind::Time) return a <= 23 && b <= 59 && c <= 60;
+    if (kind == ValueKind::Date) {
+        static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (b < 1 || b > 12 || c < 1) return false;
+        const bool leap = a % 4 == 0 && (a % 100 != 0 || a % 400 == 0);
+        return c <= DAYS[b - 1] + (b == 2 && leap ? 1 : 0);
+    }
+    if (kind == ValueKind::Time) return a >= 0 && a <= 23 && b >= 0 && b <= 59 && c >= 0 && c <= 60;
     return false;
 }
 
@@ -142,8 +153,14 @@ void FlightValue::appendText(std::string& out) const {
     case ValueKind::Number: appendScaled(out, scaled, decimals); return;
     case ValueKind::Latitude:
     case ValueKind::Longitude: snprintf(buf, sizeof buf, "%.7f", degrees); break;
-    case ValueKind::Date: snprintf(buf, sizeof buf, "%04d-%02d-%02d", a, b, c); break;
-    case ValueKind::Time: snprintf(buf, sizeof buf, "%02d:%02d:%02d", a, b, c); break;
+    case ValueKind::Date:
+        if (!validDateTime()) return;
+        snprintf(buf, sizeof buf, "%04d-%02d-%02d", a, b, c);
+        break;
+    case ValueKind::Time:
+        if (!validDateTime()) return;
+        snprintf(buf, sizeof buf, "%02d:%02d:%02d", a, b, c);
+        break;
     }
     out += buf;
 }
@@ -209,12 +226,10 @@ std::string toUtf8(std::string_view s) {
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        bool valid = n > 0 && i + n <= s.size() && (n != 2 || c >= 0xC2);
-        for (size_t k = 1; valid && k < n; ++k) valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        const size_t n = utf8SequenceLength(s, i);
         if (c == 0) {
             ++i;
-        } else if (valid) {
+        } else if (n > 0) {
             out.append(s.substr(i, n));
             i += n;
         } else {  // Latin-1
@@ -235,7 +250,8 @@ Parameter& ParameterTable::entry(const ParameterKey& k, bool* isNew) {
 
 bool ParameterTable::describe(const ParameterInfo& p) {
     if (p.index == 0) {
-        deviceNames_[{p.id1, p.id2}] = toUtf8(p.label);
+        if (deviceNames_.size() < MAX_PARAMETERS || knowsDevice(p.id1, p.id2))
+            deviceNames_[{p.id1, p.id2}] = toUtf8(p.label);
         return false;
     }
     if (full({p.id1, p.id2, p.index})) return false;
@@ -257,13 +273,13 @@ ValueKind ParameterTable::decideTextKind(const Parameter& p, std::string_view te
     if (dec < 0) return ValueKind::None;
     const std::string l = lower(p.label);
     if (dec == 7) {
+        // The label, else the order; never the value, which may be a bad fix.
         int& seen = gpsSeen_[{m.id1, m.id2}];
         ValueKind k = (seen++ % 2 == 0) ? ValueKind::Latitude : ValueKind::Longitude;
         if (startsWith(l, "lat") || contains(l, "latitude") || contains(l, "breite")) k = ValueKind::Latitude;
         if (startsWith(l, "lon") || startsWith(l, "lng") || contains(l, "longitude") || contains(l, "laenge") ||
             contains(l, "l\xC3\xA4nge"))
             k = ValueKind::Longitude;
-        if (std::fabs(std::strtod(std::string(text).c_str(), nullptr)) > 90) k = ValueKind::Longitude;
         return k;
     }
     if (dec == 0 && text.size() == 6 && text[0] != '-') {
@@ -276,7 +292,11 @@ ValueKind ParameterTable::decideTextKind(const Parameter& p, std::string_view te
 FlightValue ParameterTable::read(const DataMessage& m, const SampleValue& v, bool* isNew) {
     FlightValue out;
     if (isNew) *isNew = false;
-    if (v.index == 0 || full({m.id1, m.id2, v.index})) return out;
+    if (v.index == 0) return out;
+    if (full({m.id1, m.id2, v.index})) {
+        if (v.dataType == VALUE_TYPE_FROM_TEXT ? !v.text.empty() : textTyped(v.dataType)) ++valuesPastLimit_;
+        return out;
+    }
     if (v.dataType == VALUE_TYPE_FROM_TEXT) {
         if (v.text.empty()) return out;
         Parameter& p = entry({m.id1, m.id2, v.index}, isNew);
@@ -288,7 +308,6 @@ FlightValue ParameterTable::read(const DataMessage& m, const SampleValue& v, boo
         case ValueKind::Longitude:
             out.kind = p.textKind;
             out.degrees = std::strtod(std::string(v.text).c_str(), nullptr);
-            if (out.kind == ValueKind::Latitude && std::fabs(out.degrees) > 90) out.kind = ValueKind::Longitude;
             break;
         case ValueKind::Date:
         case ValueKind::Time:
@@ -299,6 +318,7 @@ FlightValue ParameterTable::read(const DataMessage& m, const SampleValue& v, boo
                     out.a = 2000 + z, out.b = y, out.c = x;  // DDMMYY
                 else
                     out.a = x, out.b = y, out.c = z;  // HHMMSS
+                if (!out.validDateTime()) out = FlightValue{};  // no such date or time: no value
                 break;
             }
             [[fallthrough]];
@@ -314,7 +334,10 @@ FlightValue ParameterTable::read(const DataMessage& m, const SampleValue& v, boo
     if (!textTyped(v.dataType)) return out;
     Parameter& p = entry({m.id1, m.id2, v.index}, isNew);
     p.carriesValues = true;
-    return readTyped(v);
+    out = readTyped(v);
+    // A date or time field whose bytes name no date or time is no value.
+    if ((out.kind == ValueKind::Date || out.kind == ValueKind::Time) && !out.validDateTime()) out = FlightValue{};
+    return out;
 }
 
 bool ParameterTable::full(const ParameterKey& k) const {
@@ -338,10 +361,18 @@ std::vector<std::string> ParameterTable::headers(const std::vector<ParameterKey>
     for (const ParameterKey& k : columns) {
         const Parameter* p = find(k);
         snprintf(id, sizeof id, " (%u:%u)", static_cast<unsigned>(k.id1), static_cast<unsigned>(k.id2));
-        if (!p || !p->described)
+        if (!p || !p->described) {
             out.push_back("par" + std::to_string(k.index) + id);
-        else
-            out.push_back(p->unit.empty() ? p->label : p->label + " [" + p->unit + "]");
+        } else {
+            std::string h;
+            appendShowingControlBytes(h, p->label);
+            if (!p->unit.empty()) {
+                h += " [";
+                appendShowingControlBytes(h, p->unit);
+                h += ']';
+            }
+            out.push_back(std::move(h));
+        }
     }
     // Headers two columns would share get the device's IDs; a device with two
     // parameters of one name gets the index too.

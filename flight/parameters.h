@@ -16,12 +16,17 @@
 //                Latitude or longitude: by the descriptor's label (Lat...,
 //                Lon.../Lng...), else by order: the device's GPS parameters
 //                in the order their first values appear alternate
-//                latitude, longitude (receivers send the latitude first). A
-//                value beyond +-90 is a longitude whatever the rest says.
+//                latitude, longitude (receivers send the latitude first).
+//                Never by the value: a latitude beyond +-90 is a bad fix of
+//                a latitude (the track leaves it out), not a longitude.
 //       date     six digits, the label names a date (Date, Datum): DDMMYY.
 //       time     six digits, the label names a time (Time, Zeit, UTC): HHMMSS.
 //       number   anything else with number syntax.
-//     Text that is not a number is no value.
+//     Text that is not a number is no value, nor is a number of more than
+//     18 digits (no number the decoder prints has that many; it would not
+//     fit the value's 64 bits).
+//   - A date or time (either form) that names no real date or time of day
+//     (month 13, 31 April, 25:00) is no value.
 //   - Other field types carry no value (the decoder gives them no text).
 #pragma once
 #include "telemetry/telemetry_sink.h"
@@ -54,7 +59,8 @@ struct FlightValue {
     // YYYY-MM-DD, HH:MM:SS. Empty for None.
     std::string text() const;
     void appendText(std::string& out) const;
-    // A date or time whose fields are in range (month 1-12, day 1-31, 0-23:0-59:0-60).
+    // A date that exists (month 1-12, the month's days) or a time of day
+    // (0-23:0-59:0-60). An invalid one has no text.
     bool validDateTime() const;
 };
 
@@ -85,9 +91,12 @@ struct Parameter {
 // never a value.
 class ParameterTable {
 public:
-    // More parameters than any set of devices has; parameters past it are
-    // ignored (a file of junk could otherwise make a table without end).
-    static constexpr size_t MAX_PARAMETERS = 4096;
+    // Parameters (and device names) a source may have: sixteen devices
+    // with every one of the unit's 32 parameter slots in use. Past it, a
+    // parameter is not taken and its values are left out and counted
+    // (valuesPastLimit), so that a file of junk cannot make a table, or a
+    // CSV row, without end.
+    static constexpr size_t MAX_PARAMETERS = 512;
 
     // Learns a descriptor; true when the key is new or its label or unit changed.
     bool describe(const ParameterInfo& p);
@@ -97,12 +106,16 @@ public:
     const Parameter* find(const ParameterKey& k) const;
     // The device's name (its parameter 0's label), "" when not described.
     std::string deviceName(uint16_t id1, uint16_t id2) const;
+    // True when the device's name was taken (its descriptor came within the limit).
+    bool knowsDevice(uint16_t id1, uint16_t id2) const { return deviceNames_.count({id1, id2}) > 0; }
+    // Values read for parameters that did not fit in MAX_PARAMETERS.
+    uint64_t valuesPastLimit() const { return valuesPastLimit_; }
     // Every parameter but the device names, ordered by (id1, id2, index).
     const std::map<ParameterKey, Parameter>& all() const { return params_; }
 
     // "Label [unit]" ("Label" without unit, "par<index> (id1:id2)" without a
     // descriptor) for each key of columns, with " (id1:id2)" added to every
-    // header that two columns would share.
+    // header that two columns would share. Control bytes are shown as \xNN.
     std::vector<std::string> headers(const std::vector<ParameterKey>& columns) const;
 
 private:
@@ -112,6 +125,7 @@ private:
     std::map<ParameterKey, Parameter> params_;
     std::map<std::pair<uint16_t, uint16_t>, std::string> deviceNames_;
     std::map<std::pair<uint16_t, uint16_t>, int> gpsSeen_;  // old-form GPS parameters per device, by order
+    uint64_t valuesPastLimit_ = 0;
 };
 
 // Text as UTF-8: valid UTF-8 stays, any other byte is taken as Latin-1; NUL goes.

@@ -8,6 +8,7 @@ namespace {
 constexpr uint32_t JUMP_BACK_MS = 1000;
 constexpr int64_t HALF_DAY_MS = 12 * 3600 * 1000LL;
 constexpr int64_t DAY_MS = 24 * 3600 * 1000LL;
+constexpr double MAX_SATELLITES = 1000;  // more than all navigation systems have
 
 double speedInMs(double v, std::string unit) {
     for (char& c : unit) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -23,7 +24,7 @@ bool TrackCollector::data(const DataMessage& m, TrackPoint& out) {
     if (!sawData_) {
         sawData_ = true;
         firstTs_ = m.timestampMs;
-    } else if (m.timestampMs + JUMP_BACK_MS < lastTs_) {
+    } else if (uint64_t{m.timestampMs} + JUMP_BACK_MS < lastTs_) {  // in 64 bits: near 2^32 it would wrap
         ++segment_;
         for (auto& [id, d] : devices_) d.anchored = false, d.date.reset(), d.time.reset();
     }
@@ -53,7 +54,11 @@ bool TrackCollector::data(const DataMessage& m, TrackPoint& out) {
             const Role role = p ? p->role : Role::Other;
             if (role == Role::Altitude) d.ele = fv.number();
             if (role == Role::Speed) d.speed = speedInMs(fv.number(), p->unit);
-            if (role == Role::Satellites && fv.number() >= 0) d.sats = static_cast<int32_t>(fv.number());
+            // A count the int32_t holds; anything else is no count.
+            if (role == Role::Satellites) {
+                const double n = fv.number();
+                d.sats = n >= 0 && n <= MAX_SATELLITES ? static_cast<int32_t>(n) : -1;
+            }
             break;
         }
         case ValueKind::None: break;

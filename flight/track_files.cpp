@@ -73,6 +73,7 @@ void TrackFiles::data(const DataMessage& m) {
         seg.anchorTs = p.timestampMs;
     }
     ++points_;
+    ++seg.points;
     if (p.hasEle) ++pointsWithEle_;
     spool_.write(std::string_view(reinterpret_cast<const char*>(&p), sizeof p));
 }
@@ -208,29 +209,47 @@ bool TrackFiles::writeKml() {
             appendMetres(t, p.ele);
         }
     };
+    const std::string lineStart = std::string("<LineString><tessellate>1</tessellate><altitudeMode>") +
+                                  (withAlt ? "absolute" : "clampToGround") + "</altitudeMode><coordinates>\n";
+    const char* const lineEnd = "\n</coordinates></LineString>";
     TrackPoint first, last;
     int64_t segment = -1;
+    bool multi = false;     // the segment's Placemark is a MultiGeometry
+    uint64_t inLine = 0;    // points in the LineString being written
+    auto endPlacemark = [&] { s += std::string(lineEnd) + (multi ? "</MultiGeometry>" : "") + "</Placemark>\n"; };
     forEachPoint([&](const TrackPoint& p) {
         s.clear();
         if (static_cast<int64_t>(p.segment) != segment) {
             if (segment >= 0)
-                s += "\n</coordinates></LineString></Placemark>\n";
+                endPlacemark();
             else
                 first = p;
             s += "<Placemark><name>Track";
             if (segment >= 0) s += " " + std::to_string(p.segment + 1);
-            s += "</name><LineString><tessellate>1</tessellate><altitudeMode>";
-            s += withAlt ? "absolute" : "clampToGround";
-            s += "</altitudeMode><coordinates>\n";
+            s += "</name>";
+            multi = segments_[p.segment].points > KML_LINE_POINTS;
+            if (multi) s += "<MultiGeometry>";
+            s += lineStart;
             segment = p.segment;
+            inLine = 0;
+        } else if (inLine == KML_LINE_POINTS) {
+            // The next LineString takes up where this one ended.
+            s += lineEnd;
+            s += '\n';
+            s += lineStart;
+            coord(s, last);
+            s += ' ';
+            inLine = 1;
         } else {
             s += ' ';
         }
         coord(s, p);
+        ++inLine;
         last = p;
         out.write(s);
     });
-    s = "\n</coordinates></LineString></Placemark>\n";
+    s.clear();
+    endPlacemark();
     for (const auto& [label, p] : {std::pair{"Start", first}, std::pair{"End", last}}) {
         s += std::string("<Placemark><name>") + label + "</name><Point><altitudeMode>" +
              (withAlt ? "absolute" : "clampToGround") + "</altitudeMode><coordinates>";

@@ -21,7 +21,11 @@
 // <metadata><desc> says which was used.
 // KML: the document named "<name> <date>", a Placemark per segment with a
 // LineString of lon,lat[,alt] (absolute when every point has an altitude,
-// else clampToGround without altitudes), and Start and End points.
+// else clampToGround without altitudes), and Start and End points. A segment
+// of more than KML_LINE_POINTS points is a MultiGeometry of LineStrings of
+// that many, each starting at the point the one before ended with (the line
+// stays unbroken): XML readers refuse a text node of many megabytes, and no
+// <coordinates> passes about half a megabyte this way.
 #pragma once
 #include "flight/spool_file.h"
 #include "flight/track.h"
@@ -46,6 +50,8 @@ struct TimeOptions {
 
 enum class TrackResult { Written = 0, NoPositions = 1, NotWritten = 2 };
 
+constexpr uint64_t KML_LINE_POINTS = 10000;
+
 class TrackFiles : public TelemetrySink {
 public:
     // Either path may be empty (not asked for).
@@ -61,6 +67,8 @@ public:
 
     TrackResult finish();
     uint64_t points() const { return points_; }
+    // Values left out: their parameters came past ParameterTable::MAX_PARAMETERS.
+    uint64_t valuesPastLimit() const { return collector_.table().valuesPastLimit(); }
     // The failed file when NotWritten.
     const std::string& failedPath() const { return failedPath_; }
 
@@ -69,6 +77,7 @@ private:
         bool anchored = false;
         int64_t anchorUtc = 0;
         uint32_t anchorTs = 0;
+        uint64_t points = 0;
     };
     enum TimeSource { TIME_GPS = 1, TIME_CATALOGUE = 2, TIME_FALLBACK = 4 };
     bool timeOf(const TrackPoint& p, int64_t& utc, unsigned& used) const;

@@ -8,6 +8,7 @@
 #include "flight/parameters.h"
 #include "platform/memory_files.h"
 #include "telemetry/decoder.h"
+#include "telemetry/text_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -228,11 +229,24 @@ TEST(FlightValues, BothFormsReadAsDecoded) {
         {"old number", "", old("-12.50"), ValueKind::Number, "-12.50"},
         {"old GPS, first of its device: latitude", "", old("-33.8688167"), ValueKind::Latitude, "-33.8688167"},
         {"old GPS labelled Lon", "Lon", old("0.0000000"), ValueKind::Longitude, "0.0000000"},
-        {"old GPS beyond 90: longitude", "Lat", old("-118.3104667"), ValueKind::Longitude, "-118.3104667"},
+        {"old GPS labelled Lat beyond 90: a latitude (a bad fix), not a longitude", "Lat", old("-118.3104667"),
+         ValueKind::Latitude, "-118.3104667"},
+        {"old GPS without a label beyond 90, first of its device: a latitude", "", old("95.0000000"), ValueKind::Latitude,
+         "95.0000000"},
         {"old date by its label (DDMMYY)", "Date", old("150417"), ValueKind::Date, "2017-04-15"},
         {"old time by its label (HHMMSS)", "UTC time", old("072609"), ValueKind::Time, "07:26:09"},
         {"old six digits without such a label", "Distance", old("150417"), ValueKind::Number, "150417"},
         {"old empty text", "", old(""), ValueKind::None, ""},
+        {"old number of 18 digits", "", old("-999999999.999999999"), ValueKind::Number, "-999999999.999999999"},
+        {"old number of 20 digits: more than 64 bits hold", "", old("99999999999.999999999"), ValueKind::None, ""},
+        {"old whole number of 19 digits", "", old("9999999999999999999"), ValueKind::None, ""},
+        {"old date that does not exist", "Date", old("310419"), ValueKind::None, ""},
+        {"old time past 23:59:60", "Time", old("240000"), ValueKind::None, ""},
+        {"typed date out of range", "", typed(5, 1, 194 | 198 << 8 | 14 << 16), ValueKind::None, ""},
+        {"typed 29 February of a leap year", "", typed(5, 1, 29 | 2 << 8 | 20 << 16), ValueKind::Date, "2020-02-29"},
+        {"typed 29 February of another year", "", typed(5, 1, 29 | 2 << 8 | 19 << 16), ValueKind::None, ""},
+        {"typed time 31:99:99", "", typed(5, 0, 99 | 99 << 8 | 31 << 16), ValueKind::None, ""},
+        {"typed time 23:59:60 (a leap second)", "", typed(5, 0, 60 | 59 << 8 | 23 << 16), ValueKind::Time, "23:59:60"},
         {"old text that is no number", "", old("1e5"), ValueKind::None, ""},
     };
     for (const Case& c : cases) {
@@ -266,6 +280,32 @@ TEST(FlightValues, HeadersNameClashesAndUndescribedParameters) {
     EXPECT_EQ(t.headers({{41217, 5, 1}, {42001, 17, 1}, {42001, 17, 2}, {42001, 17, 3}, {42001, 17, 4}, {42001, 17, 9}}),
               (std::vector<std::string>{"Temp [C] (41217:5)", "Temp [C] (42001:17)", "Voltage [V]",
                                         "Name (42001:17) #3", "Name (42001:17) #4", "par9 (42001:17)"}));
+}
+
+TEST(FlightValues, TextIsValidUtf8AndHeadersShowControlBytes) {
+    // Valid UTF-8 stays; every byte of a sequence that is not valid is taken as Latin-1.
+    const std::pair<std::string, std::string> cases[] = {
+        {"H\xC3\xB6he \xE2\x82\xAC \xF0\x9F\x9B\xA9", "H\xC3\xB6he \xE2\x82\xAC \xF0\x9F\x9B\xA9"},
+        {"\xB0" "C", "\xC2\xB0" "C"},                                  // the decoder's degree sign
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},             // a surrogate
+        {"\xEF\xBF\xBF", "\xC3\xAF\xC2\xBF\xC2\xBF"},             // U+FFFF
+        {"\xEF\xBF\xBE", "\xC3\xAF\xC2\xBF\xC2\xBE"},             // U+FFFE
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                          // overlong '/'
+        {"\xE0\x80\xAF", "\xC3\xA0\xC2\x80\xC2\xAF"},             // overlong '/'
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},  // past U+10FFFF
+        {"\xF5\xFF", "\xC3\xB5\xC3\xBF"},
+        {"\xE2\x82", "\xC3\xA2\xC2\x82"},                          // cut short
+        {std::string("a\0b", 3), "ab"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(toUtf8(in), out) << in;
+        EXPECT_TRUE(validUtf8(toUtf8(in))) << in;
+    }
+    ParameterTable t;
+    t.describe({42001, 17, 1, "Volt\x1B[2J\x07", "\x7F"});
+    t.describe({42001, 17, 2, "one\r\ntwo\ttab", ""});
+    EXPECT_EQ(t.headers({{42001, 17, 1}, {42001, 17, 2}}),
+              (std::vector<std::string>{"Volt\\x1B[2J\\x07 [\\x7F]", "one\\x0D\\x0Atwo\\x09tab"}));
 }
 
 // ---- files ----
@@ -383,6 +423,9 @@ TEST_F(FlightFilesTest, GpxAndKmlReadByGpsbabelInBothForms) {
         ASSERT_EQ(out.files.result, FlightFilesResult::Written) << c.what;
         EXPECT_EQ(out.files.points, std::size(FIXES)) << c.what;
         consumers::expectValidGpx(r.gpxPath);
+        // The speed, 36 km/h in the log, as an XML reader finds it: m/s.
+        const std::vector<std::string> speeds = consumers::xpathTexts(r.gpxPath, "//*[local-name()='speed']/text()");
+        EXPECT_EQ(speeds, std::vector<std::string>(std::size(FIXES), "10")) << c.what;
         const std::string gpx = readFile(r.gpxPath);
         EXPECT_NE(gpx.find("<desc>"), std::string::npos);
         EXPECT_NE(gpx.find(c.desc), std::string::npos) << c.what << "\n" << gpx;
@@ -427,6 +470,175 @@ TEST_F(FlightFilesTest, NoPositionsWritesTheCsvOnly) {
     EXPECT_TRUE(std::filesystem::exists(r.csvPath));
     for (const std::string& p : {r.gpxPath, r.kmlPath, r.gpxPath + ".track.part"})
         EXPECT_FALSE(std::filesystem::exists(p)) << p;
+}
+
+// A GPS of one device that sends latitude, longitude (and satellites) as fixes.
+std::string fixesLog(bool typed, const std::string& latLabel, const std::vector<std::pair<double, double>>& fixes,
+                     uint32_t firstTs = 1000, uint32_t step = 1000) {
+    std::string log = descr(43010, 3, 0, "GPS", "") + "\n";
+    if (!latLabel.empty()) log += descr(43010, 3, 1, latLabel, "") + "\n" + descr(43010, 3, 2, "Longitude", "") + "\n";
+    uint32_t ts = firstTs;
+    for (const auto& [lat, lon] : fixes) {
+        char la[32], lo[32];
+        snprintf(la, sizeof la, "%.7f", lat);
+        snprintf(lo, sizeof lo, "%.7f", lon);
+        log += head(ts, 43010, 3) +
+               (typed ? typedGps(1, lat, false) + typedGps(2, lon, true) : std::string(";1;") + la + ";2;" + lo) + "\n";
+        ts += step;
+    }
+    return log;
+}
+
+TEST_F(FlightFilesTest, ABadFixLosesOnlyItself) {
+    // The first latitude is 95 degrees, then 20 good fixes, then another bad one.
+    std::vector<std::pair<double, double>> fixes = {{95, 11.5}};
+    for (int i = 0; i < 20; ++i) fixes.emplace_back(48 + i * 1e-4, 11.5);
+    fixes.emplace_back(-91, 11.5);
+    struct Case {
+        const char* what;
+        bool typed;
+        const char* latLabel;
+    };
+    for (const Case& c : {Case{"old form, labelled", false, "Latitude"}, Case{"old form, by order", false, ""},
+                          Case{"typed", true, ""}}) {
+        FlightFileRequest r;
+        r.gpxPath = dir / "b.gpx";
+        ConvertOutcome out = convert(fixesLog(c.typed, c.latLabel, fixes), r);
+        ASSERT_EQ(out.files.result, FlightFilesResult::Written) << c.what;
+        std::vector<BabelPoint> pts = babel("gpx", r.gpxPath);
+        ASSERT_EQ(pts.size(), 20u) << c.what;
+        EXPECT_NEAR(pts[0].lat, 48, 1e-6) << c.what;
+        EXPECT_NEAR(pts[19].lon, 11.5, 1e-6) << c.what;
+    }
+}
+
+TEST_F(FlightFilesTest, TimeStampsNearTheTopOf32BitsStayOneSegment) {
+    std::vector<std::pair<double, double>> fixes;
+    for (int i = 0; i < 10; ++i) fixes.emplace_back(48 + i * 1e-4, 11.5);
+    FlightFileRequest r;
+    r.csvPath = dir / "top.csv";
+    r.gpxPath = dir / "top.gpx";
+    r.kmlPath = dir / "top.kml";
+    ConvertOutcome out = convert(fixesLog(true, "", fixes, 4294966296u, 111), r);
+    ASSERT_EQ(out.files.result, FlightFilesResult::Written);
+    const std::string gpx = readFile(r.gpxPath);
+    size_t segments = 0;
+    for (size_t at = gpx.find("<trkseg>"); at != std::string::npos; at = gpx.find("<trkseg>", at + 1)) ++segments;
+    EXPECT_EQ(segments, 1u);
+    EXPECT_EQ(gpsbabelRows("kml", r.kmlPath).size(), 10u);
+    const std::string csv = readFile(r.csvPath);
+    EXPECT_NE(csv.find("\r\n0.999,4294967295,"), std::string::npos) << csv;
+}
+
+TEST_F(FlightFilesTest, NumbersOurTypesCannotHoldAreLeftOut) {
+    // A satellite count and a distance far past 64 bits, beside a good fix.
+    const std::string log = descr(43010, 3, 1, "Latitude", "") + "\n" + descr(43010, 3, 2, "Longitude", "") + "\n" +
+                            descr(43010, 3, 3, "Sats", "") + "\n" + descr(43010, 3, 4, "Distance", "m") + "\n" +
+                            head(1000, 43010, 3) + ";1;48.1000000;2;11.5000000;3;99999999999;4;99999999999.999999999\n" +
+                            head(2000, 43010, 3) + ";1;48.1001000;2;11.5000000;3;7;4;12.5\n";
+    FlightFileRequest r;
+    r.csvPath = dir / "big.csv";
+    r.gpxPath = dir / "big.gpx";
+    ConvertOutcome out = convert(log, r);
+    ASSERT_EQ(out.files.result, FlightFilesResult::Written);
+    expectCsv(r.csvPath, {{"time_s", "time_ms", "Latitude", "Longitude", "Sats", "Distance [m]"},
+                          {"0.000", "1000", "48.1000000", "11.5000000", "99999999999", ""},
+                          {"1.000", "2000", "48.1001000", "11.5000000", "7", "12.5"}});
+    EXPECT_EQ(consumers::xpathTexts(r.gpxPath, "//*[local-name()='sat']/text()"), std::vector<std::string>{"7"});
+}
+
+TEST_F(FlightFilesTest, HostileNamesAndLabelsGiveValidXmlAndCsv) {
+    // Not UTF-8 (a surrogate, U+FFFF, overlong forms, F5), control bytes; in
+    // the file's name (the track's name) and in a label and unit.
+    const std::string hostile = "\xED\xA0\x80\xEF\xBF\xBF\xC0\xAF\xE0\x80\xAF\xF5\x1B[2J\x07";
+    const std::string shown = "\xC3\xAD\xC2\xA0\xC2\x80\xC3\xAF\xC2\xBF\xC2\xBF\xC3\x80\xC2\xAF\xC3\xA0\xC2\x80"
+                              "\xC2\xAF\xC3\xB5\\x1B[2J\\x07";
+    const std::string log = descr(43010, 3, 0, hostile, "") + "\n" + descr(43010, 3, 1, "Lat" + hostile, "") + "\n" +
+                            descr(43010, 3, 2, "Lon", hostile + "\x7F") + "\n" + head(1000, 43010, 3) +
+                            ";1;48.1000000;2;11.5000000\n";
+    writeFile(dir / (hostile + ".log"), log);
+    FlightFileRequest r;
+    r.csvPath = dir / "h.csv";
+    r.gpxPath = dir / "h.gpx";
+    r.kmlPath = dir / "h.kml";
+    ConvertOutcome out = convertLogFile(dir / (hostile + ".log"), r);
+    ASSERT_EQ(out.files.result, FlightFilesResult::Written);
+    for (const std::string& p : {r.gpxPath, r.kmlPath}) {
+        int rc = 0;
+        const std::string lint = shell("xmllint --noout '" + p + "' 2>&1", rc);
+        EXPECT_EQ(rc, 0) << p << "\n" << lint;
+    }
+    EXPECT_EQ(gpsbabelRows("kml", r.kmlPath).size(), 1u);
+    expectCsv(r.csvPath, {{"time_s", "time_ms", "Lat" + shown, "Lon [" + shown + "\\x7F]"},
+                          {"0.000", "1000", "48.1000000", "11.5000000"}});
+}
+
+TEST_F(FlightFilesTest, AKmlOfALongFlightHasNoHugeTextNode) {
+    // 25,000 points: three LineStrings of at most KML_LINE_POINTS, joined.
+    const int n = 25000;
+    std::vector<std::pair<double, double>> fixes;
+    for (int i = 0; i < n; ++i) fixes.emplace_back(48 + i * 1e-5, 11.5 + (i % 100) * 1e-5);
+    FlightFileRequest r;
+    r.kmlPath = dir / "long.kml";
+    ConvertOutcome out = convert(fixesLog(false, "", fixes, 1000, 200), r);
+    ASSERT_EQ(out.files.result, FlightFilesResult::Written);
+    const std::string kml = readFile(r.kmlPath);
+    size_t lines = 0, longest = 0;
+    for (size_t at = kml.find("<coordinates>"); at != std::string::npos; at = kml.find("<coordinates>", at + 1)) {
+        ++lines;
+        longest = std::max(longest, kml.find("</coordinates>", at) - at);
+    }
+    EXPECT_EQ(lines, 3u + 2u);  // and the Start and End points
+    EXPECT_LT(longest, KML_LINE_POINTS * 40);
+    int rc = 0;
+    const std::string lint = shell("xmllint --noout '" + r.kmlPath + "' 2>&1", rc);
+    EXPECT_EQ(rc, 0) << lint;
+    // Read back whole and in order; where two LineStrings meet the point is in both.
+    std::vector<BabelPoint> pts = babel("kml", r.kmlPath);
+    ASSERT_EQ(pts.size(), static_cast<size_t>(n + 2));
+    const double step = 1e-5;
+    size_t k = 0;
+    for (const BabelPoint& p : pts) {
+        const int i = static_cast<int>(std::lround((p.lat - 48) / step));
+        EXPECT_TRUE(i == static_cast<int>(k) || i == static_cast<int>(k) - 1) << k;
+        if (i == static_cast<int>(k)) ++k;
+    }
+    EXPECT_EQ(k, static_cast<size_t>(n));
+}
+
+TEST_F(FlightFilesTest, ParametersPastTheLimitAreCountedNotDroppedInSilence) {
+    // 600 parameters of three devices, each with one value.
+    std::string log;
+    for (int i = 0; i < 600; ++i)
+        log += head(1000 + i, 42001, 1 + i / 200) + ";" + std::to_string(1 + i % 200) + ";1.5\n";
+    FlightFileRequest r;
+    r.csvPath = dir / "wide.csv";
+    ConvertOutcome out = convert(log, r);
+    ASSERT_EQ(out.files.result, FlightFilesResult::Written);
+    EXPECT_EQ(out.files.valuesPastLimit, 600 - ParameterTable::MAX_PARAMETERS);
+    const std::string csv = readFile(r.csvPath);
+    const std::string header = csv.substr(0, csv.find("\r\n"));
+    EXPECT_EQ(static_cast<size_t>(std::count(header.begin(), header.end(), ',')), 1 + ParameterTable::MAX_PARAMETERS);
+}
+
+TEST_F(FlightFilesTest, ALiveCsvIsReadableRowByRowWhileRecording) {
+    FlightFileRequest r;
+    r.csvPath = dir / "live.csv";
+    r.live = true;
+    FlightFiles files(r);
+    ASSERT_TRUE(files.open());
+    files.beginSource({});
+    files.parameter({42001, 17, 1, "Voltage", "V"});
+    std::string expected = "time_s,time_ms,Voltage [V]\r\n";
+    for (int i = 0; i < 3; ++i) {
+        const SampleValue v{1, 1, 1, 120 + i, {}};
+        files.data({static_cast<uint32_t>(1000 + 100 * i), 42001, 17, {&v, 1}});
+        expected += "0." + std::to_string(i) + "00," + std::to_string(1000 + 100 * i) + ",12." + std::to_string(i) + "\r\n";
+        // What a reader of the file (or what a crash) leaves is every row so far.
+        EXPECT_EQ(readFile(r.csvPath + ".part"), expected) << i;
+    }
+    EXPECT_EQ(files.finish().result, FlightFilesResult::Written);
+    EXPECT_EQ(readFile(r.csvPath), expected);
 }
 
 TEST(FlightFilesSafety, AFullDiskLeavesNothingUnderTheFinalNamesAndNoPartFiles) {

@@ -123,6 +123,52 @@ TEST(FlightModel, TimeJumpingBackStartsASegmentWithoutALineAcross) {
     EXPECT_EQ(std::count_if(cols.begin(), cols.end(), [](const Column& c) { return c.breakBefore; }), 1);
 }
 
+TEST(FlightModel, TimeStampsNearTheTopOf32BitsStayOneSegment) {
+    FlightModel m;
+    for (uint32_t i = 0; i < 10; ++i) number(m, 4294966296u + 111 * i, 1, static_cast<int32_t>(i));
+    EXPECT_EQ(m.segments().size(), 1u);
+    EXPECT_EQ(m.endMs(), 999);
+    EXPECT_EQ(m.valueAt(0, 999)->text, "9");
+}
+
+TEST(FlightModel, OlderSamplesNeverShareABucketAcrossABreakInTime) {
+    // Two recordings in one log: 1 all through the first, 2 all through the
+    // second; most samples have gone into (merged) min/max buckets.
+    ModelOptions o;
+    o.recentSamples = 10;
+    o.historyBuckets = 8;
+    FlightModel m(o);
+    for (uint32_t t = 0; t < 10000; t += 100) number(m, 100000 + t, 1, 1);
+    for (uint32_t t = 0; t < 10000; t += 100) number(m, 200 + t, 1, 2);
+    ASSERT_EQ(m.segments().size(), 2u);
+    const int64_t split = m.segments()[1].startMs;
+    const int columns = 40;
+    auto cols = m.decimate(0, 0, m.endMs() + 1, columns);
+    const double width = static_cast<double>(m.endMs() + 1) / columns;
+    for (int c = 0; c < columns; ++c) {
+        if ((c + 1) * width <= static_cast<double>(split)) {
+            EXPECT_EQ(cols[c].max, 1) << c;
+        } else if (c * width > static_cast<double>(split)) {
+            EXPECT_EQ(cols[c].min, 2) << c;
+        }
+    }
+    EXPECT_EQ(m.valueAt(0, split - 1)->value, 1);
+}
+
+TEST(FlightModel, ACursorValueOfAnotherKindIsShownAsANumber) {
+    // A time parameter that once sent a number no time of day is.
+    FlightModel m;
+    m.parameter({43010, 3, 6, "Time", ""});
+    const char* texts[] = {"120000", "4200000000", "120001"};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const SampleValue v{6, VALUE_TYPE_FROM_TEXT, 0, 0, texts[i]};
+        m.data({1000 * (i + 1), 43010, 3, {&v, 1}});
+    }
+    EXPECT_EQ(m.valueAt(0, 0)->text, "12:00:00");
+    EXPECT_EQ(m.valueAt(0, 1000)->text, "4200000000");
+    EXPECT_EQ(m.valueAt(0, 2000)->text, "12:00:01");
+}
+
 TEST(FlightModel, LongSessionKeepsBoundedMemoryAndFastDecimation) {
     ModelOptions o;
     o.recentSamples = 1000;
@@ -182,6 +228,20 @@ TEST(FlightModel, TrackInMetresWithOutliersLeftOut) {
     EXPECT_EQ(m.trackPointAt(500)->timeMs, 0);  // flight time: the first fix is at 0
     EXPECT_EQ(m.trackEnd()->timeMs, 1000);
     EXPECT_FALSE(m.trackPointAt(-1).has_value());
+}
+
+TEST(FlightModel, TheTrackMovesWhenFivePointsAgreeOnANewPlace) {
+    FlightModel m;
+    uint32_t ts = 1000;
+    for (int i = 0; i < 6; ++i) position(m, ts += 1000, 48 + i * 0.001, 11);
+    // The model is somewhere else now (the receiver had lost its fix): the
+    // first points there are held back, the fifth that agrees moves the track.
+    for (int i = 0; i < 5; ++i) {
+        position(m, ts += 1000, 10 + i * 0.001, 80);
+        EXPECT_EQ(m.track().size(), i < 4 ? 6u : 11u) << i;
+    }
+    EXPECT_NEAR(m.trackEnd()->lat, 10.004, 1e-4);
+    EXPECT_EQ(m.summary().rejectedPositions, 0u);
 }
 
 TEST(FlightModel, BuiltFromALogFileInEitherForm) {

@@ -31,7 +31,10 @@ double valueY(const flight::AxisRange& range, const QRect& r, double v) {
 }
 
 QString axisNumber(double v, double step) {
-    int decimals = step >= 1 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step))));
+    // Decimals enough to tell the ticks apart (0 to 6); a step of 0 or one
+    // that is no number gets 6, never the conversion of an infinity.
+    const double wanted = step > 0 && std::isfinite(step) ? std::ceil(-std::log10(step)) : 6.0;
+    const int decimals = static_cast<int>(std::clamp(wanted, 0.0, 6.0));
     return QString::number(v, 'f', decimals);
 }
 
@@ -48,8 +51,11 @@ std::vector<double> niceTicks(double lo, double hi, int count) {
             step = m * mag;
             break;
         }
-    for (double t = std::ceil(lo / step) * step; t <= hi + step * 1e-9 && ticks.size() < 100; t += step)
+    // Far from zero a step can be too small to move a double on: the ticks stop there.
+    for (double t = std::ceil(lo / step) * step; t <= hi + step * 1e-9 && ticks.size() < 100; t += step) {
+        if (!ticks.empty() && t <= ticks.back()) break;
         ticks.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
+    }
     return ticks;
 }
 

@@ -1,28 +1,10 @@
 #include "cli/output/json_writer.h"
 
+#include "telemetry/text_bytes.h"
+
 #include <cstdio>
 
 namespace cliout {
-
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one
-// (overlong forms, surrogates and code points past U+10FFFF included).
-size_t utf8Length(std::string_view s, size_t i) {
-    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (c >= 0xF5 || n == 0 || i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k)
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-    if (c == 0xE0 && b(i + 1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && b(i + 1) >= 0xA0) return 0;  // surrogate
-    if (c == 0xF0 && b(i + 1) < 0x90) return 0;   // overlong
-    if (c == 0xF4 && b(i + 1) >= 0x90) return 0;  // past U+10FFFF
-    return n;
-}
-
-}  // namespace
 
 std::string jsonQuote(std::string_view s) {
     std::string out = "\"";
@@ -42,7 +24,7 @@ std::string jsonQuote(std::string_view s) {
             snprintf(t, sizeof t, "\\u%04x", c);
             out += t;
         } else if (c >= 0x80) {
-            size_t n = utf8Length(s, i);
+            size_t n = zor::utf8SequenceLength(s, i);
             if (n) {
                 out.append(s.substr(i, n));
                 i += n;

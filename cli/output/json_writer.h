@@ -1,7 +1,8 @@
 // A small JSON writer for the CLI's --json output: one document, keys in the
 // order written, numbers as numbers. Bytes from the card are not always UTF-8:
-// valid UTF-8 passes through, any other byte is written as the character of
-// the same number (\u00NN), control characters are escaped.
+// valid UTF-8 (zor::utf8SequenceLength) passes through, any other byte is
+// written as the character of the same number (\u00NN), control characters
+// are escaped.
 #pragma once
 #include <cstdint>
 #include <string>

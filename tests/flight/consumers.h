@@ -76,6 +76,17 @@ inline std::vector<std::map<std::string, std::string>> gpsbabelRows(const std::s
     return rows;
 }
 
+// The texts an XPath expression selects in an XML file, as xmllint gives
+// them (one a line); empty when it selects nothing.
+inline std::vector<std::string> xpathTexts(const std::string& path, const std::string& expr) {
+    int rc = 0;
+    std::string out = shell("xmllint --xpath \"" + expr + "\" '" + path + "' 2>/dev/null", rc);
+    std::vector<std::string> texts;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) texts.push_back(line);
+    return texts;
+}
+
 // The GPX file is valid against the GPX 1.1 schema.
 inline void expectValidGpx(const std::string& path) {
     int rc = 0;

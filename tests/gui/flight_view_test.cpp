@@ -24,8 +24,10 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 using namespace zor::flightview;
 
@@ -309,6 +311,11 @@ private slots:
                                                             dataLine(100, BAT1, BAT2, {{2, "2.0"}}))
                                   << "nan";
         QTest::newRow("GPS jump") << QString::fromStdString(gpsJump) << "gpsjump";
+        // Values near 10^18 that differ by less than a double's step there.
+        QTest::newRow("a spread too small for the axis")
+            << QString::fromStdString(d + dataLine(0, BAT1, BAT2, {{1, "999999999999999999"}}) +
+                                      dataLine(100, BAT1, BAT2, {{1, "999999999999999900"}}))
+            << "ticks";
         QTest::newRow("junk") << QString("\x01\x02;;;\xff\xfe\r\n;;\n12;abc;;\n") << "nodata";
     }
 
@@ -348,6 +355,11 @@ private slots:
             const zor::flight::Summary s = m.summary();
             QCOMPARE(s.parameters[*parameterNamed(*v, "Voltage [V]")].count, uint64_t{0});
             QCOMPARE(s.parameters[*parameterNamed(*v, "Current [A]")].count, uint64_t{2});
+        } else if (expect == "ticks") {
+            const size_t volt = *parameterNamed(*v, "Voltage [V]");
+            const zor::flight::AxisRange r = m.axisRange(volt);
+            const std::vector<double> ticks = zor::flightview::niceTicks(r.min, r.max, 10);
+            QVERIFY(std::adjacent_find(ticks.begin(), ticks.end(), std::greater_equal<double>()) == ticks.end());
         } else if (expect == "gpsjump") {
             // The far point is not on the track, so the track keeps its size.
             const QRectF e = v->trackMap()->extent();

@@ -296,6 +296,12 @@ TEST_F(Programs, AnInterruptedRunDoesNotExitZero) {
 TEST_F(Programs, FlightFileExitCodes) {
     // A recording with values but no GPS position.
     systest::writeFile(dir / "nogps.log", "000000000;4200100017;1;Voltage;V\r\n000000000;4200100017;1;12.50;7;\r\n");
+    // 600 parameters with one value each: 88 past the limit.
+    std::string wide;
+    for (int i = 0; i < 600; ++i)
+        wide += "0000010" + std::to_string(100 + i % 100) + ";420010000" + std::to_string(1 + i / 200) + ";" +
+                std::to_string(1 + i % 200) + ";1.5\r\n";
+    systest::writeFile(dir / "wide.log", wide);
     struct Case {
         std::vector<std::string> args;
         cli::ExitCode code;
@@ -309,6 +315,8 @@ TEST_F(Programs, FlightFileExitCodes) {
         {{"convert", "missing.log", "--csv", "out.csv"}, cli::ExitCode::FileError, "zor-read-cli: unable to open file"},
         {{"convert", "nogps.log", "--csv", "no/such/folder.csv"}, cli::ExitCode::FileError,
          "zor-read-cli: unable to write file"},
+        {{"convert", "wide.log", "--csv", "wide.csv"}, cli::ExitCode::Done,
+         "more than 512 parameters: 88 values of the parameters past them are in no file"},
     };
     std::string out;
     for (const Case& c : cases) {
