@@ -214,6 +214,30 @@ TEST_F(FlightJobs, ARecordingToFlightFilesWithoutTheViewer) {
     EXPECT_NE(fs.get(req.kmlPath).find("<name>F3J_MORNING 2018-05-12</name>"), std::string::npos);
 }
 
+// A stop asked for before the walk (the read of the item does not look at it)
+// leaves the files or the view without the recording: the job says so, so
+// that no front end puts the files in place as a whole flight.
+TEST_F(FlightJobs, AStoppedRecordingIsReportedStopped) {
+    update();
+    for (bool toView : {false, true}) {
+        auto sink = std::make_shared<Recorded>();
+        if (toView) testJob().viewSink = sink;
+        else testJob().flightSink = sink.get();
+        testJob().toViewer = false;
+        testJob().cancelRequested = 1;
+        EXPECT_EQ(runBody(toView ? ViewRecording : TaskDownload, CAT_TELEMETRY, 0), toInt(JobResult::Stopped))
+            << (toView ? "flight view" : "flight files");
+        testJob().cancelRequested = 0;
+        testJob().viewSink.reset();
+        testJob().flightSink = nullptr;
+        testJob().toViewer = true;
+        EXPECT_TRUE(sink->messages.empty());
+        EXPECT_TRUE(sink->labels.empty());
+    }
+    EXPECT_TRUE(launcher.started.empty());
+    EXPECT_TRUE(sentLines().empty());
+}
+
 // The unit's live side: the first frames of a demo flight, then half of the
 // next one, then silence.
 class CutLive : public vantrel::Unit::LiveSource {

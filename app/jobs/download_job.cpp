@@ -67,9 +67,12 @@ int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint
     info.year = t.year, info.month = t.month, info.day = t.day;
     info.hours = t.hours, info.minutes = t.minutes, info.seconds = t.seconds;
     files.beginSource(info);
-    walkItem(bytes, len, ctx.decodeEnv(), files, [&job] { return job.cancelRequested.load(std::memory_order_relaxed) == 0; });
+    int32_t r = walkItem(bytes, len, ctx.decodeEnv(), files,
+                         [&job] { return job.cancelRequested.load(std::memory_order_relaxed) == 0; });
     files.endSource();
-    return toInt(JobResult::Done);
+    // Only a stop ends the walk early: the files then do not hold the whole
+    // recording, and the front end must not put them in place as if they did.
+    return toInt(r == ITEM_WALKED ? JobResult::Done : JobResult::Stopped);
 }
 
 int32_t TaskDownload(zor::AppContext& ctx, JobBlock& job) {

@@ -42,11 +42,12 @@ int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr
 int32_t exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len);
 // Walks the item to the flight files alone (no viewer), from beginSource (the
 // catalogue's name and date and time) to endSource; stops early when the job
-// is asked to. Done.
+// is asked to. Done when walked to its end, Stopped when the stop cut it short.
 int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len, const std::string& name,
                                 uint32_t dateTime, zor::TelemetrySink& files, JobBlock& job);
 
 // The flight view's recording (job 106): reads the Telemetry entry entryIndex
-// and walks it into job.viewSink, no viewer involved. Done when done or
-// cancelled (or no view), LinkNotOpened, readEntryItem's results.
+// and walks it into job.viewSink, no viewer involved. Done when done (or no
+// view), Stopped when the stop cut the walk short, LinkNotOpened,
+// readEntryItem's results.
 int32_t ViewRecording(zor::AppContext& ctx, JobBlock& job);
