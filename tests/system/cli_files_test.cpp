@@ -141,15 +141,13 @@ TEST_F(CliFiles, FlightFilesAreWrittenAsADownloadedWavIs) {
 
     // A FIFO is written in place and stays a FIFO.
     ASSERT_EQ(mkfifo((dir / "pipe.csv").c_str(), 0600), 0);
-    std::string fromFifo;
-    std::thread reader([&] {
-        int fd = open((dir / "pipe.csv").c_str(), O_RDONLY);  // waits for the writer
-        char b[4096];
-        for (ssize_t n; fd >= 0 && (n = read(fd, b, sizeof b)) > 0;) fromFifo.append(b, static_cast<size_t>(n));
-        if (fd >= 0) close(fd);
-    });
+    const int fifo = open((dir / "pipe.csv").c_str(), O_RDONLY | O_NONBLOCK);  // a reader that never waits
+    ASSERT_GE(fifo, 0);
     EXPECT_EQ(cli({"convert", "a.log", "--csv", "pipe.csv"}, out), 0) << out;
-    reader.join();
+    std::string fromFifo;
+    char b[4096];
+    for (ssize_t n; (n = read(fifo, b, sizeof b)) > 0;) fromFifo.append(b, static_cast<size_t>(n));
+    close(fifo);
     EXPECT_EQ(fromFifo, csv);
     EXPECT_TRUE(fs::is_fifo(dir / "pipe.csv"));
 
