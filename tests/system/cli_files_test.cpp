@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <thread>
 
@@ -40,6 +41,15 @@ std::string logOf(size_t n, bool gps) {
         }
     }
     return log;
+}
+
+// A device to write to: as the superuser, who may replace anything, a node of
+// our own in folder (so that a program that replaces it harms nothing);
+// otherwise the system's, which a program cannot replace.
+std::string device(const std::string& folder, const char* name, unsigned minor) {
+    if (geteuid() != 0) return std::string("/dev/") + name;
+    const std::string path = folder + "/" + name;
+    return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0 ? path : std::string();
 }
 
 std::vector<std::string> partFiles(const std::string& folder) {
@@ -152,8 +162,11 @@ TEST_F(CliFiles, FlightFilesAreWrittenAsADownloadedWavIs) {
     EXPECT_TRUE(fs::is_fifo(dir / "pipe.csv"));
 
     // A device is written in place, never replaced (also for the superuser).
-    EXPECT_EQ(cli({"convert", "a.log", "--csv", "/dev/null"}, out), 0) << out;
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    fs::create_directory(dir / "dev");
+    const std::string null = device(dir / "dev", "null", 3);
+    ASSERT_FALSE(null.empty());
+    EXPECT_EQ(cli({"convert", "a.log", "--csv", null}, out), 0) << out;
+    EXPECT_TRUE(fs::is_character_file(null));
 
     // Names the file system takes are taken: the part file's name is
     // shortened, not the file's.
@@ -172,11 +185,15 @@ TEST_F(CliFiles, FlightFilesAreWrittenAsADownloadedWavIs) {
 TEST_F(CliFiles, SeveralOutputsArePutInPlaceAllOrNone) {
     // The GPX cannot be written (a full device): the old CSV stays as it was.
     systest::writeFile(dir / "out.csv", "old");
+    fs::create_directory(dir / "dev");
+    const std::string full = device(dir / "dev", "full", 7);
+    ASSERT_FALSE(full.empty());
     std::string out;
-    EXPECT_EQ(cli({"convert", "gps.log", "--csv", "out.csv", "--gpx", "/dev/full"}, out),
+    EXPECT_EQ(cli({"convert", "gps.log", "--csv", "out.csv", "--gpx", full}, out),
               cli::toInt(cli::ExitCode::FileError))
         << out;
-    EXPECT_NE(out.find("/dev/full: No space left on device"), std::string::npos) << out;
+    EXPECT_NE(out.find(full + ": No space left on device"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_character_file(full));
     EXPECT_EQ(systest::readFile(dir / "out.csv"), "old");
     // A KML whose folder is missing is found before the input is read.
     EXPECT_EQ(cli({"convert", "gps.log", "--csv", "out.csv", "--kml", "none/t.kml"}, out),
