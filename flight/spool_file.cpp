@@ -1,7 +1,5 @@
 #include "flight/spool_file.h"
 
-#include "platform/host_time.h"
-
 namespace zor::flight {
 namespace {
 constexpr size_t BUFFER = 64 * 1024;
@@ -33,13 +31,18 @@ bool SpoolFile::open(const std::string& finalPath, platform::OutputBatch* batch)
 }
 
 bool SpoolFile::openScratch(const std::string& nearPath, const std::string& suffix, platform::OutputBatch* batch) {
-    platform::OutputPlan plan;
-    std::string why;
-    if (platform::planOutput(nearPath, plan, why) && plan.way == platform::OutputWay::Replace)
-        return open(plan.target + suffix, batch);
-    return open(platform::temporaryFolder() + platform::PATH_SEPARATOR + "zor-read-" +
-                    std::to_string(platform::processNumber()) + suffix,
-                batch);
+    abandon();
+    finalPath_ = nearPath + suffix;
+    batch_ = batch;
+    failed_ = false;
+    error_.clear();
+    written_ = 0;
+    buf_.clear();
+    file_ = std::make_unique<platform::OutputFile>();
+    if (file_->openScratch(nearPath, suffix)) return true;
+    fail();
+    file_.reset();
+    return false;
 }
 
 const std::string& SpoolFile::partPath() const { return file_ ? file_->partPath() : NO_PATH; }

@@ -152,11 +152,30 @@ bool OutputFile::open(const std::string& path) {
         failed_ = true;
         return false;
     }
-    FileSystem& fs = files();
+    scratch_ = false;
     // What is not replaced waits in the temporary folder.
-    const std::string base = plan_.way == OutputWay::Replace
-                                 ? plan_.target
-                                 : temporaryFolder() + PATH_SEPARATOR + "zor-read-" + std::to_string(processNumber());
+    if (!makePart(plan_.way == OutputWay::Replace ? plan_.target : temporaryFolder() + PATH_SEPARATOR + "zor-read-" +
+                                                                      std::to_string(processNumber())))
+        return false;
+    if (plan_.permissions >= 0) files().setPermissions(partPath_, plan_.permissions);
+    return true;
+}
+
+bool OutputFile::openScratch(const std::string& nearPath, const std::string& suffix) {
+    abandon();
+    path_ = nearPath + suffix;
+    error_.clear();
+    failed_ = false;
+    scratch_ = true;
+    std::string why;
+    const bool beside = planOutput(nearPath, plan_, why) && plan_.way == OutputWay::Replace;
+    return makePart((beside ? plan_.target : temporaryFolder() + PATH_SEPARATOR + "zor-read-" +
+                                                 std::to_string(processNumber())) +
+                    suffix);
+}
+
+bool OutputFile::makePart(const std::string& base) {
+    FileSystem& fs = files();
     // A new file of our own: a file that happens to carry the name is never written.
     std::string reason;
     for (int k = 0; k < PART_TRIES && !file_; ++k) {
@@ -167,9 +186,7 @@ bool OutputFile::open(const std::string& path) {
         else
             reason = fs.lastError();
     }
-    if (!file_) return fail(reason);
-    if (plan_.permissions >= 0) fs.setPermissions(partPath_, plan_.permissions);
-    return true;
+    return file_ != nullptr || fail(reason);
 }
 
 bool OutputFile::write(const void* bytes, size_t count) {
@@ -207,6 +224,7 @@ bool OutputFile::copyOut(File& to) {
 }
 
 bool OutputFile::commit() {
+    if (scratch_) return fail("a scratch file is not put in place");
     if (!prepare()) {
         abandon();
         return false;
@@ -252,11 +270,14 @@ bool OutputBatch::commitAll() {
         held_.clear();
         return false;
     }
-    for (auto& f : held_) {
-        if (!f->commit()) {
-            failed(f->error());
-            held_.clear();
-            return false;
+    for (bool renames : {false, true}) {
+        for (auto& f : held_) {
+            if (f->renames() != renames) continue;
+            if (!f->commit()) {
+                failed(f->error());
+                held_.clear();
+                return false;
+            }
         }
     }
     held_.clear();

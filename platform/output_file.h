@@ -60,6 +60,10 @@ public:
 
     // Plans path and makes the part file. False with error().
     bool open(const std::string& path);
+    // A scratch file for work on the way to nearPath: beside the file it
+    // leads to when that is replaced ("<name><suffix>.part", shortened as a
+    // part name is), else in the temporary folder. Never put in place.
+    bool openScratch(const std::string& nearPath, const std::string& suffix);
     bool isOpen() const { return !partPath_.empty(); }
     // False once a write failed (error() says why).
     bool write(const void* bytes, size_t count);
@@ -72,12 +76,18 @@ public:
     // The part file, to read back what was written ("" when not open).
     const std::string& partPath() const { return partPath_; }
     const std::string& path() const { return path_; }
+    // True when commit() renames (a plain file), false when it copies the
+    // bytes somewhere (in place, the standard output).
+    bool renames() const { return plan_.way == OutputWay::Replace; }
     // "<path>: <reason>" of the first failure.
     const std::string& error() const { return error_; }
 
 private:
     bool fail(const std::string& reason);
     bool copyOut(File& to);
+    bool makePart(const std::string& base);
+
+    bool scratch_ = false;
 
     std::string path_, partPath_, error_;
     OutputPlan plan_;
@@ -101,7 +111,9 @@ public:
     void failed(const std::string& why);
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
-    // Puts every held output in place; false at the first that fails.
+    // Puts every held output in place, those copied (in place, standard
+    // output) before those renamed, since a copy is what may still fail;
+    // false at the first that fails.
     bool commitAll();
 
 private:

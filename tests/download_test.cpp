@@ -291,7 +291,7 @@ TEST_F(Upload, ACopyThatCannotBeWrittenIsReportedAndTakenBack) {
         const char* why;    // the reason the box gives after the path
     };
     const Case cases[] = {
-        {"folder read-only, no file", [](Files& f) { f.setReadOnly("/opt/zor/"); }, "-", "Read-only file system"},
+        {"nothing may be made there, no file", [this](Files& f) { f.setReadOnly(copy); }, "-", "Read-only file system"},
         {"disk full halfway, no file before", [](Files& f) { f.setWriteBudget(300); }, "-",
          "No space left on device"},
         {"disk full halfway, a file before", [this](Files& f) { f.put(copy, "earlier"); f.setWriteBudget(300); },

@@ -669,4 +669,58 @@ TEST(FlightFilesSafety, AFullDiskLeavesNothingUnderTheFinalNamesAndNoPartFiles) 
     }
 }
 
+// The files of one conversion are put in place together: with room for the
+// CSV but not for the GPX or KML, every old file stays as it was, and the
+// report names the file and the system's reason.
+TEST(FlightFilesSafety, AFullDiskKeepsEveryOldFile) {
+    std::string log;
+    for (int i = 0; i < 300; ++i)
+        log += head(1000 + 500 * i, 43010, 3) + typedGps(1, 48 + i * 1e-4, false) + typedGps(2, 11, true) + "\n";
+    bool csvFitAlone = false;
+    for (long budget = 0; budget < 200000; budget += budget < 1000 ? 250 : 5000) {
+        platform::MemoryFiles fs;
+        platform::setFiles(&fs);
+        fs.put("/d/in.log", log);
+        FlightFileRequest r;
+        r.csvPath = "/d/o.csv";
+        r.gpxPath = "/d/o.gpx";
+        r.kmlPath = "/d/o.kml";
+        for (const std::string& p : {r.csvPath, r.gpxPath, r.kmlPath}) fs.put(p, "old");
+        fs.setWriteBudget(budget);
+        ConvertOutcome out = convertLogFile("/d/in.log", r);
+        const bool written = out.files.result == FlightFilesResult::Written;
+        for (const std::string& p : {r.csvPath, r.gpxPath, r.kmlPath})
+            EXPECT_EQ(fs.get(p) == "old", !written) << budget << " " << p;
+        platform::setFiles(nullptr);
+        if (written) break;
+        EXPECT_NE(out.files.why.find(": No space left on device"), std::string::npos) << budget << out.files.why;
+        // The CSV (about 12 kB) was whole while the track files were not.
+        csvFitAlone = csvFitAlone || budget > 15000;
+    }
+    EXPECT_TRUE(csvFitAlone) << "no budget left room for the CSV alone";
+}
+
+// A conversion stopped part-way (Ctrl-C) puts no file in place and leaves no part file.
+TEST(FlightFilesSafety, AStoppedConversionWritesNothing) {
+    platform::MemoryFiles fs;
+    platform::setFiles(&fs);
+    std::string log;
+    for (int i = 0; i < 20000; ++i)
+        log += head(1000 + 500 * i, 43010, 3) + typedGps(1, 48 + i * 1e-6, false) + typedGps(2, 11, true) + "\n";
+    fs.put("/d/in.log", log);
+    FlightFileRequest r;
+    r.csvPath = "/d/o.csv";
+    r.gpxPath = "/d/o.gpx";
+    uint64_t seen = 0;
+    ConvertOutcome out = convertLogFile("/d/in.log", r, [&](uint64_t done) {
+        seen = done;
+        return done < 100000;
+    });
+    EXPECT_EQ(out.read, LogReadResult::Stopped);
+    EXPECT_GE(seen, 100000u);
+    EXPECT_LT(seen, log.size());
+    for (const char* p : {"/d/o.csv", "/d/o.gpx", "/d/o.csv.part", "/d/o.gpx.track.part"}) EXPECT_FALSE(fs.has(p)) << p;
+    platform::setFiles(nullptr);
+}
+
 }  // namespace

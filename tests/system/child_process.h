@@ -92,6 +92,7 @@ public:
                 pid_ = -1;
                 while (fill(100)) {
                 }
+                rawStatus_ = st;
                 status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
                 return status_;
             }
@@ -122,8 +123,20 @@ public:
             if (*fd >= 0) close(*fd);
             *fd = -1;
         }
+        rawStatus_ = st;
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
         return status_;
+    }
+
+    // After wait() or stop(): the signal that ended the child, 0 when it
+    // exited (the difference a shell's $? hides: 143 either way).
+    int endedBySignal() const { return rawStatus_ >= 0 && WIFSIGNALED(rawStatus_) ? WTERMSIG(rawStatus_) : 0; }
+
+    // Closes the reading end of the output pipe, as a reader that has
+    // seen enough does (`| head -1`).
+    void closeOutput() {
+        if (out_ >= 0) close(out_);
+        out_ = -1;
     }
 
     // Everything read and not yet taken as a line.
@@ -156,6 +169,7 @@ private:
     pid_t pid_ = -1;
     int out_ = -1, err_ = -1;
     int status_ = -1;
+    int rawStatus_ = -1;
     std::string buf_, errBuf_;
 };
 

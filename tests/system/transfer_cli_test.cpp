@@ -293,6 +293,25 @@ TEST_F(Programs, AnInterruptedRunDoesNotExitZero) {
     EXPECT_EQ(viewer.stop(SIGTERM), 0);
 }
 
+// SIGTERM is taken like Ctrl-C: the job stops, the files are put in place,
+// the summary is printed and the program exits with 143 itself; a program
+// that let the signal kill it would show the same 143 to a shell.
+TEST_F(Programs, SigtermStopsRealTimeCleanlyAndExits143) {
+    startUnit();
+    Child c;
+    ASSERT_TRUE(startCli(c, {"--no-udp", "realtime", "--csv", "live.csv"}));
+    for (std::string l; (l = c.readLine(20000)) != "progress: 1";) ASSERT_FALSE(l.empty()) << "no first frame";
+    c.signal(SIGTERM);
+    EXPECT_EQ(c.wait(5000), cli::toInt(cli::ExitCode::Terminated)) << c.rest();
+    EXPECT_EQ(c.endedBySignal(), 0) << "ended by the signal, not by the program";
+    EXPECT_NE(c.rest().find("wrote live.csv"), std::string::npos) << c.rest();
+    EXPECT_NE(c.rest().find("data messages"), std::string::npos) << c.rest();
+    EXPECT_NE(c.rest().find("zor-read-cli: interrupted"), std::string::npos) << c.rest();
+    EXPECT_NE(systest::readFile(dir / "live.csv").find("time_s,time_ms"), std::string::npos);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+}
+
 TEST_F(Programs, FlightFileExitCodes) {
     // A recording with values but no GPS position.
     systest::writeFile(dir / "nogps.log", "000000000;4200100017;1;Voltage;V\r\n000000000;4200100017;1;12.50;7;\r\n");
