@@ -9,7 +9,6 @@ ExitCode exitCodeFor(zor::JobResult r) {
     case JobResult::LinkNotOpened: return ExitCode::AdapterNotOpened;
     case JobResult::UnitSilent:
     case JobResult::UnitNoValidReply: return ExitCode::UnitNotAnswering;
-    case JobResult::CardUnreadable:
     case JobResult::ItemNotRead:
     case JobResult::NoMemory: return ExitCode::CardUnreadable;
     case JobResult::FileNotWritten:
