@@ -56,6 +56,7 @@ void usage(FILE* out) {
             "  --json              list and info: one JSON document on standard output\n"
             "  --help              this text\n"
             "\n");
+    cli::printExitCodes(out);
     fprintf(out, "%s\n", zor::appContext().settings.foldersInUse().c_str());
 }
 
