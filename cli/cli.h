@@ -89,6 +89,12 @@ zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category = 
 // what went wrong (nothing for Done). An interrupted run gives 130 (Ctrl-C) or
 // 143 (SIGTERM) whatever the job's result.
 int finishWith(zor::JobResult r);
+// After an update that was done: 0 when it read the card's area category
+// (and, with deviceTable, the device table); otherwise one line on standard
+// error that names what was not read and why, and the exit code for a card
+// that could not be read. The update reads the areas in turn and stops at the
+// first that fails, so the areas before it still serve their commands.
+int needCardParts(CliContext& ctx, int32_t category, bool deviceTable = false);
 // One step of the window's 100 ms timer.
 void cliTimerStep(CliContext& ctx);
 // True once Ctrl-C (SIGINT) or SIGTERM arrived (a second one ends the program at once).

@@ -26,7 +26,9 @@ uint32_t entryNumber(const std::string& s) {
 int updateFor(CliContext& ctx, int32_t category, uint32_t n) {
     const char* list = category == CAT_SOUND ? "Sound" : "Telemetry";
     zor::JobResult r = runJobAndWait(ctx, JOB_TASK_UPDATE);
-    if (r != zor::JobResult::Done) return finishWith(r);
+    if (r != zor::JobResult::Done || cliInterrupted()) return finishWith(r);
+    // A recording's lines need the device table for their labels.
+    if (int rc = needCardParts(ctx, category, category == CAT_TELEMETRY); rc != 0) return rc;
     uint32_t count;
     {
         auto card = ctx.app->store->view();

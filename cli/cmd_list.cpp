@@ -6,12 +6,32 @@
 #include "app/main_dialog.h"
 #include "app/terminal_text.h"
 #include "cli/cli.h"
+#include "cli/exit_codes.h"
 #include "cli/json_records.h"
 #include "store/sdc_fat.h"
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+
+int needCardParts(CliContext& ctx, int32_t category, bool deviceTable) {
+    const zor::ReadFatProgress read = ctx.app->store->lastReadFat();
+    const bool tables = ctx.app->store->view()->secTabValid == 1;
+    std::string what = std::string("the card's ") + CATEGORY_NAMES[category] + " area";
+    if (read.areaRead(category)) {
+        if (!deviceTable || read.deviceTable) return 0;
+        what = "the card's device table";
+    }
+    const int result = zor::toInt(read.result);
+    if (!tables)
+        fprintf(stderr, "zor-read-cli: %s was not read: the card's sector tables could not be read\n", what.c_str());
+    else if (read.areasRead == category || read.areasRead == FAT_AREA_COUNT)  // this part's own read failed
+        fprintf(stderr, "zor-read-cli: %s could not be read (result %d)\n", what.c_str(), result);
+    else
+        fprintf(stderr, "zor-read-cli: %s was not read: the %s area before it could not be read (result %d)\n",
+                what.c_str(), CATEGORY_NAMES[read.areasRead], result);
+    return cli::toInt(cli::ExitCode::CardUnreadable);
+}
 
 namespace {
 
@@ -46,11 +66,17 @@ void show(CliContext& ctx, int32_t category) {
         ctx.summary = "Read the card";
 }
 
-int update(CliContext& ctx) {
+// The update, then a check that it read what the category's list shows (Mx:
+// the device table).
+int updateAndShow(CliContext& ctx, int32_t category) {
     zor::JobResult r = runJobAndWait(ctx, JOB_TASK_UPDATE);
-    if (r == zor::JobResult::Done) show(ctx, CAT_TELEMETRY);
+    if (r != zor::JobResult::Done || cliInterrupted()) return finishWith(r);
+    if (int rc = needCardParts(ctx, category, category == CAT_MX); rc != 0) return rc;
+    show(ctx, category);
     return finishWith(r);
 }
+
+int update(CliContext& ctx) { return updateAndShow(ctx, CAT_TELEMETRY); }
 
 int list(CliContext& ctx) {
     if (ctx.args.size() != 1) {
@@ -65,9 +91,7 @@ int list(CliContext& ctx) {
                 ctx.args[0].c_str());
         return 2;
     }
-    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_UPDATE);
-    if (r == zor::JobResult::Done) show(ctx, category);
-    return finishWith(r);
+    return updateAndShow(ctx, category);
 }
 
 CliRegistrar regUpdate({"update", "update", "read the SD card's records; print the Telemetry catalogue (--json)", update});

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 #include "app/viewer_launch.h"
+#include "cli/exit_codes.h"
 
 #include <cstdio>
 
@@ -10,7 +11,10 @@ int run(CliContext& ctx) {
         fprintf(stderr, "usage: zor-read-cli viewer\n");
         return 2;
     }
-    return launchViewer(*ctx.app) == LAUNCH_STARTED ? 0 : 1;
+    if (launchViewer(*ctx.app) == LAUNCH_STARTED) return 0;
+    // Its box said why (not found, or unable to run).
+    fprintf(stderr, "zor-read-cli: the viewer program was not started\n");
+    return cli::toInt(cli::ExitCode::ViewerNotStarted);
 }
 
 CliRegistrar reg({"viewer", "viewer", "start the viewer Orvane with this tool's UDP port", run});

@@ -88,6 +88,7 @@ void usage(FILE* out) {
     };
     for (const auto& [name, text] : options) printHelpEntry(out, name, text);
     fprintf(out, "\n");
+    cli::printExitCodes(out);
     // The folders as they would be chosen; nothing is made for --help.
     zor::Settings settings;
     std::string folders = settings.foldersInUse();

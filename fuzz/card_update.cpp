@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Whatever the card holds, the update reaches the unit and says how far it got.
         auto updated = [] {
             const int32_t r = runJobBody(TaskUpdate);
-            return r == zor::toInt(zor::JobResult::Done) || r == zor::toInt(zor::JobResult::CardUnreadable) ||
-                   r == zor::toInt(zor::JobResult::UnitSilent) || r == zor::toInt(zor::JobResult::UnitNoValidReply);
+            return r == zor::toInt(zor::JobResult::Done) || r == zor::toInt(zor::JobResult::UnitSilent) ||
+                   r == zor::toInt(zor::JobResult::UnitNoValidReply);
         };
         HOLDS(updated());
         if (fed.flags & 1) HOLDS(updated());

@@ -52,6 +52,20 @@ struct InfoBlockFields {
     std::vector<std::pair<char, uint16_t>> values;
 };
 
+// How far the last ReadFAT got. It reads the sector tables (when they are
+// not known yet), the areas from 0 upward and then the device table, and
+// stops at the first that fails: what it did not reach keeps what it held
+// before, so a front end that needs an area asks here whether it is fresh.
+struct ReadFatProgress {
+    bool tablesFetched = false;  // the sector tables came from the unit in this run
+    int32_t areasRead = 0;       // the areas 0 .. areasRead - 1 were read in this run
+    bool deviceTable = false;    // the MxBlock was read and the device table built
+    StoreResult result = StoreResult::Ok;  // ReadFAT's result
+    bool areaRead(int32_t a) const { return a >= 0 && a < areasRead; }
+    // Anything of the card came from the unit.
+    bool anything() const { return tablesFetched || areasRead > 0; }
+};
+
 class CardStore {
 public:
     CardStore() = default;
@@ -90,6 +104,8 @@ public:
     // The update's sequence: the sector tables when not known yet, the five
     // areas ("ReadFAT n/5" as status), then the MxBlock.
     StoreResult ReadFAT(LinkSession& link);
+    // What the last ReadFAT read (read it when no update runs).
+    ReadFatProgress lastReadFat() const;
     // Entry i of category c into dest (capacity bytes).
     StoreResult readItem(LinkSession& link, int32_t category, uint32_t i, uint8_t* dest, uint64_t capacity);
 
@@ -114,6 +130,7 @@ public:
 private:
     mutable std::shared_mutex mu_;
     CardData data_;
+    ReadFatProgress lastReadFat_;  // under mu_
 };
 
 }  // namespace zor

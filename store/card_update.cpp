@@ -9,18 +9,34 @@
 namespace zor {
 
 StoreResult CardStore::ReadFAT(LinkSession& link) {
+    ReadFatProgress progress;
+    auto done = [&](StoreResult r) {
+        progress.result = r;
+        std::unique_lock<std::shared_mutex> lk(mu_);
+        lastReadFat_ = progress;
+        return r;
+    };
     if (data_.secTabValid != 1) {
         readSecTab(link);
-        if (data_.secTabValid != 1) return StoreResult::Unavailable;
+        if (data_.secTabValid != 1) return done(StoreResult::Unavailable);
+        progress.tablesFetched = true;
     }
     for (int32_t a = 0; a < FAT_AREA_COUNT; ++a) {
         char status[32];
         snprintf(status, sizeof status, "ReadFAT %d/%d", a + 1, FAT_AREA_COUNT);
         postStatusText(status);
         StoreResult r = readFatArea(link, a);
-        if (r != StoreResult::Ok) return r;
+        if (r != StoreResult::Ok) return done(r);
+        progress.areasRead = a + 1;
     }
-    return readMxBlock(link);
+    const StoreResult r = readMxBlock(link);
+    progress.deviceTable = r == StoreResult::Ok;
+    return done(r);
+}
+
+ReadFatProgress CardStore::lastReadFat() const {
+    std::shared_lock<std::shared_mutex> lk(mu_);
+    return lastReadFat_;
 }
 
 }  // namespace zor

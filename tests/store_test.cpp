@@ -100,12 +100,67 @@ TEST_F(Store, TableTwoNeverArrives) {
     CardImage card = vantrel::demoCard().image;
     card.secTab2.assign(3, 1);  // too short to be taken: every reply is refused
     useCard(card);
-    EXPECT_EQ(update(), zor::toInt(zor::JobResult::CardUnreadable));
+    // The unit answered (the information block): the job is done, and what
+    // it read says that nothing of the card was.
+    EXPECT_EQ(update(), 0);
+    EXPECT_FALSE(testStore().lastReadFat().anything());
     EXPECT_EQ(testCard().secTabValid, 0);
     EXPECT_EQ(countLine("SecTabVersion=0x0000"), 1);
     EXPECT_EQ(getCntFAT(testCard().fatArea[CAT_TELEMETRY]), 0u);
     EXPECT_EQ(zor::toInt(testStore().ReadFAT(testLink())), 1);  // and the next run asks again
     EXPECT_EQ(secTabRequests(), 2 * (1 + 6));
+}
+
+// The information block has no second attempt; everything else has. A unit
+// that spoils the first copy of each request loses the block, yet the card is
+// read whole and the job is done: only a unit that answers nothing is silent.
+TEST_F(Store, AUnitThatSpoilsTheFirstCopyOfEachRequestIsReadWhole) {
+    using vantrel::Failure;
+    struct Case {
+        Failure mode;
+        bool firstCopyOnly;
+        zor::JobResult result;
+    };
+    const Case cases[] = {
+        {Failure::DropFirstReply, false, zor::JobResult::Done},
+        {Failure::FlipByte, true, zor::JobResult::Done},
+        {Failure::WrongSequence, true, zor::JobResult::Done},
+        {Failure::DropReply, false, zor::JobResult::UnitSilent},          // nothing ever comes
+        {Failure::FlipByte, false, zor::JobResult::UnitSilent},           // every reply spoiled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        app.store = std::make_unique<zor::CardStore>();  // nothing known of the card
+        useCard(vantrel::demoCard().image, {vantrel::DEFAULT_ANSWER_DELAY_US, {c.mode, 1.0, 3, c.firstCopyOnly}});
+        EXPECT_EQ(update(), zor::toInt(c.result));
+        const zor::ReadFatProgress read = testStore().lastReadFat();
+        const bool whole = c.result == zor::JobResult::Done;
+        EXPECT_EQ(read.areasRead, whole ? FAT_AREA_COUNT : 0);
+        EXPECT_EQ(read.deviceTable, whole);
+        if (whole) {
+            EXPECT_EQ(testCard().InfoBlockLen, 0);  // lost: it has no second attempt
+            EXPECT_EQ(getCntFAT(testCard().fatArea[CAT_SOUND]), vantrel::demoCard().content.areas[CAT_SOUND].current.size());
+        }
+    }
+}
+
+// An area that cannot be read ends the update's reads, not the job: the areas
+// before it are read and say so, the later ones and the device table do not.
+TEST_F(Store, AnUnreadableAreaEndsTheReadsButNotTheJob) {
+    for (int32_t bad : {CAT_SOUND, CAT_CONFIG}) {
+        SCOPED_TRACE(bad);
+        app.store = std::make_unique<zor::CardStore>();  // nothing known of the card
+        CardImage card = vantrel::demoCard().image;
+        card.secTab2[bad] = 0;  // no current FAT copy
+        useCard(card);
+        EXPECT_EQ(update(), 0);
+        const zor::ReadFatProgress read = testStore().lastReadFat();
+        EXPECT_EQ(zor::toInt(read.result), 3);
+        EXPECT_EQ(read.areasRead, bad);
+        for (int32_t a = 0; a < FAT_AREA_COUNT; ++a) EXPECT_EQ(read.areaRead(a), a < bad) << a;
+        EXPECT_FALSE(read.deviceTable);
+        EXPECT_EQ(getCntFAT(testCard().fatArea[CAT_PROFILE]), vantrel::demoCard().content.areas[CAT_PROFILE].current.size());
+    }
 }
 
 TEST_F(Store, AreaFailuresKeepOrClearWhatTheAreasHeld) {

@@ -244,9 +244,13 @@ void CZOR_ReadDlg::onTimer() {
         const bool savedSound = jobId == JOB_TASK_DOWNLOAD && job.category == CAT_SOUND && !job.path.empty();
         const std::string path = job.path;
         jobs().finishJob();
-        if (result != zor::toInt(zor::JobResult::Done))
+        // What the user chose (Cancel in the adapter's Retry/Cancel box, a
+        // stop asked for) is no failure: the status stays "Idle", no box.
+        const bool userStopped = result == zor::toInt(zor::JobResult::LinkNotOpened) ||
+                                 result == zor::toInt(zor::JobResult::Stopped);
+        if (result != zor::toInt(zor::JobResult::Done) && !userStopped)
             reportFailedJob(jobId, result);
-        else if (savedSound)
+        else if (result == zor::toInt(zor::JobResult::Done) && savedSound)
             reportSavedFile(path);
     }
     m_btnTestOv->setEnabled(!jobs().running());

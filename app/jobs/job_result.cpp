@@ -15,7 +15,6 @@ const char* toString(JobResult r) {
     case JobResult::ViewerLost: return "the viewer stopped answering";
     case JobResult::UnitSilent: return "the unit did not answer: nothing that could be read came within 100 ms of a request";
     case JobResult::UnitNoValidReply: return "no reply from the unit that could be read within 2000 ms";
-    case JobResult::CardUnreadable: return "the card's tables could not be read";
     case JobResult::FileNotRead: return "the file could not be read";
     case JobResult::Stopped: return "stopped before the end";
     case JobResult::NoJobBody: return "no such job";

@@ -19,7 +19,6 @@ enum class JobResult : int32_t {
     ViewerLost = 8,      // the viewer stopped answering part-way
     UnitSilent = 9,        // nothing that could be read came within 100 ms of the information block request
     UnitNoValidReply = 10, // bytes came, but no reply that could be taken within 2000 ms
-    CardUnreadable = 11, // the sector tables, a FAT copy or the MxBlock could not be read
     FileNotRead = 12,    // the file to play could not be opened or read
     Stopped = 13,        // the job was asked to stop before it was done
     NoJobBody = -1,      // no body is registered for the job's id

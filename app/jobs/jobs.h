@@ -12,8 +12,10 @@ struct AppContext;
 struct JobBlock;
 
 // The update job (job 101): the information block and the card's tables.
-// Done, LinkNotOpened, UnitSilent (nothing readable within 100 ms of the request),
-// UnitNoValidReply (no reply that could be taken within 2000 ms), CardUnreadable.
+// Done when the unit answered anything (what of the card was read: the card
+// store's lastReadFat), LinkNotOpened; when nothing came that could be taken,
+// UnitSilent (nothing readable within 100 ms of the information block's
+// request) or UnitNoValidReply (no reply that could be taken within 2000 ms).
 int32_t TaskUpdate(zor::AppContext& ctx, JobBlock& job);
 // The replay job (job 105): plays job.path to the viewer (nothing to do when
 // the path is empty: the open dialog was cancelled). Done, FileNotRead ("Unable

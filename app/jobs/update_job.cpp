@@ -16,10 +16,13 @@ int32_t TaskUpdate(zor::AppContext& ctx, JobBlock&) {
     if (openLink(ctx) != 0) return zor::toInt(JobResult::LinkNotOpened);
     const zor::LinkResult info = ctx.store->readInfoBlock(*ctx.link);
     ctx.store->showInfoBlock();
-    // The tables are read also when the information block was not: the unit
-    // may have missed one request only.
-    const zor::StoreResult tables = ctx.store->ReadFAT(*ctx.link);
-    if (info == zor::LinkResult::ReplyIdle) return zor::toInt(JobResult::UnitSilent);
-    if (info != zor::LinkResult::Ok) return zor::toInt(JobResult::UnitNoValidReply);
-    return zor::toInt(tables == zor::StoreResult::Ok ? JobResult::Done : JobResult::CardUnreadable);
+    // The tables are read also when the information block was not: it is
+    // asked for once only, and a unit that missed that one request may
+    // answer all the others.
+    ctx.store->ReadFAT(*ctx.link);
+    // How far the card's reads got stays with the store, for the front end
+    // to look at what it needs (the window shows whatever the areas hold).
+    // The job fails only when the unit answered nothing at all.
+    if (info == zor::LinkResult::Ok || ctx.store->lastReadFat().anything()) return zor::toInt(JobResult::Done);
+    return zor::toInt(info == zor::LinkResult::ReplyIdle ? JobResult::UnitSilent : JobResult::UnitNoValidReply);
 }

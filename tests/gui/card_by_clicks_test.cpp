@@ -2,6 +2,7 @@
 // clicks: "Read SD Card Records" runs the update job, the timer closes it and
 // lists the Telemetry catalogue, and the categories show what the card holds.
 #include "app/job_runner.h"
+#include "app/jobs/job_result.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"
 #include "store/download.h"
@@ -134,6 +135,23 @@ private slots:
         dlg->onTimer();
         pump();
         QCOMPARE(status->text(), QString("Idle"));
+
+        // The adapter unplugged: its Retry/Cancel box, answered Cancel. The
+        // user chose to stop, so no failure box follows and the status is Idle.
+        link->serial().attached = false;
+        env->prompter.boxes.clear();
+        env->prompter.saveAnswer("/home/pilot/again.wav");
+        dlg->downloadButton()->click();
+        env->threads.runNext();
+        QCOMPARE(testJob().result.load(), zor::toInt(zor::JobResult::LinkNotOpened));
+        pump();
+        dlg->onTimer();
+        pump();
+        const auto boxes = env->prompter.boxesSeen();
+        QCOMPARE(boxes.size(), size_t(1));
+        QVERIFY2(boxes[0].text.rfind("USB adapter Error!", 0) == 0, boxes[0].text.c_str());
+        QCOMPARE(status->text(), QString("Idle"));
+        QVERIFY(!env->fs.exists("/home/pilot/again.wav"));
     }
 };
 

@@ -747,6 +747,10 @@ private slots:
             {IDC_DOWNLOAD, JOB_TASK_DOWNLOAD, 5, "Download failed (rv=5)", false},  // its own box came first
             {IDC_READ_SD, JOB_TASK_UPDATE, 6, "Read SD card failed (rv=6)", false},
             {IDC_DOWNLOAD, JOB_TASK_DOWNLOAD, 0, "Idle", false},
+            // The user's own Cancel of the adapter's box is no failure.
+            {IDC_DOWNLOAD, JOB_TASK_DOWNLOAD, 1, "Idle", false},
+            {IDC_READ_SD, JOB_TASK_UPDATE, 1, "Idle", false},
+            {IDC_DOWNLOAD, JOB_TASK_DOWNLOAD, 3, "Download failed (rv=3)", true},
         };
         for (const Case& c : cases) {
             const int32_t result = c.result;

@@ -2,12 +2,15 @@
 // running instance, the real launcher, and zor-read-cli replaying a file to
 // orvane-sim through its settings and the viewer launch.
 #include "child_process.h"
+#include "cli/exit_codes.h"
 #include "orvane/orvane.h"
 #include "platform/process.h"
 #include "platform/udp.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,14 +160,53 @@ TEST_F(CliInFolder, ViewerStartsTheProgramWithTheToolsPort) {
 
     // A folder is found but cannot run.
     systest::writeFile(dir / "ZOR_Read.ini", "[Orvane]\nProgramPath=" + dir.path() + "\n");
-    EXPECT_EQ(run({"viewer"}, out), 1);
+    const int notStarted = cli::toInt(cli::ExitCode::ViewerNotStarted);
+    EXPECT_EQ(run({"viewer"}, out), notStarted);
     EXPECT_NE(out.find("Orvane.exe unable to run."), std::string::npos) << out;
+    EXPECT_NE(out.find("zor-read-cli: the viewer program was not started\n"), std::string::npos) << out;
 
     // Nothing there, nothing beside the executable.
     systest::writeFile(dir / "ZOR_Read.ini", "[Orvane]\nProgramPath=" + (dir / "missing") + "\n");
-    EXPECT_EQ(run({"-v", "viewer"}, out), 1);  // -v: the debug lines too
+    EXPECT_EQ(run({"-v", "viewer"}, out), notStarted);  // -v: the debug lines too
     EXPECT_NE(out.find("[error] Error: Orvane.exe not found.\n"), std::string::npos) << out;  // the box
     EXPECT_NE(out.find("\nError: Orvane.exe not found.\n"), std::string::npos) << out;          // the debug line
+}
+
+// The exit codes are told three times: by --help, in README.md's table and in
+// the manual page. Each code's meaning reads the same in all three.
+TEST_F(CliInFolder, ExitCodesReadTheSameInHelpReadmeAndManualPage) {
+    std::string help;
+    ASSERT_EQ(run({"--help"}, help), 0);
+    // --help wraps long meanings: compare with the blanks run together.
+    auto oneSpaced = [](const std::string& s) {
+        std::string out;
+        for (char c : s)
+            if (!(c == ' ' || c == '\n') || (!out.empty() && out.back() != ' ')) out += c == '\n' ? ' ' : c;
+        return out;
+    };
+    const std::string helpText = oneSpaced(help);
+    const std::string readme = systest::readFile(std::string(ZOR_SOURCE_DIR) + "/README.md");
+    const std::string page = systest::readFile(std::string(ZOR_SOURCE_DIR) + "/packaging/zor-read-cli.1");
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(page.empty());
+    EXPECT_NE(helpText.find("exit codes:"), std::string::npos) << help;
+    for (const cli::ExitCodeMeaning& m : cli::EXIT_CODE_MEANINGS) {
+        const std::string codes = m.codes, meaning = m.meaning;
+        EXPECT_NE(helpText.find(" " + codes + " " + meaning + " "), std::string::npos) << codes << "\n" << help;
+        EXPECT_NE(readme.find("\n| " + codes + " | " + meaning), std::string::npos) << codes;
+        EXPECT_NE(page.find(".B " + codes + "\n" + meaning + "\n"), std::string::npos) << codes;
+    }
+    // No code told in one place only.
+    for (size_t at = 0; (at = readme.find("\n| ", at)) != std::string::npos; ++at) {
+        const std::string codes = readme.substr(at + 3, readme.find(" |", at + 3) - at - 3);
+        if (codes.empty() || !isdigit(static_cast<unsigned char>(codes[0]))) continue;
+        bool known = false;
+        for (const cli::ExitCodeMeaning& m : cli::EXIT_CODE_MEANINGS) known = known || codes == m.codes;
+        EXPECT_TRUE(known) << "README.md tells exit code " << codes;
+    }
+    // The part's lines fit 80 columns.
+    std::istringstream lines(help.substr(help.find("exit codes:")));
+    for (std::string l; std::getline(lines, l) && !l.empty();) EXPECT_LE(l.size(), 80u) << l;
 }
 
 }  // namespace

@@ -41,11 +41,12 @@ bool isDescriptor(const std::string& l) { return std::count(l.begin(), l.end(), 
 // tool's port over to the running one.
 class Programs : public LinkViewerFixture {
 protected:
-    void startUnit(std::vector<std::string> extra = {}) {
+    void startUnit(std::vector<std::string> extra = {}) { startUnitIn(unitProc, extra); }
+    void startUnitIn(Child& unit, std::vector<std::string> extra) {
         std::vector<std::string> argv = {VANTREL, "--link", dir / "vantrel"};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        ASSERT_TRUE(unitProc.start(argv));
-        ASSERT_EQ(unitProc.readLine(10000).rfind("vantrel-sim: serving on ", 0), 0u);
+        ASSERT_TRUE(unit.start(argv));
+        ASSERT_EQ(unit.readLine(10000).rfind("vantrel-sim: serving on ", 0), 0u);
     }
     void startViewerProgram(Child& viewer, const std::string& out, std::vector<std::string> extra = {}) {
         std::vector<std::string> argv = {ORVANE, "--port", "0", "--quiet", "--out", out};
@@ -245,7 +246,7 @@ TEST_F(Programs, UploadAppendsToFileCopy) {
 // never 0, and one line on standard error that says what went wrong.
 TEST_F(Programs, ExitCodesWhenTheUnitFailsOrTheAdapterIsMissing) {
     const std::vector<std::vector<std::string>> commands = {
-        {"update"}, {"list", "telemetry"}, {"export", "1"}, {"download", "sound", "1"}};
+        {"info"}, {"update"}, {"list", "telemetry"}, {"export", "1"}, {"download", "sound", "1"}};
     std::string out;
     // No unit started: the port named on the command line does not exist.
     for (const auto& c : commands) {
@@ -261,7 +262,10 @@ TEST_F(Programs, ExitCodesWhenTheUnitFailsOrTheAdapterIsMissing) {
     };
     const Case cases[] = {
         {"silent", "zor-read-cli: the unit did not answer", commands.size()},
-        {"trickle-long", "zor-read-cli: no reply from the unit that could be read within 2000 ms", 1},
+        // Replies that never complete in time: what a retry happens to catch
+        // of a late reply decides how far an update gets, so only the
+        // information block (asked once) is asked.
+        {"trickle-long", "zor-read-cli: no complete reply from the unit within 2000 ms", 1},
     };
     for (const Case& m : cases) {
         Child unit;
@@ -275,6 +279,99 @@ TEST_F(Programs, ExitCodesWhenTheUnitFailsOrTheAdapterIsMissing) {
         }
         EXPECT_EQ(unit.stop(SIGTERM), 0);
     }
+}
+
+// A unit that spoils the first copy of every request loses the information
+// block (it is asked once) but answers every repeated request: the lists and
+// the items are read as from a faultless unit, and the exit code is 0.
+TEST_F(Programs, AUnitThatSpoilsTheFirstCopyOfEachRequestIsReadWhole) {
+    const auto& sounds = vantrel::demoCard().content.areas[CAT_SOUND].current;
+    auto runCli = [this](const std::vector<std::string>& args, std::string& out, std::string& err) {
+        Child c;
+        if (!startCli(c, args, Child::Err::Capture)) return -1;
+        int rc = c.wait(60000);
+        out = c.rest(), err = c.errors();
+        return rc;
+    };
+    std::string fine, out, err;
+    {
+        Child unit;
+        startUnitIn(unit, {});
+        ASSERT_EQ(runCli({"list", "sound"}, fine, err), 0) << err;
+        EXPECT_EQ(unit.stop(SIGTERM), 0);
+    }
+    ASSERT_GE(linesOf(fine).size(), sounds.size());
+    const std::vector<std::vector<std::string>> faults = {
+        {"--fail", "drop-first", "--rate", "1"},
+        {"--fail", "flip", "--rate", "1", "--first-copy"},
+        {"--fail", "wrong-seq", "--rate", "1", "--first-copy"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault[1]);
+        Child unit;
+        startUnitIn(unit, fault);
+        EXPECT_EQ(runCli({"list", "sound"}, out, err), 0) << err;
+        EXPECT_EQ(out, fine);
+        EXPECT_NE(err.find("InfoBlockLen=0"), std::string::npos) << err;  // the block was lost indeed
+        std::filesystem::remove(dir / "a.wav");
+        EXPECT_EQ(runCli({"download", "sound", "1", "-o", "a.wav"}, out, err), 0) << err;
+        EXPECT_TRUE(systest::readFile(dir / "a.wav").substr(WAV_HEADER_SIZE) ==
+                    std::string(sounds[0].bytes.begin(), sounds[0].bytes.end()));
+        EXPECT_EQ(unit.stop(SIGTERM), 0);
+    }
+}
+
+// A card whose area cannot be read (no current FAT copy named): the areas
+// before it serve their commands; a command that needs that area or a later
+// part of the card says which and exits 4, and writes nothing.
+TEST_F(Programs, ACardWithAnUnreadableAreaServesTheAreasThatWereRead) {
+    const auto& content = vantrel::demoCard().content;
+    const std::string sound1(content.areas[CAT_SOUND].current[0].bytes.begin(), content.areas[CAT_SOUND].current[0].bytes.end());
+    struct Case {
+        int bad;  // the area whose current copy is 0
+        std::vector<std::string> args;
+        int rc;
+        const char* says;  // on standard error
+    };
+    const int unreadable = cli::toInt(cli::ExitCode::CardUnreadable);
+    const Case cases[] = {
+        {CAT_CONFIG, {"download", "sound", "1", "-o", "a.wav"}, 0, "Saved a.wav"},
+        {CAT_CONFIG, {"list", "profile"}, 0, "Read the card"},
+        {CAT_CONFIG, {"list", "config"}, unreadable, "zor-read-cli: the card's Config area could not be read"},
+        {CAT_CONFIG, {"update"}, unreadable, "zor-read-cli: the card's Telemetry area was not read: the Config area before it could not be read"},
+        {CAT_CONFIG, {"list", "mx"}, unreadable, "zor-read-cli: the card's device table was not read: the Config area before it could not be read"},
+        {CAT_SOUND, {"list", "profile"}, 0, "Read the card"},
+        {CAT_SOUND, {"download", "sound", "1", "-o", "a.wav"}, unreadable, "zor-read-cli: the card's Sound area could not be read"},
+    };
+    int served = -1;
+    std::unique_ptr<Child> unit;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " with area " + std::to_string(c.bad) + " unreadable");
+        if (served != c.bad) {
+            if (unit) {
+                EXPECT_EQ(unit->stop(SIGTERM), 0);
+            }
+            vantrel::CardImage card = vantrel::demoCard().image;
+            card.secTab2[c.bad] = 0;
+            const std::vector<uint8_t> file = vantrel::serializeCard(card);
+            systest::writeFile(dir / "card.bin", std::string(file.begin(), file.end()));
+            unit = std::make_unique<Child>();
+            startUnitIn(*unit, {"--card", dir / "card.bin"});
+            served = c.bad;
+        }
+        std::filesystem::remove(dir / "a.wav");
+        Child run;
+        ASSERT_TRUE(startCli(run, c.args, Child::Err::Capture));
+        EXPECT_EQ(run.wait(60000), c.rc) << run.errors();
+        EXPECT_NE(run.errors().find(c.says), std::string::npos) << run.errors();
+        if (c.args[0] == "download") {
+            const bool saved = std::filesystem::exists(dir / "a.wav");
+            EXPECT_EQ(saved, c.rc == 0);
+            EXPECT_TRUE(!saved || systest::readFile(dir / "a.wav").substr(WAV_HEADER_SIZE) == sound1);
+        }
+        EXPECT_TRUE(c.rc == 0 || run.rest().empty()) << run.rest();  // no list printed
+    }
+    EXPECT_EQ(unit->stop(SIGTERM), 0);
 }
 
 TEST_F(Programs, AnInterruptedRunDoesNotExitZero) {

@@ -157,7 +157,8 @@ void LiveFlight::emit(const LiveFrame& f, uint8_t kinds, std::vector<Transmissio
         if (kindBit(b.first) & kinds) ++stats_.blocks;
 
     const FailurePlan& plan = unit_.options().failure;
-    bool hit = plan.mode != Failure::None && rng_.uniform() < plan.rate;
+    // A stream frame is no copy of a request: a plan for first copies leaves it alone.
+    bool hit = plan.mode != Failure::None && rng_.uniform() < plan.rate && !plan.firstCopyOnly;
     Transmission t;
     Segment s;
     s.delayUs = 0;

@@ -40,6 +40,8 @@ void usage(FILE* out) {
             "  --live-speed X       play the live flight X times faster (default 1)\n"
             "  --fail MODE          spoil replies and live frames this way (see --list-failures)\n"
             "  --rate R             share of replies spoiled, 0..1 (default 1)\n"
+            "  --first-copy         spoil only the first copy of a request; the same request\n"
+            "                       sent again is answered as it should be\n"
             "  --seed N             seed of the choice of spoiled replies (default 1)\n"
             "  --list-failures      list the failure modes\n"
             "  --verbose            print a line per request\n"
@@ -126,6 +128,8 @@ int main(int argc, char** argv) {
                 fprintf(stderr, "vantrel-sim: --seed takes a whole number\n");
                 return 2;
             }
+        } else if (a == "--first-copy") {
+            opts.failure.firstCopyOnly = true;
         } else if (a == "--list-failures") {
             for (int k = 0; k < vantrel::FAILURE_COUNT; ++k)
                 printf("  %-14s %s\n", vantrel::FAILURES[k].name, vantrel::FAILURES[k].what);

@@ -160,7 +160,7 @@ void Unit::send(std::vector<uint8_t> reply, const uint8_t* request, size_t reque
     Transmission t;
     const FailurePlan& plan = options_.failure;
     bool hit = plan.mode != Failure::None && rng_.uniform() < plan.rate;
-    if (plan.mode == Failure::DropFirstReply) {
+    if (plan.mode == Failure::DropFirstReply || plan.firstCopyOnly) {
         bool repeated = lastRequest_.size() == requestLen && std::equal(lastRequest_.begin(), lastRequest_.end(), request);
         hit = hit && !repeated;
     }

@@ -69,6 +69,9 @@ struct FailurePlan {
     Failure mode = Failure::None;
     double rate = 1.0;
     uint64_t seed = 1;
+    // The failure meets only the first copy of a request: the same request
+    // sent again is answered as it should be (drop-first always works so).
+    bool firstCopyOnly = false;
 };
 
 // A run of bytes the unit sends: delayUs after the previous segment ended
