@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
@@ -107,8 +108,31 @@ FlightView::FlightView(QWidget* parent)
     split->setStretchFactor(2, 2);
     split->setSizes({220, 520, 360});
 
+    // The loading row: hidden while there is nothing to say.
+    loadRow_ = new QWidget;
+    loadText_ = new QLabel;
+    loadText_->setWordWrap(true);
+    progress_ = new QProgressBar;
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    cancel_ = new QPushButton(tr("Cancel"));
+    retry_ = new QPushButton(tr("Retry"));
+    auto* rowLayout = new QHBoxLayout(loadRow_);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(loadText_, 1);
+    rowLayout->addWidget(progress_, 1);
+    rowLayout->addWidget(cancel_);
+    rowLayout->addWidget(retry_);
+    loadRow_->hide();
+    connect(cancel_, &QPushButton::clicked, this, &FlightView::cancelRequested);
+    connect(retry_, &QPushButton::clicked, this, [this] {
+        clearLoadState();
+        emit retryRequested();
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
+    layout->addWidget(loadRow_);
     layout->addWidget(split, 1);
 
     timer_ = new QTimer(this);
@@ -150,6 +174,7 @@ void FlightView::newFlight(Source source, const std::string& name, bool live) {
     list_->clear();
     plot_->setModel(model_.get());
     map_->setModel(model_.get());
+    clearLoadState();
     modelChanged();
 }
 
@@ -322,6 +347,30 @@ void FlightView::updateSummary() {
         }
     while (summary_->topLevelItemCount() > row) delete summary_->takeTopLevelItem(row);
     summary_->setUpdatesEnabled(true);
+}
+
+void FlightView::showLoadFailure(const QString& text) {
+    loadText_->setText(text);
+    progress_->hide();
+    cancel_->hide();
+    retry_->show();
+    loadRow_->show();
+    plot_->setEmptyText(text);
+    box(text.toStdString(), platform::Icon::Error);
+}
+
+void FlightView::showLoadStopped() {
+    loadText_->setText(tr("Reading was cancelled; the plots show what had been read."));
+    progress_->hide();
+    cancel_->hide();
+    retry_->show();
+    loadRow_->show();
+}
+
+void FlightView::clearLoadState() {
+    loadRow_->hide();
+    loadText_->clear();
+    plot_->setEmptyText({});
 }
 
 void FlightView::exportFlight(ExportKind kind) {

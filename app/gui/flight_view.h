@@ -25,6 +25,7 @@
 
 class QCheckBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
@@ -68,6 +69,18 @@ public:
     // something came, updates list, plots, track and summary.
     void refresh();
 
+    // The loading row above the plots: what is being read and how far, with
+    // Cancel; or why it could not be read, with Retry.
+    void showLoadFailure(const QString& text);
+    // Cancelled: the row says so (what was read stays), with Retry.
+    void showLoadStopped();
+    void clearLoadState();
+    QWidget* loadRow() const { return loadRow_; }
+    QLabel* loadText() const { return loadText_; }
+    QPushButton* retryButton() const { return retry_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QProgressBar* progressBar() const { return progress_; }
+
     // Asks for a file name and writes the flight in that form.
     void exportFlight(ExportKind kind);
 
@@ -86,6 +99,11 @@ public:
     // Ticks or unticks parameter p of the model (as a click on its box does).
     void setParameterChecked(size_t p, bool checked);
     std::vector<size_t> checkedParameters() const;
+
+signals:
+    // Retry after a failed read; Cancel while reading.
+    void retryRequested();
+    void cancelRequested();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -127,6 +145,11 @@ private:
     QPushButton* whole_ = nullptr;
     QCheckBox* follow_ = nullptr;
     QPushButton* exports_[3] = {};
+    QWidget* loadRow_ = nullptr;
+    QLabel* loadText_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* retry_ = nullptr;
 };
 
 }  // namespace zor::flightview

@@ -3,6 +3,7 @@
 #include "app/gui/flight_view.h"
 #include "app/gui/zor_read_dlg.h"
 #include "app/app_context.h"
+#include "app/jobs/job_result.h"
 #include "store/card_store.h"
 
 #include <QComboBox>
@@ -24,6 +25,23 @@ std::string recordingName(int row) {
     return getNameFAT(area, static_cast<uint32_t>(row));
 }
 
+// What the flight view says when "View" could not read the recording.
+QString failureText(int32_t result) {
+    switch (static_cast<zor::JobResult>(result)) {
+    case zor::JobResult::LinkNotOpened:
+        return FlightViewEntry::tr("The USB adapter could not be opened, so the recording was not read.");
+    case zor::JobResult::ItemNotRead:
+        return FlightViewEntry::tr("The unit stopped answering: the card could not be read, so the recording "
+                                   "is not complete.");
+    case zor::JobResult::NoSuchArea:
+    case zor::JobResult::NoSuchEntry:
+        return FlightViewEntry::tr("The card's list has no such recording. Read the card again.");
+    case zor::JobResult::NoMemory:
+        return FlightViewEntry::tr("The recording is too long to be held in memory.");
+    default: return FlightViewEntry::tr("The recording could not be read (result %1).").arg(result);
+    }
+}
+
 }  // namespace
 
 FlightViewEntry::FlightViewEntry(CZOR_ReadDlg* dlg) : QObject(dlg), dlg_(dlg) {
@@ -43,6 +61,12 @@ FlightViewEntry::FlightViewEntry(CZOR_ReadDlg* dlg) : QObject(dlg), dlg_(dlg) {
     // The view is a window of the main dialog's own: the dialog runs modally,
     // and only its own windows take input beside it.
     view_ = std::make_unique<FlightView>(dlg);
+    connect(view_.get(), &FlightView::retryRequested, this, [this] {
+        if (viewedRow_ >= 0 && !jobs().running()) viewRecording(viewedRow_);
+    });
+    connect(view_.get(), &FlightView::cancelRequested, this, [this] {
+        if (fedBy_ == JOB_VIEW_RECORDING && jobs().running()) jobs().breakCommand();
+    });
     if (!jobs().running()) jobs().job().viewSink = view_->feed();
 }
 
@@ -71,12 +95,28 @@ void FlightViewEntry::showRecordMenu(const QPoint& at) {
 void FlightViewEntry::viewRecording(int row) {
     const std::string name = recordingName(row);
     if (name.empty() && row < 0) return;
+    viewedRow_ = row;
     FlightView& v = showView();
     v.expectFeed(name, false);
-    if (jobs().start(JOB_VIEW_RECORDING, CAT_TELEMETRY, row) == 0)
+    if (jobs().start(JOB_VIEW_RECORDING, CAT_TELEMETRY, row) == 0) {
         fedBy_ = JOB_VIEW_RECORDING;
-    else
+    } else {
         v.feedEnded();
+    }
+}
+
+// The recording's job has ended: a failure is told in the view itself (the
+// main window's status field lies behind it), with Retry.
+void FlightViewEntry::recordingEnded(int32_t result) {
+    if (result == zor::toInt(zor::JobResult::Done)) {
+        view_->clearLoadState();
+        return;
+    }
+    if (result == zor::toInt(zor::JobResult::Stopped)) {
+        view_->showLoadStopped();
+        return;
+    }
+    view_->showLoadFailure(failureText(result));
 }
 
 void FlightViewEntry::onTimer() {
@@ -87,8 +127,11 @@ void FlightViewEntry::onTimer() {
     const bool running = jobs().running();
     const int32_t jobId = jobs().job().jobId;
     if (fedBy_ != 0 && (!running || jobId != fedBy_)) {
+        const int endedJob = fedBy_;
         view_->feedEnded();
         fedBy_ = 0;
+        if (endedJob == JOB_VIEW_RECORDING && !running && jobId == JOB_VIEW_RECORDING)
+            recordingEnded(jobs().job().result.load(std::memory_order_relaxed));
     }
     if (fedBy_ == 0 && running && jobId == JOB_REAL_TIME) {
         view_->expectFeed("Real-time", true);

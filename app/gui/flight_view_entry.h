@@ -37,12 +37,14 @@ public:
 
 private:
     void showRecordMenu(const QPoint& at);
+    void recordingEnded(int32_t result);
 
     CZOR_ReadDlg* dlg_;
     std::unique_ptr<FlightView> view_;
     QAction* viewAction_ = nullptr;
     QAction* openAction_ = nullptr;
     int fedBy_ = 0;  // the id of the job that feeds the view, 0: none
+    int viewedRow_ = -1;  // the recording "View" read last (for Retry)
 };
 
 }  // namespace zor::flightview

@@ -1,5 +1,7 @@
 #include "app/gui/flight_view_plot.h"
 
+#include "app/plot_geometry.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -24,10 +26,9 @@ const QColor CURVE_COLOURS[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x2
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// The y of value v in rect r for an axis over range (clamped just outside r).
-double valueY(const flight::AxisRange& range, const QRect& r, double v) {
-    const double y = r.bottom() - 1 - (v - range.min) / (range.max - range.min) * (r.height() - 2);
-    return std::clamp(y, static_cast<double>(r.top()) - 2, static_cast<double>(r.bottom()) + 2);
+// The vertical scale of a curve drawn in rect r (its frame is r's outline).
+plotgeo::ValueScale scaleOf(const flight::AxisRange& range, const QRect& r) {
+    return plotgeo::valueScale(range.min, range.max, r.top(), r.height());
 }
 
 QString axisNumber(double v, double step) {
@@ -37,21 +38,7 @@ QString axisNumber(double v, double step) {
 
 }  // namespace
 
-std::vector<double> niceTicks(double lo, double hi, int count) {
-    std::vector<double> ticks;
-    if (!(hi > lo) || count < 1 || !std::isfinite(lo) || !std::isfinite(hi)) return ticks;
-    const double raw = (hi - lo) / count;
-    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = mag;
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * mag >= raw) {
-            step = m * mag;
-            break;
-        }
-    for (double t = std::ceil(lo / step) * step; t <= hi + step * 1e-9 && ticks.size() < 100; t += step)
-        ticks.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
-    return ticks;
-}
+std::vector<double> niceTicks(double lo, double hi, int count) { return plotgeo::niceTicks(lo, hi, count); }
 
 FlightPlot::FlightPlot(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
@@ -78,6 +65,16 @@ void FlightPlot::setParameters(std::vector<size_t> parameters) {
     const size_t known = model_ ? model_->parameters().size() : 0;
     params_.erase(std::remove_if(params_.begin(), params_.end(), [known](size_t p) { return p >= known; }), params_.end());
     update();
+}
+
+void FlightPlot::setEmptyText(const QString& text) {
+    emptyText_ = text;
+    update();
+}
+
+QString FlightPlot::emptyText() const {
+    if (!emptyText_.isEmpty()) return emptyText_;
+    return model_ && model_->summary().dataMessages > 0 ? tr("Tick a parameter to plot it.") : tr("No data.");
 }
 
 int64_t FlightPlot::flightEnd() const { return std::max<int64_t>(model_ ? model_->endMs() : 0, MIN_FLIGHT_MS); }
@@ -199,17 +196,19 @@ void FlightPlot::paintEvent(QPaintEvent*) {
     const QRect area = plotArea();
     if (!model_ || params_.empty()) {
         g.setPen(palette().color(QPalette::PlaceholderText));
-        g.drawText(area, Qt::AlignCenter,
-                   model_ && model_->endMs() > 0 ? tr("Tick a parameter to plot it.") : tr("No data."));
+        g.drawText(area.adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextWordWrap, emptyText());
         return;
     }
+    // The time grid goes under the strips' frames and curves, so that no grid
+    // line hides a piece of a curve.
+    paintTimeAxis(g, area, false);
     const int n = static_cast<int>(params_.size());
     const int stripHeight = std::max(1, (area.height() - (n - 1) * STRIP_GAP) / n);
     for (int i = 0; i < n; ++i) {
         QRect r(area.left(), area.top() + i * (stripHeight + STRIP_GAP), area.width(), stripHeight);
         paintStrip(g, r, params_[static_cast<size_t>(i)], CURVE_COLOURS[i % std::size(CURVE_COLOURS)]);
     }
-    paintTimeAxis(g, area);
+    paintTimeAxis(g, area, true);
     if (cursor_ && *cursor_ >= t0_ && *cursor_ < t1_) {
         g.setPen(QPen(QColor(0x40, 0x40, 0x40), 1, Qt::DashLine));
         const double x = xAtTime(*cursor_);
@@ -233,8 +232,9 @@ void FlightPlot::paintStrip(QPainter& g, const QRect& r, size_t p, const QColor&
     // Value axis: a few labelled lines, the unit under the top label.
     const std::vector<double> ticks = niceTicks(range.min, range.max, std::max(1, curve.height() / 30));
     const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : (range.max - range.min);
+    const plotgeo::ValueScale scale = scaleOf(range, curve);
     for (double t : ticks) {
-        const double y = valueY(range, curve, t);
+        const double y = scale.y(t);
         g.setPen(palette().color(QPalette::Midlight));
         g.drawLine(QPointF(curve.left() + 1, y), QPointF(curve.right() - 1, y));
         g.setPen(palette().color(QPalette::Text));
@@ -263,6 +263,7 @@ std::vector<QLineF> FlightPlot::curveLines(size_t p, const QRect& curve) const {
     const flight::AxisRange& range = rangeOf(p);
     if (!range.valid) return lines;
     const std::vector<flight::Column>& cols = columnsOf(p, curve.width());
+    const plotgeo::ValueScale scale = scaleOf(range, curve);
     lines.reserve(cols.size() * 2);
     std::optional<QPointF> prev;
     for (size_t c = 0; c < cols.size(); ++c) {
@@ -270,22 +271,25 @@ std::vector<QLineF> FlightPlot::curveLines(size_t p, const QRect& curve) const {
         if (col.breakBefore) prev.reset();
         if (col.count == 0 || !std::isfinite(col.min) || !std::isfinite(col.max)) continue;
         const double x = curve.left() + static_cast<double>(c) + 0.5;
-        const double yMin = valueY(range, curve, col.min), yMax = valueY(range, curve, col.max);
+        const double yMin = scale.y(col.min), yMax = scale.y(col.max);
         if (prev) lines.emplace_back(*prev, QPointF(x, std::clamp(prev->y(), yMax, yMin)));
         lines.emplace_back(QPointF(x, yMin), QPointF(x, yMax));
-        prev = QPointF(x, std::isfinite(col.last) ? valueY(range, curve, col.last) : yMax);
+        prev = QPointF(x, std::isfinite(col.last) ? scale.y(col.last) : yMax);
     }
     return lines;
 }
 
-void FlightPlot::paintTimeAxis(QPainter& g, const QRect& area) const {
+void FlightPlot::paintTimeAxis(QPainter& g, const QRect& area, bool labels) const {
     const double s0 = static_cast<double>(t0_) / 1000, s1 = static_cast<double>(t1_) / 1000;
     const std::vector<double> ticks = niceTicks(s0, s1, std::max(2, area.width() / 90));
     const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
     for (double s : ticks) {
         const double x = xAtTime(static_cast<int64_t>(std::llround(s * 1000)));
-        g.setPen(palette().color(QPalette::Midlight));
-        g.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        if (!labels) {
+            g.setPen(palette().color(QPalette::Midlight));
+            g.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            continue;
+        }
         g.setPen(palette().color(QPalette::Text));
         g.drawText(QRectF(x - 40, area.bottom() + 3, 80, AXIS_HEIGHT - 4), Qt::AlignHCenter | Qt::AlignTop,
                    axisNumber(s, step) + QStringLiteral(" s"));

@@ -33,6 +33,10 @@ public:
     // that showed the whole flight grows with it.
     void modelChanged();
     void setParameters(std::vector<size_t> parameters);
+    // What the plots say while there is no curve to draw ("" for the usual
+    // "No data." / "Tick a parameter to plot it.").
+    void setEmptyText(const QString& text);
+    QString emptyText() const;
     const std::vector<size_t>& parameters() const { return params_; }
 
     // The time window [t0, t1) in flight milliseconds, kept inside the flight.
@@ -79,10 +83,12 @@ private:
     QString headerOf(size_t p) const;
     QString cursorText(size_t p) const;
     void paintStrip(QPainter& g, const QRect& r, size_t p, const QColor& colour) const;
-    void paintTimeAxis(QPainter& g, const QRect& area) const;
+    // The grid lines (under the strips), or the labels beneath them.
+    void paintTimeAxis(QPainter& g, const QRect& area, bool labels) const;
 
     const flight::FlightModel* model_ = nullptr;
     std::vector<size_t> params_;
+    QString emptyText_;
     // What is measured of a parameter until its data change.
     struct Cache {
         std::optional<flight::AxisRange> range;

@@ -6,6 +6,7 @@
 #include "app/gui/flight_view_plot.h"
 #include "app/gui/flight_view_track.h"
 #include "app/job_runner.h"
+#include "app/jobs/job_result.h"
 #include "flight/log_parser.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 using namespace zor::flightview;
 
@@ -78,6 +80,15 @@ std::string flight(uint32_t t0, int seconds) {
         log += dataLine(t, BAT1, BAT2, {{1, fixed(voltageAt(k), 3)}, {2, fixed(5 + (k % 7) * 0.5, 1)}});
     }
     return log;
+}
+
+// The model of a .log text.
+std::unique_ptr<zor::flight::FlightModel> modelOf(const std::string& log) {
+    auto m = std::make_unique<zor::flight::FlightModel>();
+    zor::flight::LogParser parser(*m);
+    parser.feed(log.data(), log.size());
+    parser.finish();
+    return m;
 }
 
 QImage picture(QWidget& w) {
@@ -302,6 +313,8 @@ private slots:
         QTest::newRow("time jumps back") << QString::fromStdString(jumpBack) << "segments";
         QTest::newRow("time jumps back, no descriptors")
             << QString::fromStdString(flight(50000, 10).substr(d.size()) + flight(1000, 10).substr(d.size())) << "";
+        QTest::newRow("a pause of 20 s")
+            << QString::fromStdString(flight(0, 10) + flight(30000, 10).substr(d.size())) << "gap";
         QTest::newRow("absurd value") << QString::fromStdString(absurd) << "clipped";
         QTest::newRow("NaN text") << QString::fromStdString(d + dataLine(0, BAT1, BAT2, {{1, "nan"}}) +
                                                             dataLine(0, BAT1, BAT2, {{2, "1.0"}}) +
@@ -338,6 +351,18 @@ private slots:
             const double xBreak = v->plot()->xAtTime(m.segments()[1].startMs);
             for (const QLineF& l : v->plot()->curveLines(volt, v->plot()->plotArea()))
                 QVERIFY(!(std::min(l.x1(), l.x2()) < xBreak - 1 && std::max(l.x1(), l.x2()) > xBreak + 1));
+        } else if (expect == "gap") {
+            // No line bridges the pause: it is a break, not a ramp.
+            QCOMPARE(m.segments().size(), size_t{1});
+            v->wholeFlightButton()->click();
+            const size_t volt = *parameterNamed(*v, "Voltage [V]");
+            const double x0 = v->plot()->xAtTime(9900), x1 = v->plot()->xAtTime(30000);
+            const auto lines = v->plot()->curveLines(volt, v->plot()->plotArea());
+            QVERIFY(!lines.empty());
+            for (const QLineF& l : lines)
+                QVERIFY2(!(std::min(l.x1(), l.x2()) < x0 + 2 && std::max(l.x1(), l.x2()) > x1 - 2),
+                         qPrintable(QString("a line from x %1 to %2 across the pause %3..%4")
+                                        .arg(l.x1()).arg(l.x2()).arg(x0).arg(x1)));
         } else if (expect == "clipped") {
             const size_t volt = *parameterNamed(*v, "Voltage [V]");
             QVERIFY(m.axisRange(volt).clipped && m.axisRange(volt).max < 100);
@@ -484,6 +509,85 @@ private slots:
         v->wholeFlightButton()->click();
         QCOMPARE(v->plot()->windowEnd(), m.endMs());
         QVERIFY(!picture(*v).isNull());
+    }
+
+    // A value that stays at the top or at the bottom of its range for a long
+    // time is drawn all along, whatever the strip's height: never on (or
+    // clipped at) the strip's frame.
+    void aPlateauAtEitherEndOfTheRangeIsDrawn() {
+        // Capacity rises to 100 in 10 s, stays there 60 s, falls to 0 in 10 s
+        // and stays there 60 s; one value every 100 ms.
+        std::string log = descriptor(0, BAT1, BAT2, 0, "Battery", "") + descriptor(0, BAT1, BAT2, 3, "Capacity", "%");
+        for (int k = 0; k <= 1400; ++k) {
+            const double v = k < 100 ? k : k < 700 ? 100 : k < 800 ? 800 - k : 0;
+            log += dataLine(100 * static_cast<uint32_t>(k), BAT1, BAT2, {{3, fixed(v, 1)}});
+        }
+        const auto model = modelOf(log);
+        QCOMPARE(model->axisRange(0).max, 100.0);
+        QCOMPARE(model->axisRange(0).min, 0.0);
+        FlightPlot plot;
+        plot.setModel(model.get());
+        plot.setParameters({0});
+        const QColor curve(0x1f, 0x77, 0xb4);  // the first strip's colour
+        for (int height : {60, 75, 97, 160, 333, 700}) {
+            plot.resize(500, height);
+            plot.showWholeFlight();
+            const QImage img = picture(plot);
+            for (auto [from, to, what] : {std::tuple{11000, 69000, "top"}, std::tuple{81000, 139000, "bottom"}}) {
+                int missing = 0, firstMissing = -1;
+                for (int x = static_cast<int>(std::ceil(plot.xAtTime(from))); x <= plot.xAtTime(to); ++x) {
+                    bool drawn = false;
+                    for (int y = 0; y < img.height() && !drawn; ++y) drawn = img.pixelColor(x, y) == curve;
+                    if (!drawn) ++missing, firstMissing = firstMissing < 0 ? x : firstMissing;
+                }
+                QVERIFY2(missing == 0, qPrintable(QString("height %1: %2 columns of the plateau at the %3 not drawn, "
+                                                          "the first at x %4")
+                                                      .arg(height).arg(missing).arg(what).arg(firstMissing)));
+            }
+        }
+    }
+
+    // "View" of a recording the unit does not give: the view says what
+    // happened (a box, and in the view itself), and Retry reads it again.
+    void aFailedReadIsShownInTheViewWithRetry() {
+        installJobBodies(testJobs());
+        vantrel::SimulatedLink link(env->clock);
+        auto dlg = openMainWindow();
+        qobject_cast<QPushButton*>(dlg->control(IDC_READ_SD))->click();
+        env->threads.runNext();
+        pump();
+        dlg->onTimer();
+        QVERIFY(dlg->recordList()->count() > 0);
+        QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(0).center());
+        FlightViewEntry* entry = dlg->flightView();
+        FlightView* v = entry->view();
+
+        link.unit().setFailure({vantrel::Failure::DropReply, 1.0, 1});
+        entry->viewAction()->trigger();
+        env->threads.runNext();
+        QCOMPARE(testJob().result.load(), zor::toInt(zor::JobResult::ItemNotRead));
+        pump();
+        dlg->onTimer();
+        entry->onTimer();
+        const QString said = "The unit stopped answering: the card could not be read, so the recording is not complete.";
+        QVERIFY(v->loadRow()->isVisibleTo(v));
+        QCOMPARE(v->loadText()->text(), said);
+        QVERIFY(v->retryButton()->isVisibleTo(v));
+        QCOMPARE(v->plot()->emptyText(), said);
+        QCOMPARE(env->prompter.boxesSeen().back().text, said.toStdString());
+
+        // The unit answers again: Retry reads the recording, and the row goes.
+        link.unit().setFailure({});
+        v->retryButton()->click();
+        QVERIFY(!v->loadRow()->isVisibleTo(v) || !v->retryButton()->isVisibleTo(v));
+        QCOMPARE(testJob().jobId, JOB_VIEW_RECORDING);
+        env->threads.runNext();
+        QCOMPARE(testJob().result.load(), 0);
+        pump();
+        dlg->onTimer();
+        entry->onTimer();
+        QVERIFY(!v->loadRow()->isVisibleTo(v));
+        QVERIFY(v->model().summary().samples > 0);
     }
 
     void openLogAsksForTheFileAndReportsFailure() {

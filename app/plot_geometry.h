@@ -1,0 +1,32 @@
+// Where the flight view's plots put things, in pixels, without any window
+// system: the vertical scale of a strip (with room kept above the highest
+// and below the lowest value, so that a value at either end of the range is
+// never drawn on the frame), axis ticks and the time axis's labels. The Qt
+// view draws with it; another front end can draw the same picture.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zor::plotgeo {
+
+// The rows a strip's curve may use: values min..max map onto [top, bottom]
+// (bottom > top). Rows between frame and these lines stay free.
+struct ValueScale {
+    double min = 0, max = 1;
+    double top = 0, bottom = 1;   // the rows of max and of min
+    double edgeTop = 0, edgeBottom = 1;  // the innermost rows inside the frame (outliers are drawn here)
+    double y(double v) const;
+};
+
+// The scale for a curve rectangle whose frame lines are rows frameTop and
+// frameTop + height - 1 (the rows inside the frame are drawn on).
+ValueScale valueScale(double min, double max, int frameTop, int height);
+// The free rows kept above and below the values in a curve of that height.
+int valueMargin(int height);
+
+// Tick positions for an axis from lo to hi with about `count` ticks: steps of
+// 1, 2 or 5 times a power of ten.
+std::vector<double> niceTicks(double lo, double hi, int count);
+
+}  // namespace zor::plotgeo
