@@ -192,7 +192,8 @@ bool LogParser::dataLine(uint32_t ts, uint16_t id1, uint16_t id2) {
     return true;
 }
 
-LogReadResult readLogFile(const std::string& path, TelemetrySink& sink, LogStats& stats) {
+LogReadResult readLogFile(const std::string& path, TelemetrySink& sink, LogStats& stats,
+                          const std::function<bool(uint64_t bytesRead)>& keepGoing) {
     std::unique_ptr<platform::File> file = platform::files().openRead(path);
     if (!file) return LogReadResult::NotOpened;
     SourceInfo info;
@@ -203,6 +204,7 @@ LogReadResult readLogFile(const std::string& path, TelemetrySink& sink, LogStats
     constexpr size_t CHUNK = 64 * 1024;
     std::unique_ptr<char[]> buf(new char[CHUNK]);
     LogReadResult result = LogReadResult::Read;
+    uint64_t read = 0;
     for (;;) {
         long n = file->read(buf.get(), CHUNK);
         if (n < 0) {
@@ -211,8 +213,13 @@ LogReadResult readLogFile(const std::string& path, TelemetrySink& sink, LogStats
         }
         if (n == 0) break;
         parser.feed(buf.get(), static_cast<size_t>(n));
+        read += static_cast<uint64_t>(n);
+        if (keepGoing && !keepGoing(read)) {
+            result = LogReadResult::Stopped;
+            break;
+        }
     }
-    parser.finish();
+    if (result != LogReadResult::Stopped) parser.finish();  // a line cut by the stop is no line
     sink.endSource();
     stats = parser.stats();
     return result;

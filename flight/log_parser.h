@@ -27,6 +27,7 @@
 #include "telemetry/telemetry_sink.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -72,11 +73,14 @@ private:
     std::vector<SampleValue> values_;
 };
 
-enum class LogReadResult { Read = 0, NotOpened = 1, ReadError = 2 };
+enum class LogReadResult { Read = 0, NotOpened = 1, ReadError = 2, Stopped = 3 };
 
 // Reads the file at path (platform::files()) through the parser, from
 // beginSource (name = the file's name) to endSource. Memory stays the same
 // whatever the file's length.
-LogReadResult readLogFile(const std::string& path, TelemetrySink& sink, LogStats& stats);
+// keepGoing (when given) is told the bytes read so far after each piece
+// (64 KiB); false from it ends the reading there (Stopped, after endSource).
+LogReadResult readLogFile(const std::string& path, TelemetrySink& sink, LogStats& stats,
+                          const std::function<bool(uint64_t bytesRead)>& keepGoing = {});
 
 }  // namespace zor::flight

@@ -4,7 +4,10 @@
 #include "app/gui/flight_view_track.h"
 #include "flight/flight_files.h"
 #include "flight/log_parser.h"
+#include "app/flight_view_text.h"
+#include "platform/clock.h"
 #include "platform/prompts.h"
+#include "platform/threads.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -127,7 +130,13 @@ FlightView::FlightView(QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, &FlightView::cancelRequested);
     connect(retry_, &QPushButton::clicked, this, [this] {
         clearLoadState();
-        emit retryRequested();
+        if (source_ == Source::LogFile)
+            openLogFile(logPath_);
+        else
+            emit retryRequested();
+    });
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (load_) load_->cancel.store(true);
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -153,7 +162,10 @@ FlightView::FlightView(QWidget* parent)
     newFlight(Source::None, {}, false);
 }
 
-FlightView::~FlightView() { feed_->setAccepting(false); }
+FlightView::~FlightView() {
+    feed_->setAccepting(false);
+    if (load_) load_->cancel.store(true);
+}
 
 QPushButton* FlightView::button(ExportKind kind) const { return exports_[static_cast<int>(kind)]; }
 
@@ -163,6 +175,11 @@ void FlightView::newFlight(Source source, const std::string& name, bool live) {
     flight::ModelOptions options;
     if (!live) options.recentSamples = FILE_RECENT_SAMPLES;
     model_ = std::make_unique<flight::FlightModel>(options);
+    if (load_) {
+        load_->cancel.store(true);
+        load_.reset();
+        plot_->unsetCursor();
+    }
     live_ = live;
     source_ = source;
     sourceName_ = name;
@@ -182,15 +199,61 @@ bool FlightView::openLogFile(const std::string& path) {
     feedEnded();
     newFlight(Source::LogFile, path, false);
     logPath_ = path;
-    flight::LogStats stats;
-    const flight::LogReadResult r = flight::readLogFile(path, *model_, stats);
-    modelChanged();
-    plot_->showWholeFlight();
-    if (r != flight::LogReadResult::Read) {
-        box("Unable to read file " + path, platform::Icon::Error);
+    auto load = std::make_shared<FileLoad>(path);
+    if (!platform::threads().start([load] { load->run(FILE_RECENT_SAMPLES); })) {
+        showLoadFailure(tr("Unable to read file %1").arg(fromUtf8(path)));
         return false;
     }
+    load_ = load;
+    loadStartTick_ = platform::clock().tickMs();
+    plot_->setCursor(Qt::BusyCursor);
+    showLoadProgress(0, 0);
+    if (isVisible()) timer_->start();
     return true;
+}
+
+void FlightView::pollFileLoad() {
+    if (!load_) return;
+    if (load_->finished.load(std::memory_order_acquire))
+        takeFileLoad();
+    else
+        showLoadProgress(load_->bytesRead.load(), static_cast<uint64_t>(std::max<int64_t>(0, load_->bytesTotal.load())));
+}
+
+// The worker has read the file: its model becomes the view's, and the view
+// says what could not be read.
+void FlightView::takeFileLoad() {
+    const std::shared_ptr<FileLoad> load = std::move(load_);
+    load_.reset();
+    plot_->unsetCursor();
+    model_ = std::move(load->model);
+    plot_->setModel(model_.get());
+    map_->setModel(model_.get());
+    listSignature_.clear();
+    modelChanged();
+    plot_->presetRanges(load->ranges);
+    plot_->showWholeFlight();
+    if (load->result == flight::LogReadResult::NotOpened || load->result == flight::LogReadResult::ReadError) {
+        showLoadFailure(tr("Unable to read file %1").arg(fromUtf8(load->path)));
+        return;
+    }
+    QStringList said;
+    if (load->result == flight::LogReadResult::Stopped) said << tr("Reading was cancelled; the plots show what had been read.");
+    if (model_->summary().dataMessages == 0) {
+        plot_->setEmptyText(tr("No telemetry in this file."));
+        said << tr("No telemetry in this file.");
+    }
+    if (load->stats.notParsed > 0)
+        said << (load->stats.notParsed == 1 ? tr("1 line could not be read (line %1).").arg(load->stats.firstNotParsed)
+                                            : tr("%1 lines could not be read (the first is line %2).")
+                                                  .arg(fromUtf8(flighttext::grouped(load->stats.notParsed)))
+                                                  .arg(load->stats.firstNotParsed));
+    if (said.isEmpty())
+        clearLoadState();
+    else if (load->result == flight::LogReadResult::Stopped)
+        showLoadStopped(said.join(QLatin1Char(' ')));
+    else
+        showLoadNotice(said.join(QLatin1Char(' ')));
 }
 
 void FlightView::chooseLogFile() {
@@ -206,6 +269,7 @@ void FlightView::expectFeed(const std::string& name, bool live) {
     feed_->take(taken_);  // what an earlier job left is not this flight's
     newFlight(Source::Fed, name, live);
     feeding_ = true;
+    loadStartTick_ = platform::clock().tickMs();
     follow_->setEnabled(live);
     follow_->setChecked(live);
     feed_->setAccepting(true);
@@ -224,6 +288,7 @@ void FlightView::feedEnded() {
 }
 
 void FlightView::refresh() {
+    pollFileLoad();
     feed_->take(taken_);
     if (taken_.empty()) return;
     taken_.replay(*model_);
@@ -359,11 +424,31 @@ void FlightView::showLoadFailure(const QString& text) {
     box(text.toStdString(), platform::Icon::Error);
 }
 
-void FlightView::showLoadStopped() {
-    loadText_->setText(tr("Reading was cancelled; the plots show what had been read."));
+void FlightView::showLoadProgress(uint64_t done, uint64_t total) {
+    const uint32_t elapsed = platform::clock().tickMs() - loadStartTick_;
+    loadText_->setText(tr("Reading %1: %2")
+                           .arg(fromUtf8(sourceName_),
+                                fromUtf8(flighttext::loadProgress(done, total, elapsed))));
+    progress_->setValue(total > 0 ? static_cast<int>(std::min(done, total) * 1000 / total) : 0);
+    progress_->show();
+    cancel_->show();
+    retry_->hide();
+    loadRow_->show();
+}
+
+void FlightView::showLoadStopped(const QString& text) {
+    loadText_->setText(text.isEmpty() ? tr("Reading was cancelled; the plots show what had been read.") : text);
     progress_->hide();
     cancel_->hide();
     retry_->show();
+    loadRow_->show();
+}
+
+void FlightView::showLoadNotice(const QString& text) {
+    loadText_->setText(text);
+    progress_->hide();
+    cancel_->hide();
+    retry_->hide();
     loadRow_->show();
 }
 
@@ -427,6 +512,12 @@ void FlightView::showEvent(QShowEvent* e) {
 void FlightView::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     timer_->stop();
+    if (load_) {
+        load_->cancel.store(true);
+        load_.reset();
+        plot_->unsetCursor();
+        clearLoadState();
+    }
     feed_->setAccepting(false);
     feeding_ = false;
     live_ = false;

@@ -52,8 +52,12 @@ public:
     explicit FlightView(QWidget* parent = nullptr);
     ~FlightView() override;
 
-    // Reads a .log file; a file that cannot be read gets a box. True when read.
+    // Starts reading a .log file on a worker (the loading row shows how far,
+    // with Cancel); refresh() takes the flight when it is read. A file that
+    // cannot be read is told in the view and in a box. False when no worker
+    // could be started.
     bool openLogFile(const std::string& path);
+    bool loadingFile() const { return load_ != nullptr; }
     // "Open .log…": the open dialog, then openLogFile.
     void chooseLogFile();
 
@@ -72,8 +76,13 @@ public:
     // The loading row above the plots: what is being read and how far, with
     // Cancel; or why it could not be read, with Retry.
     void showLoadFailure(const QString& text);
+    // Reading: bytes arrived of total (the time left is reckoned from the
+    // moment the source was expected), with Cancel.
+    void showLoadProgress(uint64_t done, uint64_t total);
     // Cancelled: the row says so (what was read stays), with Retry.
-    void showLoadStopped();
+    void showLoadStopped(const QString& text = {});
+    // A remark on what was read (no buttons), e.g. lines that could not be read.
+    void showLoadNotice(const QString& text);
     void clearLoadState();
     QWidget* loadRow() const { return loadRow_; }
     QLabel* loadText() const { return loadText_; }
@@ -118,6 +127,8 @@ private:
     void updateTitle();
     void onItemChanged(QTreeWidgetItem* item);
     void followLive();
+    void pollFileLoad();
+    void takeFileLoad();
 
     std::unique_ptr<flight::FlightModel> model_;
     std::shared_ptr<FlightFeed> feed_;
@@ -129,6 +140,8 @@ private:
     std::string logPath_;
     bool live_ = false;
     bool feeding_ = false;
+    uint32_t loadStartTick_ = 0;
+    std::shared_ptr<FileLoad> load_;  // a .log file being read
 
     std::set<flight::ParameterKey> checked_;
     size_t autoChecked_ = 0;

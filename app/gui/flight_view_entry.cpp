@@ -25,6 +25,14 @@ std::string recordingName(int row) {
     return getNameFAT(area, static_cast<uint32_t>(row));
 }
 
+// The catalogue length of a Telemetry entry (0 when there is none).
+uint32_t recordingLength(int row) {
+    auto card = zor::appContext().store->view();
+    const sFatArea& area = card->fatArea[CAT_TELEMETRY];
+    if (row < 0 || static_cast<uint32_t>(row) >= getCntFAT(area)) return 0;
+    return getLenFAT(area, static_cast<uint32_t>(row));
+}
+
 // What the flight view says when "View" could not read the recording.
 QString failureText(int32_t result) {
     switch (static_cast<zor::JobResult>(result)) {
@@ -100,6 +108,7 @@ void FlightViewEntry::viewRecording(int row) {
     v.expectFeed(name, false);
     if (jobs().start(JOB_VIEW_RECORDING, CAT_TELEMETRY, row) == 0) {
         fedBy_ = JOB_VIEW_RECORDING;
+        v.showLoadProgress(0, recordingLength(row));
     } else {
         v.feedEnded();
     }
@@ -133,6 +142,8 @@ void FlightViewEntry::onTimer() {
         if (endedJob == JOB_VIEW_RECORDING && !running && jobId == JOB_VIEW_RECORDING)
             recordingEnded(jobs().job().result.load(std::memory_order_relaxed));
     }
+    if (fedBy_ == JOB_VIEW_RECORDING)
+        view_->showLoadProgress(jobs().job().bytesDone.load(), jobs().job().bytesTotal.load());
     if (fedBy_ == 0 && running && jobId == JOB_REAL_TIME) {
         view_->expectFeed("Real-time", true);
         fedBy_ = JOB_REAL_TIME;

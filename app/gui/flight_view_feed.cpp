@@ -1,5 +1,7 @@
 #include "app/gui/flight_view_feed.h"
 
+#include "platform/files.h"
+
 #include <cstring>
 #include <vector>
 
@@ -152,6 +154,23 @@ void FlightFeed::take(EventTape& out) {
     out.clear();
     std::lock_guard lock(mutex_);
     pending_.swap(out);
+}
+
+void FileLoad::run(size_t recentSamples) {
+    flight::ModelOptions options;
+    options.recentSamples = recentSamples;
+    model = std::make_unique<flight::FlightModel>(options);
+    bytesTotal.store(platform::files().size(path));
+    result = flight::readLogFile(path, *model, stats, [this](uint64_t n) {
+        bytesRead.store(n, std::memory_order_relaxed);
+        return !cancel.load(std::memory_order_relaxed);
+    });
+    if (result == flight::LogReadResult::Read) {
+        ranges.reserve(model->parameters().size());
+        for (size_t p = 0; p < model->parameters().size() && !cancel.load(std::memory_order_relaxed); ++p)
+            ranges.push_back(model->axisRange(p));
+    }
+    finished.store(true, std::memory_order_release);
 }
 
 }  // namespace zor::flightview

@@ -67,6 +67,10 @@ void FlightPlot::setParameters(std::vector<size_t> parameters) {
     update();
 }
 
+void FlightPlot::presetRanges(const std::vector<flight::AxisRange>& ranges) {
+    for (size_t p = 0; p < ranges.size(); ++p) cacheOf(p).range = ranges[p];
+}
+
 void FlightPlot::setEmptyText(const QString& text) {
     emptyText_ = text;
     update();

@@ -33,6 +33,9 @@ public:
     // that showed the whole flight grows with it.
     void modelChanged();
     void setParameters(std::vector<size_t> parameters);
+    // Value ranges measured elsewhere (a worker), by parameter index, so the
+    // first picture need not measure them; kept until the data change.
+    void presetRanges(const std::vector<flight::AxisRange>& ranges);
     // What the plots say while there is no curve to draw ("" for the usual
     // "No data." / "Tick a parameter to plot it.").
     void setEmptyText(const QString& text);

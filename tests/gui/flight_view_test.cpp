@@ -6,6 +6,7 @@
 #include "app/gui/flight_view_plot.h"
 #include "app/gui/flight_view_track.h"
 #include "app/job_runner.h"
+#include "app/flight_view_text.h"
 #include "app/jobs/job_result.h"
 #include "flight/log_parser.h"
 #include "gui_fixture.h"
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -139,6 +141,22 @@ struct DecodedSamples : zor::TelemetrySink {
     }
 };
 
+// Hands everything on to the view's feed and, every `every` data messages,
+// calls look (the worker runs on the test's thread, so look may act as the
+// window's timer would while the recording is still being read).
+struct Watcher : zor::TelemetrySink {
+    std::shared_ptr<zor::TelemetrySink> to;
+    size_t every = 1000, seen = 0;
+    std::function<void()> look;
+    void beginSource(const zor::SourceInfo& s) override { to->beginSource(s); }
+    void parameter(const zor::ParameterInfo& p) override { to->parameter(p); }
+    void data(const zor::DataMessage& m) override {
+        to->data(m);
+        if (++seen % every == 0 && look) look();
+    }
+    void endSource() override { to->endSource(); }
+};
+
 }  // namespace
 
 class FlightViewTest : public QObject {
@@ -151,6 +169,10 @@ class FlightViewTest : public QObject {
         v->resize(1100, 700);
         v->show();
         if (!v->openLogFile("/flights/test.log")) return nullptr;
+        if (!v->loadingFile()) return nullptr;
+        env->threads.runNext();  // the worker reads the file
+        v->refresh();            // the window takes it
+        if (v->loadingFile()) return nullptr;
         return v;
     }
 
@@ -590,10 +612,203 @@ private slots:
         QVERIFY(v->model().summary().samples > 0);
     }
 
+    // The long recording drawn while it is read: the loading row tells the
+    // bytes, the percentage and the time left; the plots, the summary and
+    // the track grow. Cancel ends the read where it is; the second "View"
+    // of a recording read whole needs no link.
+    void aRecordingIsDrawnWhileItIsReadAndKept() {
+        installJobBodies(testJobs());
+        vantrel::SimulatedLink link(env->clock);
+        const auto& entries = vantrel::demoCard().content.areas[vantrel::AREA_TELEMETRY].current;
+        const int row = static_cast<int>(entries.size()) - 1;
+        const uint64_t total = entries[row].bytes.size();
+        auto dlg = openMainWindow();
+        qobject_cast<QPushButton*>(dlg->control(IDC_READ_SD))->click();
+        env->threads.runNext();
+        pump();
+        dlg->onTimer();
+        QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(row).center());
+        FlightViewEntry* entry = dlg->flightView();
+        FlightView* v = entry->view();
+
+        struct Look {
+            uint64_t bytes;
+            int bar;
+            QString text;
+            int64_t end, windowEnd;
+            QString summary;
+            size_t trackPoints;
+        };
+        std::vector<Look> looks;
+        auto watcher = std::make_shared<Watcher>();
+        watcher->to = v->feed();
+        watcher->look = [&] {
+            v->refresh();
+            entry->onTimer();
+            looks.push_back({testJob().bytesDone.load(), v->progressBar()->value(), v->loadText()->text(),
+                             v->model().endMs(), v->plot()->windowEnd(), v->summaryLine()->text(),
+                             v->model().track().size()});
+        };
+        testJob().viewSink = watcher;
+        entry->viewAction()->trigger();
+        QVERIFY(v->loadRow()->isVisibleTo(v));
+        QVERIFY(v->cancelButton()->isVisibleTo(v));
+        QCOMPARE(v->loadText()->text(), QString("Reading %1: 0 of %2 bytes (0 %)")
+                                            .arg(QString::fromStdString(entries[row].name))
+                                            .arg(QString::fromStdString(zor::flighttext::grouped(total))));
+        env->threads.runNext();
+        QCOMPARE(testJob().result.load(), 0);
+        QVERIFY2(looks.size() >= 5, qPrintable(QString::number(looks.size())));
+        int midway = 0;
+        for (size_t i = 1; i < looks.size(); ++i) {
+            const Look& a = looks[i - 1];
+            const Look& b = looks[i];
+            QVERIFY(b.bytes >= a.bytes && b.end >= a.end && b.trackPoints >= a.trackPoints);
+            if (b.bytes == 0 || b.bytes >= total) continue;
+            ++midway;
+            QCOMPARE(b.bar, static_cast<int>(b.bytes * 1000 / total));
+            QVERIFY2(b.text.contains(QString::fromStdString(zor::flighttext::grouped(b.bytes) + " of " +
+                                                            zor::flighttext::grouped(total) + " bytes (")) &&
+                         b.text.contains(" left"),
+                     qPrintable(b.text));
+            QCOMPARE(b.windowEnd, std::max(b.end, FlightPlot::MIN_FLIGHT_MS));  // the whole flight so far
+            QVERIFY(b.end > 0 && !b.summary.startsWith("Duration 0.0 s"));
+        }
+        QVERIFY(midway >= 3);
+        QVERIFY(looks.back().trackPoints > looks.front().trackPoints);
+        pump();
+        dlg->onTimer();
+        entry->onTimer();
+        QVERIFY(!v->loadRow()->isVisibleTo(v));
+        const uint64_t samples = v->model().summary().samples;
+        const int64_t end = v->model().endMs();
+
+        // Again: from the kept copy, though the unit answers nothing now.
+        link.unit().setFailure({vantrel::Failure::DropReply, 1.0, 1});
+        watcher->look = nullptr;
+        entry->viewAction()->trigger();
+        env->threads.runNext();
+        QCOMPARE(testJob().result.load(), 0);
+        pump();
+        dlg->onTimer();
+        entry->onTimer();
+        QCOMPARE(v->model().summary().samples, samples);
+        QCOMPARE(v->model().endMs(), end);
+        link.unit().setFailure({});
+
+        // Another recording, cancelled part-way: the read ends there, the view
+        // keeps what came and says so, with Retry.
+        QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(row - 1).center());
+        uint64_t cancelledAt = 0;
+        watcher->every = 200;
+        watcher->look = [&] {
+            if (cancelledAt != 0) return;
+            v->refresh();
+            entry->onTimer();
+            if (testJob().bytesDone.load() == 0) return;
+            cancelledAt = testJob().bytesDone.load();
+            v->cancelButton()->click();
+        };
+        entry->viewAction()->trigger();
+        env->threads.runNext();
+        QCOMPARE(testJob().result.load(), zor::toInt(zor::JobResult::Stopped));
+        QVERIFY(cancelledAt > 0);
+        QVERIFY(testJob().bytesDone.load() < testJob().bytesTotal.load());
+        QVERIFY(testJob().bytesDone.load() <= cancelledAt + 5 * 512);  // at most one more request
+        pump();
+        dlg->onTimer();
+        entry->onTimer();
+        QCOMPARE(v->loadText()->text(), QString("Reading was cancelled; the plots show what had been read."));
+        QVERIFY(v->retryButton()->isVisibleTo(v));
+        QVERIFY(v->model().summary().samples > 0);
+    }
+
+    // A .log file is read on a worker: the window only starts it and later
+    // takes the flight; it tells lines it could not read and a file without
+    // telemetry; Cancel ends the reading.
+    void aLogFileIsReadOffTheWindowThread() {
+        const std::string good = flight(0, 30);
+        struct Case {
+            const char* what;
+            std::string text;
+            QString row;         // the loading row after the read ("": hidden)
+            QString emptyText;   // what the plots say when nothing is plotted
+        };
+        std::string junk = good;
+        junk.insert(junk.find("\r\n1000;") + 2, "garbage\r\n12;34\r\n");  // lines 2 and 3 of the data part
+        std::string binary;
+        for (int i = 0; i < 5000; ++i) binary += static_cast<char>(i * 37 % 256);
+        const Case cases[] = {
+            {"good", good, "", "Tick a parameter to plot it."},
+            {"unreadable lines", junk, "", ""},
+            {"empty", "", "No telemetry in this file.", "No telemetry in this file."},
+            {"binary", binary, "", "No telemetry in this file."},
+        };
+        for (const Case& c : cases) {
+            env->fs.put("/flights/c.log", c.text);
+            FlightView v;
+            v.resize(1000, 600);
+            v.show();
+            QVERIFY(v.openLogFile("/flights/c.log"));
+            // Nothing read yet: the window thread only started the worker.
+            QVERIFY(v.loadingFile());
+            QCOMPARE(v.model().summary().dataMessages, uint64_t{0});
+            QVERIFY(v.loadRow()->isVisibleTo(&v) && v.cancelButton()->isVisibleTo(&v));
+            QCOMPARE(v.plot()->cursor().shape(), Qt::BusyCursor);
+            env->threads.runNext();
+            v.refresh();
+            QVERIFY(!v.loadingFile());
+            QCOMPARE(v.plot()->cursor().shape(), Qt::ArrowCursor);
+            const QString what = c.what;
+            if (what == "good") {
+                QVERIFY(!v.loadRow()->isVisibleTo(&v));
+                QCOMPARE(v.model().endMs(), int64_t{29900});
+                for (size_t p : v.checkedParameters()) v.setParameterChecked(p, false);
+                QCOMPARE(v.plot()->emptyText(), c.emptyText);
+            } else if (what == "unreadable lines") {
+                QCOMPARE(v.loadText()->text(), QString("2 lines could not be read (the first is line %1).")
+                                                   .arg(std::count(good.begin(), good.begin() + junk.find("garbage"), '\n') + 1));
+                QVERIFY(!v.retryButton()->isVisibleTo(&v));
+                QCOMPARE(v.model().endMs(), int64_t{29900});
+            } else if (what == "empty") {
+                QCOMPARE(v.loadText()->text(), c.row);
+                QCOMPARE(v.plot()->emptyText(), c.emptyText);
+            } else {
+                QVERIFY2(v.loadText()->text().startsWith("No telemetry in this file.") &&
+                             v.loadText()->text().contains("could not be read"),
+                         qPrintable(v.loadText()->text()));
+                QCOMPARE(v.plot()->emptyText(), c.emptyText);
+            }
+        }
+
+        // Cancel: the worker stops at its next piece; the view says so.
+        std::string big;
+        while (big.size() < 300 * 1024) big += flight(static_cast<uint32_t>(big.size()), 20);
+        env->fs.put("/flights/big.log", big);
+        FlightView v;
+        v.show();
+        QVERIFY(v.openLogFile("/flights/big.log"));
+        v.cancelButton()->click();
+        env->threads.runNext();
+        v.refresh();
+        QVERIFY(!v.loadingFile());
+        QVERIFY(v.loadText()->text().startsWith("Reading was cancelled"));
+        QVERIFY(v.retryButton()->isVisibleTo(&v));
+        // Retry reads the file again, whole this time.
+        v.retryButton()->click();
+        QVERIFY(v.loadingFile());
+        env->threads.runNext();
+        v.refresh();
+        QVERIFY(!v.loadRow()->isVisibleTo(&v));
+        QVERIFY(v.model().summary().dataMessages > 0);
+    }
+
     void openLogAsksForTheFileAndReportsFailure() {
         FlightView v;
         env->prompter.openAnswer("/nowhere/missing.log");
         v.chooseLogFile();
+        env->threads.runNext();
+        v.refresh();
         QCOMPARE(env->prompter.boxesSeen().back().text, std::string("Unable to read file /nowhere/missing.log"));
         QCOMPARE(v.model().summary().dataMessages, uint64_t{0});
     }
