@@ -1,6 +1,7 @@
 #include "app/plot_geometry.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace zor::plotgeo {
@@ -39,6 +40,26 @@ std::vector<double> niceTicks(double lo, double hi, int count) {
         }
     for (double t = std::ceil(lo / step) * step; t <= hi + step * 1e-9 && ticks.size() < 100; t += step)
         ticks.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
+    return ticks;
+}
+
+std::vector<int64_t> timeTicks(int64_t t0, int64_t t1, int count, int64_t& stepMs) {
+    static const int64_t STEPS[] = {10,     20,     50,      100,     200,     500,      1000,     2000,    5000,
+                                    10000,  15000,  30000,   60000,   120000,  300000,   600000,   900000,  1800000,
+                                    3600000, 7200000, 10800000, 21600000, 43200000, 86400000};
+    std::vector<int64_t> ticks;
+    stepMs = STEPS[std::size(STEPS) - 1];
+    if (t1 <= t0 || count < 1) return ticks;
+    const double raw = static_cast<double>(t1 - t0) / count;
+    for (int64_t s : STEPS)
+        if (static_cast<double>(s) >= raw) {
+            stepMs = s;
+            break;
+        }
+    // A flight longer than many days keeps whole days.
+    if (static_cast<double>(stepMs) < raw) stepMs = static_cast<int64_t>(std::ceil(raw / 86400000.0)) * 86400000;
+    const int64_t first = t0 >= 0 ? (t0 + stepMs - 1) / stepMs * stepMs : -((-t0) / stepMs * stepMs);
+    for (int64_t t = first; t <= t1 && ticks.size() < 200; t += stepMs) ticks.push_back(t);
     return ticks;
 }
 

@@ -29,4 +29,9 @@ int valueMargin(int height);
 // 1, 2 or 5 times a power of ten.
 std::vector<double> niceTicks(double lo, double hi, int count);
 
+// Ticks for a time axis from t0 to t1 (ms) with about `count` ticks, at
+// steps a clock reads well: 10, 20, 50, 100, 200, 500 ms; 1, 2, 5, 10, 15,
+// 30 s; 1, 2, 5, 10, 15, 30 min; 1, 2, 3, 6, 12, 24 h. stepMs is the step.
+std::vector<int64_t> timeTicks(int64_t t0, int64_t t1, int count, int64_t& stepMs);
+
 }  // namespace zor::plotgeo

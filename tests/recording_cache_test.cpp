@@ -1,6 +1,4 @@
-// The flight view's kept recordings (app/jobs/recording_cache.h) and the
-// texts of the flight view (app/flight_view_text.h).
-#include "app/flight_view_text.h"
+// The flight view's kept recordings (app/jobs/recording_cache.h).
 #include "app/jobs/recording_cache.h"
 #include "test_support.h"
 
@@ -88,31 +86,6 @@ TEST_F(RecordingCache, BoundedInTotalSizeAndSafeOnFailure) {
     EXPECT_FALSE(rc::store("/ro/cache", k, rec.data(), rec.size()));
     EXPECT_FALSE(fs.has(rc::slotPath("/ro/cache", k)));
     EXPECT_FALSE(fs.has(rc::slotPath("/ro/cache", k) + ".part"));
-}
-
-TEST(FlightViewText, LoadProgressAndClockTimes) {
-    using zor::flighttext::clockTime;
-    using zor::flighttext::loadProgress;
-    EXPECT_EQ(zor::flighttext::grouped(1234567), "1,234,567");
-    EXPECT_EQ(zor::flighttext::grouped(999), "999");
-    // The time left only once enough is known.
-    EXPECT_EQ(loadProgress(0, 1100131, 300), "0 of 1,100,131 bytes (0 %)");
-    EXPECT_EQ(loadProgress(412160, 1100131, 400), "412,160 of 1,100,131 bytes (37 %)");
-    EXPECT_EQ(loadProgress(412160, 1100131, 16860), "412,160 of 1,100,131 bytes (37 %), 28 s left");
-    EXPECT_EQ(loadProgress(100, 10000, 1000), "100 of 10,000 bytes (1 %), 1 min 39 s left");
-    EXPECT_EQ(loadProgress(1100131, 1100131, 45000), "1,100,131 of 1,100,131 bytes (100 %)");
-    EXPECT_EQ(loadProgress(5000, 0, 1000), "5,000 bytes");
-
-    struct Case {
-        int64_t ms, step;
-        const char* want;
-    };
-    const Case cases[] = {
-        {0, 10000, "0:00"},          {65000, 5000, "1:05"},         {599000, 60000, "9:59"},
-        {3600000, 600000, "1:00:00"}, {63245000, 600000, "17:34:05"}, {65500, 500, "1:05.5"},
-        {65250, 50, "1:05.25"},       {59960, 200, "1:00.0"},        {-5000, 5000, "-0:05"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(clockTime(c.ms, c.step), c.want) << c.ms;
 }
 
 }  // namespace

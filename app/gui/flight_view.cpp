@@ -10,6 +10,11 @@
 #include "platform/threads.h"
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShortcut>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -143,6 +148,22 @@ FlightView::FlightView(QWidget* parent)
     layout->addLayout(bar);
     layout->addWidget(loadRow_);
     layout->addWidget(split, 1);
+
+    // Keys of the whole window (the plots have their own: + - arrows Home).
+    auto key = [this](const QKeySequence& k, auto fn) {
+        auto* s = new QShortcut(k, this);
+        connect(s, &QShortcut::activated, this, fn);
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { chooseLogFile(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportFlight(ExportKind::Csv); });
+    key(QKeySequence(Qt::Key_F11), [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); });
+    open_->setToolTip(tr("Open a .log file (Ctrl+O); a .log file dropped on the window opens too"));
+    whole_->setToolTip(tr("Show the whole flight (Home)"));
+    exports_[0]->setToolTip(tr("Write the flight as a CSV file (Ctrl+E)"));
+    plot_->setToolTip(tr("Wheel or + and -: zoom; drag or arrows: pan; Shift+arrows: move the cursor; "
+                         "Home: the whole flight; F11: full screen; Ctrl+W: close"));
+    setAcceptDrops(true);
 
     timer_ = new QTimer(this);
     timer_->setInterval(REFRESH_MS);
@@ -502,6 +523,28 @@ void FlightView::exportFlight(ExportKind kind) {
         break;
     default: box("Unable to write file " + report.failedPath, platform::Icon::Error); break;
     }
+}
+
+namespace {
+// The .log file a drag carries (the first of its local files), "" for none.
+QString droppedLogFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return {};
+    const QUrl url = mime->urls().front();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    return path.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive) ? path : QString();
+}
+}  // namespace
+
+void FlightView::dragEnterEvent(QDragEnterEvent* e) {
+    if (!droppedLogFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void FlightView::dropEvent(QDropEvent* e) {
+    const QString path = droppedLogFile(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    openLogFile(path.toStdString());
 }
 
 void FlightView::showEvent(QShowEvent* e) {

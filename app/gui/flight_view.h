@@ -116,6 +116,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
 private:

@@ -54,6 +54,8 @@ QString failureText(int32_t result) {
 
 FlightViewEntry::FlightViewEntry(CZOR_ReadDlg* dlg) : QObject(dlg), dlg_(dlg) {
     viewAction_ = new QAction(tr("View"), this);
+    viewAction_->setToolTip(tr("Reads the selected telemetry recording from the card and shows it in the flight view"));
+    viewAction_->setStatusTip(viewAction_->toolTip());
     openAction_ = new QAction(tr("Flight view"), this);
     connect(viewAction_, &QAction::triggered, this, [this] { viewRecording(dlg_->recordList()->selectedRow()); });
     connect(openAction_, &QAction::triggered, this, [this] { showView(); });
@@ -90,13 +92,16 @@ FlightView& FlightViewEntry::showView() {
     return *view_;
 }
 
-void FlightViewEntry::showRecordMenu(const QPoint& at) {
+void FlightViewEntry::fillRecordMenu(QMenu& menu) {
     const bool telemetry = dlg_->categoryBox()->currentIndex() == CAT_TELEMETRY;
-    viewAction_->setEnabled(telemetry && dlg_->recordList()->selectedRow() >= 0 &&
-                            !jobs().running());
-    QMenu menu;
+    viewAction_->setEnabled(telemetry && dlg_->recordList()->selectedRow() >= 0 && !jobs().running());
+    menu.setToolTipsVisible(true);
     menu.addAction(viewAction_);
-    menu.addAction(openAction_);
+}
+
+void FlightViewEntry::showRecordMenu(const QPoint& at) {
+    QMenu menu;
+    fillRecordMenu(menu);
     menu.exec(dlg_->recordList()->mapToGlobal(at));
 }
 

@@ -1,7 +1,9 @@
 #include "app/gui/flight_view_plot.h"
 
+#include "app/flight_view_text.h"
 #include "app/plot_geometry.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -42,6 +44,7 @@ std::vector<double> niceTicks(double lo, double hi, int count) { return plotgeo:
 
 FlightPlot::FlightPlot(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(300, 160);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -176,6 +179,22 @@ const std::vector<flight::Column>& FlightPlot::columnsOf(size_t p, int width) co
     return c.columns;
 }
 
+// The heading as it fits in width pixels: the device's name gives way first
+// (cut in its middle), so the parameter and its value at the cursor stay.
+QString FlightPlot::headerText(size_t p, int width) const {
+    const flight::ModelParameter& mp = model_->parameters()[p];
+    QString rest = fromUtf8(mp.title);
+    if (cursor_) {
+        std::optional<flight::CursorValue> v = model_->valueAt(p, *cursor_);
+        rest += QStringLiteral(": ") + (v ? fromUtf8(v->text) : QStringLiteral("–"));
+    }
+    const QFontMetrics fm = fontMetrics();
+    const QString device = fromUtf8(model_->devices()[mp.device].name);
+    const int room = width - fm.horizontalAdvance(QLatin1Char(' ') + rest);
+    if (room < fm.horizontalAdvance(QStringLiteral("W…W"))) return fm.elidedText(rest, Qt::ElideRight, width);
+    return fm.elidedText(device, Qt::ElideMiddle, room) + QLatin1Char(' ') + rest;
+}
+
 QString FlightPlot::headerOf(size_t p) const {
     const flight::ModelParameter& mp = model_->parameters()[p];
     return fromUtf8(model_->devices()[mp.device].name) + QLatin1Char(' ') + fromUtf8(mp.title);
@@ -226,9 +245,9 @@ void FlightPlot::paintStrip(QPainter& g, const QRect& r, size_t p, const QColor&
     g.drawRect(curve.adjusted(0, 0, -1, -1));
 
     // Header: device, label and unit, and the value at the cursor as decoded.
-    const QString header = cursor_ ? cursorText(p) : headerOf(p);
     g.setPen(colour.darker(130));
-    g.drawText(QRect(r.left() + 2, r.top(), r.width() - 4, HEADER_HEIGHT), Qt::AlignLeft | Qt::AlignVCenter, header);
+    g.drawText(QRect(r.left() + 2, r.top(), r.width() - 4, HEADER_HEIGHT), Qt::AlignLeft | Qt::AlignVCenter,
+               headerText(p, r.width() - 4));
 
     const flight::AxisRange& range = rangeOf(p);
     if (!range.valid || curve.height() < 4) return;
@@ -246,8 +265,10 @@ void FlightPlot::paintStrip(QPainter& g, const QRect& r, size_t p, const QColor&
     }
     const std::string& unit = model_->parameters()[p].unit;
     if (!unit.empty()) {
+        // Beside the strip's heading, where no tick label goes.
         g.setPen(palette().color(QPalette::PlaceholderText));
-        g.drawText(QRect(0, curve.top(), LEFT_MARGIN - 4, 14), Qt::AlignRight | Qt::AlignTop, fromUtf8(unit));
+        g.drawText(QRect(0, r.top(), LEFT_MARGIN - 4, HEADER_HEIGHT), Qt::AlignRight | Qt::AlignVCenter,
+                   fontMetrics().elidedText(fromUtf8(unit), Qt::ElideRight, LEFT_MARGIN - 4));
     }
 
     const std::vector<QLineF> lines = curveLines(p, curve);
@@ -284,20 +305,73 @@ std::vector<QLineF> FlightPlot::curveLines(size_t p, const QRect& curve) const {
 }
 
 void FlightPlot::paintTimeAxis(QPainter& g, const QRect& area, bool labels) const {
-    const double s0 = static_cast<double>(t0_) / 1000, s1 = static_cast<double>(t1_) / 1000;
-    const std::vector<double> ticks = niceTicks(s0, s1, std::max(2, area.width() / 90));
-    const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
-    for (double s : ticks) {
-        const double x = xAtTime(static_cast<int64_t>(std::llround(s * 1000)));
+    int64_t step = 1000;
+    const std::vector<int64_t> ticks = plotgeo::timeTicks(t0_, t1_, std::max(2, area.width() / 90), step);
+    for (int64_t t : ticks) {
+        const double x = xAtTime(t);
         if (!labels) {
             g.setPen(palette().color(QPalette::Midlight));
             g.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
             continue;
         }
         g.setPen(palette().color(QPalette::Text));
-        g.drawText(QRectF(x - 40, area.bottom() + 3, 80, AXIS_HEIGHT - 4), Qt::AlignHCenter | Qt::AlignTop,
-                   axisNumber(s, step) + QStringLiteral(" s"));
+        g.drawText(timeLabelRect(x, timeLabel(t, step)), Qt::AlignHCenter | Qt::AlignTop, timeLabel(t, step));
     }
+    // The cursor's time, over the labels.
+    if (labels && cursor_ && *cursor_ >= t0_ && *cursor_ < t1_) {
+        const QString text = cursorTimeText();
+        const QRectF box = timeLabelRect(xAtTime(*cursor_), text);
+        g.fillRect(box, palette().color(QPalette::ToolTipBase));
+        g.setPen(palette().color(QPalette::ToolTipText));
+        g.drawText(box, Qt::AlignHCenter | Qt::AlignTop, text);
+    }
+}
+
+QString FlightPlot::timeLabel(int64_t t, int64_t stepMs) const {
+    return fromUtf8(flighttext::clockTime(t, stepMs));
+}
+
+QString FlightPlot::cursorTimeText() const {
+    if (!cursor_) return {};
+    // As exact as a pixel can tell.
+    const double msPerPixel = static_cast<double>(t1_ - t0_) / std::max(1, plotArea().width());
+    return fromUtf8(flighttext::clockTime(*cursor_, msPerPixel >= 1000 ? 1000 : msPerPixel >= 100 ? 100 : 10));
+}
+
+// A time label centred under x, moved inside the widget where it would be cut.
+QRectF FlightPlot::timeLabelRect(double x, const QString& text) const {
+    const double w = fontMetrics().horizontalAdvance(text) + 6;
+    const double left = std::clamp(x - w / 2, 0.0, std::max(0.0, width() - w));
+    return QRectF(left, plotArea().bottom() + 3, w, AXIS_HEIGHT - 4);
+}
+
+// Keys (the plots take the focus when clicked): + and - zoom around the
+// cursor (or the middle), the arrows pan by a tenth of the window, with
+// Shift they move the cursor by a pixel, Home shows the whole flight.
+void FlightPlot::keyPressEvent(QKeyEvent* e) {
+    const int64_t span = t1_ - t0_;
+    const int64_t middle = cursor_ && *cursor_ >= t0_ && *cursor_ < t1_ ? *cursor_ : t0_ + span / 2;
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    switch (e->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: zoom(WHEEL_STEP, middle); break;
+    case Qt::Key_Minus: zoom(1 / WHEEL_STEP, middle); break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int sign = e->key() == Qt::Key_Left ? -1 : 1;
+        if (shift) {
+            const int64_t pixel = std::max<int64_t>(1, span / std::max(1, plotArea().width()));
+            setCursorTime(std::clamp<int64_t>((cursor_ ? *cursor_ : middle) + sign * pixel, 0, flightEnd()));
+            return;
+        }
+        pan(sign * std::max<int64_t>(1, span / 10));
+        break;
+    }
+    case Qt::Key_Home: showWholeFlight(); break;
+    default: QWidget::keyPressEvent(e); return;
+    }
+    emit windowChangedByUser();
+    e->accept();
 }
 
 void FlightPlot::wheelEvent(QWheelEvent* e) {

@@ -57,6 +57,10 @@ public:
     // Per checked parameter: "<device> <title>: <value as decoded>" at the
     // cursor (no value: "–").
     QStringList cursorTexts() const;
+    // The cursor's time as the axis shows it ("1:05.3"; "" without a cursor).
+    QString cursorTimeText() const;
+    // A strip's heading as drawn in width pixels.
+    QString headerText(size_t p, int width) const;
 
     // The lines that draw parameter p's curve in rect curve (what a strip paints).
     std::vector<QLineF> curveLines(size_t p, const QRect& curve) const;
@@ -64,6 +68,8 @@ public:
     // Where things are on screen (the strips' common horizontal extent).
     QRect plotArea() const;
     int64_t timeAtX(double x) const;
+    // Where a time label under x goes: centred, but never cut by the edges.
+    QRectF timeLabelRect(double x, const QString& text) const;
     double xAtTime(int64_t t) const;
 
 signals:
@@ -74,6 +80,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -84,6 +91,7 @@ private:
     // Parameter p's min/max per pixel column of the window, width columns.
     const std::vector<flight::Column>& columnsOf(size_t p, int width) const;
     QString headerOf(size_t p) const;
+    QString timeLabel(int64_t t, int64_t stepMs) const;
     QString cursorText(size_t p) const;
     void paintStrip(QPainter& g, const QRect& r, size_t p, const QColor& colour) const;
     // The grid lines (under the strips), or the labels beneath them.

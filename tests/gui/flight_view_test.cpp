@@ -21,6 +21,9 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -801,6 +804,96 @@ private slots:
         v.refresh();
         QVERIFY(!v.loadRow()->isVisibleTo(&v));
         QVERIFY(v.model().summary().dataMessages > 0);
+    }
+
+    // The keys of the view and of its plots, the time as the axis and the
+    // cursor show it, the heading of a strip with a long device name, and a
+    // .log file dropped on the window.
+    void keysTimesHeadingsAndDrop() {
+        std::string log = flight(0, 600);  // ten minutes
+        // A device with a long name.
+        log.insert(0, descriptor(0, BAT1, BAT2, 0, "Main flight battery pack of the left wing, second unit", ""));
+        auto v = openLog(log);
+        QVERIFY(v);
+        FlightPlot* plot = v->plot();
+        plot->setFocus();
+        QCOMPARE(plot->windowEnd(), int64_t{599900});
+        QTest::keyClick(plot, Qt::Key_Plus);
+        QCOMPARE(plot->windowEnd() - plot->windowStart(), int64_t{479920});
+        QTest::keyClick(plot, Qt::Key_Minus);
+        QCOMPARE(plot->windowEnd() - plot->windowStart(), int64_t{599900});
+        plot->setWindow(100000, 200000);
+        QTest::keyClick(plot, Qt::Key_Right);
+        QCOMPARE(plot->windowStart(), int64_t{110000});
+        QTest::keyClick(plot, Qt::Key_Left);
+        QTest::keyClick(plot, Qt::Key_Left);
+        QCOMPARE(plot->windowStart(), int64_t{90000});
+        plot->setCursorTime(150000);
+        QTest::keyClick(plot, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(*plot->cursorTime() > 150000 && *plot->cursorTime() < 151000);
+        QTest::keyClick(plot, Qt::Key_Home);
+        QCOMPARE(plot->windowStart(), int64_t{0});
+        QCOMPARE(plot->windowEnd(), int64_t{599900});
+
+        // The cursor's time in minutes and seconds; the last label stays whole.
+        plot->setCursorTime(125300);
+        QCOMPARE(plot->cursorTimeText(), QString("2:05"));
+        plot->setWindow(120000, 130000);
+        QCOMPARE(plot->cursorTimeText(), QString("2:05.30"));
+        const QRectF last = plot->timeLabelRect(plot->width() - 3, "9:59");
+        QVERIFY(last.right() <= plot->width() && last.left() >= 0);
+
+        // The heading: the device's name gives way, the parameter and its value stay.
+        const size_t volt = *parameterNamed(*v, "Voltage [V]");
+        for (int width : {260, 400, 900}) {
+            const QString h = plot->headerText(volt, width);
+            QVERIFY2(h.endsWith(QString("Voltage [V]: ") + QString::fromStdString(fixed(voltageAt(1253), 3))),
+                     qPrintable(h));
+            QVERIFY(plot->fontMetrics().horizontalAdvance(h) <= width);
+        }
+
+        // Ctrl+E exports the CSV (keys of the window need it active).
+        v->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        env->prompter.saveAnswer("/out/k.csv");
+        QTest::keyClick(v.get(), Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(env->fs.has("/out/k.csv"));
+
+        // A .log file dropped on the view opens it; anything else is refused.
+        env->fs.put("/flights/dropped.log", flight(0, 5));
+        auto drop = [&](const QString& path) {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(v.get(), &enter);
+            if (!enter.isAccepted()) return false;
+            QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(v.get(), &dropped);
+            return true;
+        };
+        QVERIFY(!drop("/flights/picture.png"));
+        QVERIFY(!v->loadingFile());
+        QVERIFY(drop("/flights/dropped.log"));
+        QVERIFY(v->loadingFile());
+        env->threads.runNext();
+        v->refresh();
+        QCOMPARE(v->model().endMs(), int64_t{4900});
+
+        // Ctrl+W closes the view.
+        QVERIFY(v->isVisible());
+        QTest::keyClick(v.get(), Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!v->isVisible());
+    }
+
+    // The record list's context menu has one entry, "View", that says what it does.
+    void theRecordMenuHasOneViewEntry() {
+        auto dlg = openMainWindow();
+        QMenu menu;
+        dlg->flightView()->fillRecordMenu(menu);
+        QCOMPARE(menu.actions().size(), 1);
+        QCOMPARE(menu.actions()[0]->text(), QString("View"));
+        QVERIFY(menu.actions()[0]->toolTip().contains("flight view"));
+        QVERIFY(menu.toolTipsVisible());
     }
 
     void openLogAsksForTheFileAndReportsFailure() {
