@@ -63,4 +63,14 @@ std::vector<int64_t> timeTicks(int64_t t0, int64_t t1, int count, int64_t& stepM
     return ticks;
 }
 
+int64_t overviewSpan(int64_t flightEndMs) {
+    const int64_t end = flightEndMs + 1;
+    return std::max<int64_t>(1, (end + OVERVIEW_COLUMNS - 1) / OVERVIEW_COLUMNS);
+}
+
+std::vector<flight::Column> overview(const flight::FlightModel& model, size_t p, int64_t span) {
+    const int n = static_cast<int>((model.endMs() + 1 + span - 1) / span);
+    return model.decimate(p, 0, n * span, n);
+}
+
 }  // namespace zor::plotgeo

@@ -4,6 +4,8 @@
 // never drawn on the frame), axis ticks and the time axis's labels. The Qt
 // view draws with it; another front end can draw the same picture.
 #pragma once
+#include "flight/flight_model.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,5 +35,12 @@ std::vector<double> niceTicks(double lo, double hi, int count);
 // steps a clock reads well: 10, 20, 50, 100, 200, 500 ms; 1, 2, 5, 10, 15,
 // 30 s; 1, 2, 5, 10, 15, 30 min; 1, 2, 3, 6, 12, 24 h. stepMs is the step.
 std::vector<int64_t> timeTicks(int64_t t0, int64_t t1, int count, int64_t& stepMs);
+
+// A parameter's overview: the whole flight in at most OVERVIEW_COLUMNS
+// min/max columns of `span` ms each, from which a window coarser than the
+// columns is drawn at the same cost however long the flight.
+constexpr int OVERVIEW_COLUMNS = 1 << 16;
+int64_t overviewSpan(int64_t flightEndMs);
+std::vector<flight::Column> overview(const flight::FlightModel& model, size_t p, int64_t span);
 
 }  // namespace zor::plotgeo

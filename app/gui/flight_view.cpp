@@ -221,7 +221,7 @@ bool FlightView::openLogFile(const std::string& path) {
     newFlight(Source::LogFile, path, false);
     logPath_ = path;
     auto load = std::make_shared<FileLoad>(path);
-    if (!platform::threads().start([load] { load->run(FILE_RECENT_SAMPLES); })) {
+    if (!platform::threads().start([load] { load->run(FILE_RECENT_SAMPLES, DEFAULT_CHECKED); })) {
         showLoadFailure(tr("Unable to read file %1").arg(fromUtf8(path)));
         return false;
     }
@@ -253,6 +253,7 @@ void FlightView::takeFileLoad() {
     listSignature_.clear();
     modelChanged();
     plot_->presetRanges(load->ranges);
+    for (FileLoad::Overview& o : load->overviews) plot_->presetOverview(o.parameter, std::move(o.columns), o.span);
     plot_->showWholeFlight();
     if (load->result == flight::LogReadResult::NotOpened || load->result == flight::LogReadResult::ReadError) {
         showLoadFailure(tr("Unable to read file %1").arg(fromUtf8(load->path)));

@@ -1,5 +1,6 @@
 #include "app/gui/flight_view_feed.h"
 
+#include "app/plot_geometry.h"
 #include "platform/files.h"
 
 #include <cstring>
@@ -156,7 +157,7 @@ void FlightFeed::take(EventTape& out) {
     pending_.swap(out);
 }
 
-void FileLoad::run(size_t recentSamples) {
+void FileLoad::run(size_t recentSamples, size_t firstNumbers) {
     flight::ModelOptions options;
     options.recentSamples = recentSamples;
     model = std::make_unique<flight::FlightModel>(options);
@@ -169,6 +170,10 @@ void FileLoad::run(size_t recentSamples) {
         ranges.reserve(model->parameters().size());
         for (size_t p = 0; p < model->parameters().size() && !cancel.load(std::memory_order_relaxed); ++p)
             ranges.push_back(model->axisRange(p));
+        const int64_t span = plotgeo::overviewSpan(model->endMs());
+        for (size_t p = 0; p < model->parameters().size() && overviews.size() < firstNumbers; ++p)
+            if (model->parameters()[p].kind == flight::ValueKind::Number)
+                overviews.push_back({p, span, plotgeo::overview(*model, p, span)});
     }
     finished.store(true, std::memory_order_release);
 }

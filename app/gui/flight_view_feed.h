@@ -83,8 +83,10 @@ private:
 // looks at any more. cancel is asked between pieces of 64 KiB.
 struct FileLoad {
     explicit FileLoad(std::string p) : path(std::move(p)) {}
-    // Runs on the worker: the whole read.
-    void run(size_t recentSamples);
+    // Runs on the worker: the whole read, then the value ranges of all
+    // parameters and the overviews of the first `overviews` numbers (those
+    // the view ticks at first).
+    void run(size_t recentSamples, size_t overviews);
 
     const std::string path;
     std::atomic<uint64_t> bytesRead{0};
@@ -93,6 +95,12 @@ struct FileLoad {
     std::atomic<bool> finished{false};  // set last (release); the fields below are the worker's until then
     std::unique_ptr<flight::FlightModel> model;
     std::vector<flight::AxisRange> ranges;  // by parameter index
+    struct Overview {
+        size_t parameter;
+        int64_t span;
+        std::vector<flight::Column> columns;
+    };
+    std::vector<Overview> overviews;
     flight::LogStats stats;
     flight::LogReadResult result = flight::LogReadResult::NotOpened;
 };

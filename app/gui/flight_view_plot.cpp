@@ -74,6 +74,12 @@ void FlightPlot::presetRanges(const std::vector<flight::AxisRange>& ranges) {
     for (size_t p = 0; p < ranges.size(); ++p) cacheOf(p).range = ranges[p];
 }
 
+void FlightPlot::presetOverview(size_t p, std::vector<flight::Column> columns, int64_t span) {
+    Cache& c = cacheOf(p);
+    c.overview = std::move(columns);
+    c.overviewSpan = span;
+}
+
 void FlightPlot::setEmptyText(const QString& text) {
     emptyText_ = text;
     update();
@@ -147,8 +153,7 @@ const std::vector<flight::Column>& FlightPlot::columnsOf(size_t p, int width) co
     Cache& c = cacheOf(p);
     if (c.t0 == t0_ && c.t1 == t1_ && c.columns.size() == static_cast<size_t>(width)) return c.columns;
     c.t0 = t0_, c.t1 = t1_;
-    const int64_t end = model_->endMs() + 1;
-    const int64_t span = std::max<int64_t>(1, (end + OVERVIEW_COLUMNS - 1) / OVERVIEW_COLUMNS);
+    const int64_t span = plotgeo::overviewSpan(model_->endMs());
     // A pixel of at least four overview columns: taken from the overview
     // (each overview column goes whole to the pixel it starts in).
     if (static_cast<double>(t1_ - t0_) / width < 4.0 * static_cast<double>(span)) {
@@ -156,8 +161,7 @@ const std::vector<flight::Column>& FlightPlot::columnsOf(size_t p, int width) co
         return c.columns;
     }
     if (c.overviewSpan != span) {
-        const int n = static_cast<int>((end + span - 1) / span);
-        c.overview = model_->decimate(p, 0, n * span, n);
+        c.overview = plotgeo::overview(*model_, p, span);
         c.overviewSpan = span;
     }
     c.columns.assign(static_cast<size_t>(width), flight::Column{});

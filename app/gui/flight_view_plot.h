@@ -5,6 +5,7 @@
 // flight holds. The wheel zooms the time axis around the pointer, a drag
 // pans it; the pointer sets the cursor, whose values the strip headers show.
 #pragma once
+#include "app/plot_geometry.h"
 #include "flight/flight_model.h"
 
 #include <QLineF>
@@ -23,7 +24,7 @@ public:
     // A window coarser than this many columns over the whole flight is drawn
     // from one overview of that many columns per parameter, made once per
     // data change, so zooming out costs the same however long the flight.
-    static constexpr int OVERVIEW_COLUMNS = 1 << 16;
+    static constexpr int OVERVIEW_COLUMNS = plotgeo::OVERVIEW_COLUMNS;
     static constexpr int64_t MIN_FLIGHT_MS = 1000;  // the axis of a flight shorter than this
 
     explicit FlightPlot(QWidget* parent = nullptr);
@@ -36,6 +37,8 @@ public:
     // Value ranges measured elsewhere (a worker), by parameter index, so the
     // first picture need not measure them; kept until the data change.
     void presetRanges(const std::vector<flight::AxisRange>& ranges);
+    // And a parameter's overview (plotgeo::overview with that span).
+    void presetOverview(size_t p, std::vector<flight::Column> columns, int64_t span);
     // What the plots say while there is no curve to draw ("" for the usual
     // "No data." / "Tick a parameter to plot it.").
     void setEmptyText(const QString& text);
