@@ -69,6 +69,8 @@ public:
     // The job has ended (the feed keeps what arrived until the next step).
     void feedEnded();
     bool live() const { return live_; }
+    // A job's feed is being shown (from expectFeed until feedEnded or another source).
+    bool feeding() const { return feeding_; }
     // One redraw step: takes what the feed holds into the model and, when
     // something came, updates list, plots, track and summary.
     void refresh();

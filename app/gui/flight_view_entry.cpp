@@ -142,12 +142,13 @@ void FlightViewEntry::onTimer() {
     const int32_t jobId = jobs().job().jobId;
     if (fedBy_ != 0 && (!running || jobId != fedBy_)) {
         const int endedJob = fedBy_;
+        const bool stillShown = view_->feeding();  // not replaced by a .log file meanwhile
         view_->feedEnded();
         fedBy_ = 0;
-        if (endedJob == JOB_VIEW_RECORDING && !running && jobId == JOB_VIEW_RECORDING)
+        if (stillShown && endedJob == JOB_VIEW_RECORDING && !running && jobId == JOB_VIEW_RECORDING)
             recordingEnded(jobs().job().result.load(std::memory_order_relaxed));
     }
-    if (fedBy_ == JOB_VIEW_RECORDING)
+    if (fedBy_ == JOB_VIEW_RECORDING && view_->feeding())
         view_->showLoadProgress(jobs().job().bytesDone.load(), jobs().job().bytesTotal.load());
     if (fedBy_ == 0 && running && jobId == JOB_REAL_TIME) {
         view_->expectFeed("Real-time", true);

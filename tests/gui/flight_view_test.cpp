@@ -724,6 +724,31 @@ private slots:
         QCOMPARE(v->loadText()->text(), QString("Reading was cancelled; the plots show what had been read."));
         QVERIFY(v->retryButton()->isVisibleTo(v));
         QVERIFY(v->model().summary().samples > 0);
+
+        // A .log file opened while a recording is read takes the view: the
+        // recording's progress and its end no longer show there.
+        env->fs.put("/flights/other.log", flight(0, 5));
+        bool opened = false;
+        QString shown;
+        watcher->look = [&] {
+            if (opened) return;
+            opened = true;
+            v->openLogFile("/flights/other.log");
+            entry->onTimer();
+            shown = v->loadText()->text();
+        };
+        entry->viewAction()->trigger();
+        env->threads.runNext();  // the recording's job (it starts the file's worker)
+        QVERIFY(opened);
+        QVERIFY2(shown.startsWith("Reading /flights/other.log"), qPrintable(shown));
+        pump();
+        dlg->onTimer();
+        entry->onTimer();
+        QVERIFY(v->loadText()->text().startsWith("Reading /flights/other.log"));
+        env->threads.runNext();  // the file
+        v->refresh();
+        QCOMPARE(v->model().endMs(), int64_t{4900});
+        QVERIFY(!v->loadRow()->isVisibleTo(v));
     }
 
     // A .log file is read on a worker: the window only starts it and later
