@@ -46,6 +46,9 @@ struct JobBlock {
     // real-time mode report what they decode (empty: no view). Set by the
     // front end while no job runs; a job takes its copy when it starts.
     std::shared_ptr<zor::TelemetrySink> viewSink;
+    // How much of the item being read has arrived, for a front end that
+    // shows it (the flight view's recording job sets them; 0 of 0: unknown).
+    std::atomic<uint64_t> bytesDone{0}, bytesTotal{0};
 };
 
 // A job body runs on the worker thread with the context it works on and its

@@ -3,8 +3,14 @@
 //
 //   1. The long demo recording (more than 1 MiB): from its bytes in memory to
 //      the view drawn (decoded into the feed, taken into the model, painted).
+//   1b. "View" of that recording over the simulated link (virtual clock): the
+//      link's time until the first second of flight is drawn, against the
+//      whole read (before, the view drew only after it); then the second
+//      opening, from the kept copy.
 //   2. A .log file of about 100 MB (the demo recordings' lines, again and
-//      again): read into the view and drawn; then a redraw at zoom levels
+//      again): read into the view on its worker while the window thread runs
+//      its event loop (the longest the window thread is busy at a time, and
+//      as before: the whole read on the window thread), drawn; then a redraw at zoom levels
 //      from the whole flight down to one second, each at windows not drawn
 //      before (as a zoom or a pan draws them) and once more unchanged.
 //   3. Live at the line's full rate (250000 baud of stream frames) for
@@ -25,6 +31,13 @@
 #include "telemetry/realtime_stream.h"
 #include "telemetry/viewer_line_writer.h"
 #include "vantrel/card.h"
+#include "vantrel/in_process.h"
+#include "app/app_context.h"
+#include "app/job_runner.h"
+#include "app/jobs/jobs.h"
+#include "app/jobs/recording_cache.h"
+#include "app/settings.h"
+#include "platform/files.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,6 +45,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -119,6 +133,83 @@ void demoRecording() {
            modelled - decoded, paint);
 }
 
+// Hands everything to the view's feed; every 50 data messages the view takes
+// what came (as its timer would) and the first picture's moment is noted.
+struct FirstPicture : zor::TelemetrySink {
+    FlightView* view = nullptr;
+    platform::VirtualClock* clock = nullptr;
+    uint32_t start = 0, at = 0;
+    bool drawn = false;
+    size_t seen = 0;
+    void beginSource(const zor::SourceInfo& s) override { view->feed()->beginSource(s); }
+    void parameter(const zor::ParameterInfo& p) override { view->feed()->parameter(p); }
+    void data(const zor::DataMessage& m) override {
+        view->feed()->data(m);
+        if (drawn || ++seen % 50 != 0) return;
+        view->refresh();
+        if (view->model().endMs() >= 1000) {
+            at = clock->tickMs() - start;
+            drawn = true;
+            renderMs(*view);
+        }
+    }
+    void endSource() override { view->feed()->endSource(); }
+};
+
+void viewRecording() {
+    vantrel::SimulatedLink link;
+    const auto& entries = vantrel::demoCard().content.areas[vantrel::AREA_TELEMETRY].current;
+    if (runJobBody(TaskUpdate) != 0) {
+        printf("View: the update failed\n");
+        return;
+    }
+    FlightView view;
+    view.resize(1200, 750);
+    view.show();
+    QApplication::processEvents();
+    auto first = std::make_shared<FirstPicture>();
+    first->view = &view;
+    first->clock = &link.clock();
+    testJob().category = CAT_TELEMETRY;
+    testJob().entryIndex = static_cast<int32_t>(entries.size()) - 1;
+    testJob().viewSink = first;
+    // The first opening reads the card: whatever was kept goes first.
+    {
+        auto card = testStore().view();
+        const auto& e = entries.back();
+        const zor::recordingcache::Key key = zor::recordingcache::keyOf(
+            card->InfoBlock, static_cast<size_t>(card->InfoBlockLen), e.name, static_cast<uint32_t>(e.bytes.size()),
+            getDateTimeFAT(card->fatArea[CAT_TELEMETRY], static_cast<uint32_t>(entries.size() - 1)));
+        std::string folder = testSettings().dataFolder();
+        folder += (folder.empty() || folder.back() == '/' ? "" : "/") + std::string(zor::recordingcache::FOLDER_NAME);
+        platform::files().remove(zor::recordingcache::slotPath(folder, key));
+    }
+    view.expectFeed(entries.back().name, false);
+    first->start = link.clock().tickMs();
+    const int32_t r = runJobBody(ViewRecording);
+    const uint32_t whole = link.clock().tickMs() - first->start;
+    view.feedEnded();
+    printf("View of %s (%zu bytes, result %d): first second of flight drawn after %.2f s of link time; the whole "
+           "read %.2f s (before: nothing drawn until then)\n",
+           entries.back().name.c_str(), entries.back().bytes.size(), r, first->at / 1000.0, whole / 1000.0);
+
+    // The second opening: from the kept copy.
+    first->at = 0;
+    first->drawn = false;
+    first->seen = 0;
+    view.expectFeed(entries.back().name, false);
+    first->start = link.clock().tickMs();
+    const auto t0 = Clock::now();
+    const double c0 = threadCpuMs();
+    const int32_t again = runJobBody(ViewRecording);
+    view.feedEnded();
+    const double paint = renderMs(view);
+    printf("View again (result %d): %.2f s of link time, read, decoded, taken and drawn in %.0f ms CPU (%.0f ms wall, "
+           "drawing %.1f ms)\n",
+           again, (link.clock().tickMs() - first->start) / 1000.0, threadCpuMs() - c0, msSince(t0), paint);
+    testJob().viewSink.reset();
+}
+
 void bigLogFile() {
     const std::string path = "/tmp/zor_flight_view_bench.log";
     {
@@ -142,17 +233,41 @@ void bigLogFile() {
     view.resize(1200, 750);
     view.show();
     QApplication::processEvents();
+    {
+        // As before: the whole file read on the window thread.
+        zor::flight::FlightModel before(zor::flight::ModelOptions{FlightView::FILE_RECENT_SAMPLES});
+        zor::flight::LogStats stats;
+        const double c = threadCpuMs();
+        const auto w = Clock::now();
+        zor::flight::readLogFile(path, before, stats);
+        printf(".log file read on the window thread (before): %.0f ms CPU, %.0f ms wall\n", threadCpuMs() - c, msSince(w));
+    }
     const auto t0 = Clock::now();
-    const double c0 = threadCpuMs();
-    view.openLogFile(path);
+    double longest = 0, longestCpu = 0;
+    auto step = [&](const std::function<void()>& f) {
+        const auto w = Clock::now();
+        const double c = threadCpuMs();
+        f();
+        longest = std::max(longest, msSince(w));
+        longestCpu = std::max(longestCpu, threadCpuMs() - c);
+    };
+    step([&] { view.openLogFile(path); });
+    int steps = 0;
+    while (view.loadingFile()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        step([] { QApplication::processEvents(); });  // the view's timer takes the flight when it is read
+        ++steps;
+    }
+    // The first picture: what the view shows on opening (its first numbers ticked).
+    double first = 0;
+    step([&] { first = renderMs(view); });
+    const double firstLongest = longest, firstLongestCpu = longestCpu;
     tickAllNumbers(view, 4);
-    const double read = threadCpuMs() - c0;
-    const double first = renderMs(view);
     const auto& m = view.model();
-    printf(".log file: %llu samples over %.0f s, RSS %ld MiB: read %.0f ms CPU, first picture %.1f ms CPU; "
-           "%.0f ms on the wall clock\n",
+    printf(".log file: %llu samples over %.0f s, RSS %ld MiB: read on the worker in %.0f ms on the wall clock; the "
+           "window thread busy at most %.1f ms at a time (%.1f ms CPU) over %d event-loop steps; first picture %.1f ms CPU\n",
            static_cast<unsigned long long>(m.summary().samples), static_cast<double>(m.endMs()) / 1000,
-           rssKiB() / 1024, read, first, msSince(t0));
+           rssKiB() / 1024, msSince(t0), firstLongest, firstLongestCpu, steps, first);
     // A zoom or a pan is a redraw at a new window: each of these draws a
     // window the view has not drawn before; "again" draws the same once more.
     double worst = 0;
@@ -263,7 +378,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const std::string only = argc > 1 ? argv[1] : "";
-    if (only != "--live") demoRecording(), bigLogFile();
+    if (only == "--view") return viewRecording(), 0;
+    if (only != "--live") demoRecording(), viewRecording(), bigLogFile();
     if (only == "--files") return 0;
 
     const LiveBytes live;

@@ -121,6 +121,8 @@ void FlightModel::addSample(size_t p, int64_t t, const FlightValue& fv) {
     const size_t segment = segments_.size() - 1;
     if (s.count > 0 && segment != s.segment) s.segmentFirsts.push_back(s.count);
     s.segment = segment;
+    if (s.count > 0) s.intervals[s.intervalCount++ % Series::INTERVALS] = t - s.lastT;
+    s.lastT = t;
     ++s.count;
     s.recent.push_back({t, v});
     if (s.recent.size() > opt_.recentSamples) {
@@ -170,6 +172,17 @@ void FlightModel::retire(Series& s, const Sample& o) {
     s.bucketSpan *= 2;
 }
 
+int64_t FlightModel::gapMs(size_t p) const {
+    if (p >= series_.size()) return MIN_GAP_MS;
+    const Series& s = series_[p];
+    const size_t n = std::min(s.intervalCount, Series::INTERVALS);
+    if (n == 0) return MIN_GAP_MS;
+    int64_t v[Series::INTERVALS];
+    std::copy(s.intervals, s.intervals + n, v);
+    std::nth_element(v, v + n / 2, v + n);
+    return std::max(MIN_GAP_MS, GAP_PERIODS * v[n / 2]);
+}
+
 std::vector<Column> FlightModel::decimate(size_t p, int64_t t0, int64_t t1, int columns) const {
     if (p >= series_.size() || columns <= 0 || t1 <= t0) return {};
     std::vector<Column> cols(static_cast<size_t>(columns));
@@ -188,14 +201,34 @@ std::vector<Column> FlightModel::decimate(size_t p, int64_t t0, int64_t t1, int 
         col.last = last;
         ++col.count;
     };
+    // A sample (or bucket) that starts more than gap after the one before it
+    // (inside the window or not) starts a new line.
+    const int64_t gap = gapMs(p);
+    std::optional<int64_t> before;  // the end of the sample or bucket before
+    auto gapBefore = [&](size_t c, int64_t start, int64_t end) {
+        if (before && start - *before > gap && (*before < t0 || colOf(*before) < c)) cols[c].breakBefore = true;
+        before = end;
+    };
     auto firstBucket = std::lower_bound(s.history.begin(), s.history.end(), t0,
                                         [](const Bucket& b, int64_t t) { return b.t1 < t; });
-    for (auto b = firstBucket; b != s.history.end() && b->t0 < t1; ++b)
+    if (firstBucket != s.history.begin()) before = (firstBucket - 1)->t1;
+    for (auto b = firstBucket; b != s.history.end() && b->t0 < t1; ++b) {
+        if (b->t0 >= t0) gapBefore(colOf(b->t0), b->t0, b->t1);
+        before = b->t1;
         for (size_t c = colOf(std::max(b->t0, t0)), last = colOf(std::min(b->t1, t1 - 1)); c <= last; ++c)
             add(c, b->min, b->max, b->last);
+    }
     auto first = std::lower_bound(s.recent.begin(), s.recent.end(), t0,
                                   [](const Sample& x, int64_t t) { return x.t < t; });
-    for (auto x = first; x != s.recent.end() && x->t < t1; ++x) add(colOf(x->t), x->v, x->v, x->v);
+    if (first != s.recent.begin())
+        before = (first - 1)->t;
+    else if (!s.history.empty() && s.history.back().t1 < t0)
+        before = s.history.back().t1;
+    for (auto x = first; x != s.recent.end() && x->t < t1; ++x) {
+        const size_t c = colOf(x->t);
+        gapBefore(c, x->t, x->t);
+        add(c, x->v, x->v, x->v);
+    }
     for (size_t k = 1; k < segments_.size(); ++k)
         if (segments_[k].startMs >= t0 && segments_[k].startMs < t1) cols[colOf(segments_[k].startMs)].breakBefore = true;
     return cols;

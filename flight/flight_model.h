@@ -9,7 +9,10 @@
 // message ("flight time"). Where the time stamps jump back by more than a
 // second (a second recording appended to a .log), a new segment starts where
 // the last one ended, so the axis never runs backwards; draw no line across
-// a segment start (Column::breakBefore).
+// a segment start (Column::breakBefore). Nor across a gap: where one
+// parameter's samples lie further apart than GAP_PERIODS of its usual sample
+// period (and at least MIN_GAP_MS), the line breaks too (a paused live
+// stream, a unit that stopped sending).
 //
 // Memory: each parameter keeps its last ModelOptions::recentSamples samples
 // at full resolution and older ones as at most historyBuckets min/max buckets
@@ -37,6 +40,9 @@
 
 namespace zor::flight {
 
+constexpr int64_t GAP_PERIODS = 5;
+constexpr int64_t MIN_GAP_MS = 500;
+
 struct ModelOptions {
     size_t recentSamples = 20000;  // per parameter, at full resolution
     size_t historyBuckets = 4096;  // per parameter, min/max buckets of older samples
@@ -63,7 +69,7 @@ struct Column {
     uint32_t count = 0;       // samples (or buckets) in it; 0: nothing to draw
     double min = 0, max = 0;  // the vertical line to draw
     double last = 0;          // the value the line leaves the column with
-    bool breakBefore = false; // a segment starts in it: no line from the column before
+    bool breakBefore = false; // a segment or a gap starts in it: no line from the column before
 };
 
 struct CursorValue {
@@ -136,6 +142,8 @@ public:
     // the 0.5th to 99.5th percentile, widened to the real extremes when they
     // lie within half that span beyond it; NaN and infinities never count.
     AxisRange axisRange(size_t p) const;
+    // The time between two samples of p beyond which they are not joined.
+    int64_t gapMs(size_t p) const;
 
     // The GPS track (outliers left out), its origin and the point at a time.
     const std::vector<EnPoint>& track() const { return track_; }
@@ -170,6 +178,11 @@ private:
         uint64_t count = 0;
         double min = 0, max = 0;
         FlightValue minValue, maxValue, lastValue;
+        // The latest times between samples (a ring), for the usual period.
+        static constexpr size_t INTERVALS = 32;
+        int64_t intervals[INTERVALS] = {};
+        size_t intervalCount = 0;
+        int64_t lastT = 0;
     };
     size_t parameterIndex(const ParameterKey& k, bool create);
     size_t deviceIndex(uint16_t id1, uint16_t id2);

@@ -14,6 +14,7 @@
 #include "platform/serial.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -95,8 +96,11 @@ public:
     // bytes), five per request with percent progress: Ok, or ReadGaveUp after
     // six failed attempts on one request. Once the unit has been seen to echo
     // the first sector and count asked, a reply echoing others is a failed
-    // attempt: it answers an earlier request.
-    LinkResult readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest);
+    // attempt: it answers an earlier request. afterChunk (when given) is told
+    // the sectors in dest so far after each good reply; false from it ends
+    // the read there with Stopped.
+    LinkResult readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest,
+                               const std::function<bool(uint32_t sectorsDone)>& afterChunk = {});
 
 private:
     bool echoesAnother(const uint8_t* payload, uint32_t first, uint32_t count);

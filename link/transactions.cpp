@@ -83,6 +83,7 @@ const char* toString(LinkResult r) {
     case LinkResult::ReadGaveUp: return "read given up";
     case LinkResult::ReplyLate: return "no reply in time";
     case LinkResult::ReplyIdle: return "reply stalled";
+    case LinkResult::Stopped: return "stopped";
     }
     return "unknown";
 }
@@ -156,7 +157,8 @@ LinkResult LinkSession::readSectorChunk(sLinkCtx& ctx, uint32_t firstSector, uin
     return awaitReply(ctx, anyFrame, nullptr);
 }
 
-LinkResult LinkSession::readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest) {
+LinkResult LinkSession::readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest,
+                                        const std::function<bool(uint32_t sectorsDone)>& afterChunk) {
     uint32_t remaining = count;
     uint32_t chunk = SECTORS_PER_REQUEST;
     uint32_t s = firstSector;
@@ -190,6 +192,7 @@ LinkResult LinkSession::readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uin
         failures = 0;
         // 64-bit so that a long run cannot overflow the product.
         postPercent(static_cast<int32_t>(100 - static_cast<uint64_t>(remaining) * 100 / count));
+        if (afterChunk && !afterChunk(count - remaining) && remaining != 0) return LinkResult::Stopped;
     }
     return LinkResult::Ok;
 }

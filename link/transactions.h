@@ -32,6 +32,7 @@ enum class LinkResult : int32_t {
     ReadGaveUp = 4,  // six failed attempts on one sector request
     ReplyLate = 5,   // no acceptable reply within 2000 ms
     ReplyIdle = 6,   // 100 ms without a received byte
+    Stopped = 7,     // the caller's observer asked to stop between requests
 };
 const char* toString(LinkResult r);
 constexpr int32_t toInt(LinkResult r) { return static_cast<int32_t>(r); }

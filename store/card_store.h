@@ -16,6 +16,7 @@
 #include "store/sdc_fat.h"
 
 #include <cstdint>
+#include <functional>
 #include <shared_mutex>
 #include <string>
 #include <utility>
@@ -33,6 +34,7 @@ enum class StoreResult : int32_t {
     ReadFailed = 4,   // the read gave up, or the item lies outside its data area
     ReplyLate = 5,
     ReplyIdle = 6,
+    Stopped = 7,      // the caller asked to stop part-way
 };
 const char* toString(StoreResult r);
 constexpr int32_t toInt(StoreResult r) { return static_cast<int32_t>(r); }
@@ -106,8 +108,11 @@ public:
     StoreResult ReadFAT(LinkSession& link);
     // What the last ReadFAT read (read it when no update runs).
     ReadFatProgress lastReadFat() const;
-    // Entry i of category c into dest (capacity bytes).
-    StoreResult readItem(LinkSession& link, int32_t category, uint32_t i, uint8_t* dest, uint64_t capacity);
+    // Entry i of category c into dest (capacity bytes). arrived (when given)
+    // is told after each reply how many of the item's bytes are in dest; false
+    // from it ends the read there with Stopped.
+    StoreResult readItem(LinkSession& link, int32_t category, uint32_t i, uint8_t* dest, uint64_t capacity,
+                         const std::function<bool(uint64_t bytesInDest)>& arrived = {});
 
     // ---- the sector tables ----
     // The fields of area a's descriptor in sector table 1 (0 when the tables

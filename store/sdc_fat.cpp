@@ -41,6 +41,7 @@ const char* toString(StoreResult r) {
     case StoreResult::ReadFailed: return "read failed";
     case StoreResult::ReplyLate: return "no reply in time";
     case StoreResult::ReplyIdle: return "reply stalled";
+    case StoreResult::Stopped: return "stopped";
     }
     return "unknown";
 }
@@ -201,7 +202,8 @@ FatDateTime decodeFatDateTime(uint32_t v) {
 
 namespace zor {
 
-StoreResult CardStore::readItem(LinkSession& link, int32_t c, uint32_t i, uint8_t* dest, uint64_t capacity) {
+StoreResult CardStore::readItem(LinkSession& link, int32_t c, uint32_t i, uint8_t* dest, uint64_t capacity,
+                                const std::function<bool(uint64_t bytesInDest)>& arrived) {
     if (data_.secTabValid != 1) return StoreResult::Unavailable;
     if (c < 0 || c >= FAT_AREA_COUNT) return StoreResult::NoSuchArea;
     uint32_t len, start;
@@ -220,8 +222,19 @@ StoreResult CardStore::readItem(LinkSession& link, int32_t c, uint32_t i, uint8_
     if (!scratch) return StoreResult::ReadFailed;
     auto ctx = std::make_unique<sLinkCtx>();
     initLinkCtx(*ctx);
-    LinkResult r = link.readSectorsTest(*ctx, static_cast<uint32_t>(first), static_cast<uint32_t>(n), scratch.get());
-    if (r == LinkResult::Ok) std::memcpy(dest, scratch.get(), len);
+    // With an observer, each reply's bytes go to dest as they come.
+    uint64_t copied = 0;
+    std::function<bool(uint32_t)> afterChunk;
+    if (arrived)
+        afterChunk = [&](uint32_t sectors) {
+            const uint64_t have = std::min<uint64_t>(len, uint64_t{sectors} * SECTOR_SIZE);
+            std::memcpy(dest + copied, scratch.get() + copied, have - copied);
+            copied = have;
+            return arrived(have);
+        };
+    LinkResult r = link.readSectorsTest(*ctx, static_cast<uint32_t>(first), static_cast<uint32_t>(n), scratch.get(),
+                                        afterChunk);
+    if (r == LinkResult::Ok && copied < len) std::memcpy(dest + copied, scratch.get() + copied, len - copied);
     return fromLink(r);
 }
 

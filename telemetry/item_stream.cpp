@@ -143,6 +143,23 @@ void handleItemFrame(const sItemFrame& f, sMxMsg& state, const zor::DecodeEnv& e
     if (h && h->decode) decodeTelemetryMessage(itemBody(f), itemBodyLength(f), itemTimestamp(f), false, state, env, sink);
 }
 
+ItemWalker::ItemWalker(const zor::DecodeEnv& env, zor::TelemetrySink& sink)
+    : env_(std::make_unique<zor::DecodeEnv>(env)), sink_(sink), state_(std::make_unique<sMxMsg>()) {
+    frame_.count = 0;
+    std::memset(state_.get(), 0, sizeof *state_);
+}
+
+ItemWalker::~ItemWalker() = default;
+
+void ItemWalker::feed(const uint8_t* bytes, size_t len) {
+    for (size_t j = 0; j < len; ++j) {
+        const int32_t r = putItemByte(frame_, bytes[j]);
+        if (r == ITEM_BYTE_TAKEN) continue;
+        if (r == ITEM_FRAME_DONE) handleItemFrame(frame_, *state_, *env_, sink_);
+        frame_.count = 0;
+    }
+}
+
 int32_t walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
                  const std::function<bool()>& keepGoing) {
     sItemFrame frame;

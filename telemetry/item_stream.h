@@ -9,7 +9,9 @@
 // is ticked.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <memory>
 
 struct sMxMsg;
 namespace zor {
@@ -94,3 +96,21 @@ constexpr int32_t ITEM_STOPPED = 1;  // keepGoing said no before a byte
 // asked before every byte.
 int32_t walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
                  const std::function<bool()>& keepGoing);
+
+// The same walk over an item handed over in pieces as they arrive (a frame
+// may straddle two pieces): the pieces fed one after the other give the
+// sink what walkItem gives it for the whole item. No percent is posted.
+class ItemWalker {
+public:
+    ItemWalker(const zor::DecodeEnv& env, zor::TelemetrySink& sink);
+    ~ItemWalker();
+    ItemWalker(const ItemWalker&) = delete;
+    ItemWalker& operator=(const ItemWalker&) = delete;
+    void feed(const uint8_t* bytes, size_t len);
+
+private:
+    std::unique_ptr<zor::DecodeEnv> env_;  // a copy: the caller's may be a temporary
+    zor::TelemetrySink& sink_;
+    sItemFrame frame_;
+    std::unique_ptr<sMxMsg> state_;
+};

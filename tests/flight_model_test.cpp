@@ -167,6 +167,38 @@ TEST(FlightModel, ACursorValueOfAnotherKindIsShownAsANumber) {
     EXPECT_EQ(m.valueAt(0, 0)->text, "12:00:00");
     EXPECT_EQ(m.valueAt(0, 1000)->text, "4200000000");
     EXPECT_EQ(m.valueAt(0, 2000)->text, "12:00:01");
+// A pause in the samples (a unit that stopped sending, a paused live stream)
+// breaks the line; the usual unevenness of the samples does not.
+TEST(FlightModel, AGapOfSeveralSamplePeriodsBreaksTheLine) {
+    ModelOptions inHistory;
+    inHistory.recentSamples = 10;  // the samples before the gap are min/max buckets by then
+    struct Case {
+        const char* what;
+        ModelOptions opt;
+    };
+    const Case cases[] = {{"full resolution", {}}, {"history buckets", inHistory}};
+    for (const Case& c : cases) {
+        FlightModel m(c.opt);
+        // Every 80 to 120 ms for 10 s, one hiccup of 400 ms at 5 s, then
+        // nothing until 20 s, then 10 s more.
+        uint32_t t = 0;
+        for (int k = 0; t < 10000; ++k) {
+            number(m, 1000 + t, 1, k % 7);
+            t += t == 5000 ? 400 : 80 + (k % 5) * 10;
+        }
+        for (t = 20000; t < 30000; t += 100) number(m, 1000 + t, 1, 3);
+        EXPECT_EQ(m.gapMs(0), 500) << c.what;  // five periods of 100 ms, at least 500 ms
+        auto breaks = [](const std::vector<Column>& cols) {
+            std::vector<size_t> at;
+            for (size_t i = 0; i < cols.size(); ++i)
+                if (cols[i].breakBefore) at.push_back(i);
+            return at;
+        };
+        // 100 ms columns: the break is where the samples come again, nowhere else.
+        EXPECT_EQ(breaks(m.decimate(0, 0, 30000, 300)), std::vector<size_t>{200}) << c.what;
+        // A window that starts inside the gap still breaks before its first sample.
+        EXPECT_EQ(breaks(m.decimate(0, 15000, 25000, 100)), std::vector<size_t>{50}) << c.what;
+    }
 }
 
 TEST(FlightModel, LongSessionKeepsBoundedMemoryAndFastDecimation) {

@@ -4,12 +4,21 @@
 #include "app/gui/flight_view_track.h"
 #include "flight/flight_files.h"
 #include "flight/log_parser.h"
+#include "app/flight_view_text.h"
+#include "platform/clock.h"
 #include "platform/prompts.h"
+#include "platform/threads.h"
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShortcut>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
@@ -107,9 +116,54 @@ FlightView::FlightView(QWidget* parent)
     split->setStretchFactor(2, 2);
     split->setSizes({220, 520, 360});
 
+    // The loading row: hidden while there is nothing to say.
+    loadRow_ = new QWidget;
+    loadText_ = new QLabel;
+    loadText_->setWordWrap(true);
+    progress_ = new QProgressBar;
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    cancel_ = new QPushButton(tr("Cancel"));
+    retry_ = new QPushButton(tr("Retry"));
+    auto* rowLayout = new QHBoxLayout(loadRow_);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(loadText_, 1);
+    rowLayout->addWidget(progress_, 1);
+    rowLayout->addWidget(cancel_);
+    rowLayout->addWidget(retry_);
+    loadRow_->hide();
+    connect(cancel_, &QPushButton::clicked, this, &FlightView::cancelRequested);
+    connect(retry_, &QPushButton::clicked, this, [this] {
+        clearLoadState();
+        if (source_ == Source::LogFile)
+            openLogFile(logPath_);
+        else
+            emit retryRequested();
+    });
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (load_) load_->cancel.store(true);
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
+    layout->addWidget(loadRow_);
     layout->addWidget(split, 1);
+
+    // Keys of the whole window (the plots have their own: + - arrows Home).
+    auto key = [this](const QKeySequence& k, auto fn) {
+        auto* s = new QShortcut(k, this);
+        connect(s, &QShortcut::activated, this, fn);
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { chooseLogFile(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportFlight(ExportKind::Csv); });
+    key(QKeySequence(Qt::Key_F11), [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); });
+    open_->setToolTip(tr("Open a .log file (Ctrl+O); a .log file dropped on the window opens too"));
+    whole_->setToolTip(tr("Show the whole flight (Home)"));
+    exports_[0]->setToolTip(tr("Write the flight as a CSV file (Ctrl+E)"));
+    plot_->setToolTip(tr("Wheel or + and -: zoom; drag or arrows: pan; Shift+arrows: move the cursor; "
+                         "Home: the whole flight; F11: full screen; Ctrl+W: close"));
+    setAcceptDrops(true);
 
     timer_ = new QTimer(this);
     timer_->setInterval(REFRESH_MS);
@@ -129,7 +183,10 @@ FlightView::FlightView(QWidget* parent)
     newFlight(Source::None, {}, false);
 }
 
-FlightView::~FlightView() { feed_->setAccepting(false); }
+FlightView::~FlightView() {
+    feed_->setAccepting(false);
+    if (load_) load_->cancel.store(true);
+}
 
 QPushButton* FlightView::button(ExportKind kind) const { return exports_[static_cast<int>(kind)]; }
 
@@ -139,6 +196,11 @@ void FlightView::newFlight(Source source, const std::string& name, bool live) {
     flight::ModelOptions options;
     if (!live) options.recentSamples = FILE_RECENT_SAMPLES;
     model_ = std::make_unique<flight::FlightModel>(options);
+    if (load_) {
+        load_->cancel.store(true);
+        load_.reset();
+        plot_->unsetCursor();
+    }
     live_ = live;
     source_ = source;
     sourceName_ = name;
@@ -150,6 +212,7 @@ void FlightView::newFlight(Source source, const std::string& name, bool live) {
     list_->clear();
     plot_->setModel(model_.get());
     map_->setModel(model_.get());
+    clearLoadState();
     modelChanged();
 }
 
@@ -157,15 +220,62 @@ bool FlightView::openLogFile(const std::string& path) {
     feedEnded();
     newFlight(Source::LogFile, path, false);
     logPath_ = path;
-    flight::LogStats stats;
-    const flight::LogReadResult r = flight::readLogFile(path, *model_, stats);
-    modelChanged();
-    plot_->showWholeFlight();
-    if (r != flight::LogReadResult::Read) {
-        box("Unable to read file " + path, platform::Icon::Error);
+    auto load = std::make_shared<FileLoad>(path);
+    if (!platform::threads().start([load] { load->run(FILE_RECENT_SAMPLES, DEFAULT_CHECKED); })) {
+        showLoadFailure(tr("Unable to read file %1").arg(fromUtf8(path)));
         return false;
     }
+    load_ = load;
+    loadStartTick_ = platform::clock().tickMs();
+    plot_->setCursor(Qt::BusyCursor);
+    showLoadProgress(0, 0);
+    if (isVisible()) timer_->start();
     return true;
+}
+
+void FlightView::pollFileLoad() {
+    if (!load_) return;
+    if (load_->finished.load(std::memory_order_acquire))
+        takeFileLoad();
+    else
+        showLoadProgress(load_->bytesRead.load(), static_cast<uint64_t>(std::max<int64_t>(0, load_->bytesTotal.load())));
+}
+
+// The worker has read the file: its model becomes the view's, and the view
+// says what could not be read.
+void FlightView::takeFileLoad() {
+    const std::shared_ptr<FileLoad> load = std::move(load_);
+    load_.reset();
+    plot_->unsetCursor();
+    model_ = std::move(load->model);
+    plot_->setModel(model_.get());
+    map_->setModel(model_.get());
+    listSignature_.clear();
+    modelChanged();
+    plot_->presetRanges(load->ranges);
+    for (FileLoad::Overview& o : load->overviews) plot_->presetOverview(o.parameter, std::move(o.columns), o.span);
+    plot_->showWholeFlight();
+    if (load->result == flight::LogReadResult::NotOpened || load->result == flight::LogReadResult::ReadError) {
+        showLoadFailure(tr("Unable to read file %1").arg(fromUtf8(load->path)));
+        return;
+    }
+    QStringList said;
+    if (load->result == flight::LogReadResult::Stopped) said << tr("Reading was cancelled; the plots show what had been read.");
+    if (model_->summary().dataMessages == 0) {
+        plot_->setEmptyText(tr("No telemetry in this file."));
+        said << tr("No telemetry in this file.");
+    }
+    if (load->stats.notParsed > 0)
+        said << (load->stats.notParsed == 1 ? tr("1 line could not be read (line %1).").arg(load->stats.firstNotParsed)
+                                            : tr("%1 lines could not be read (the first is line %2).")
+                                                  .arg(fromUtf8(flighttext::grouped(load->stats.notParsed)))
+                                                  .arg(load->stats.firstNotParsed));
+    if (said.isEmpty())
+        clearLoadState();
+    else if (load->result == flight::LogReadResult::Stopped)
+        showLoadStopped(said.join(QLatin1Char(' ')));
+    else
+        showLoadNotice(said.join(QLatin1Char(' ')));
 }
 
 void FlightView::chooseLogFile() {
@@ -181,6 +291,7 @@ void FlightView::expectFeed(const std::string& name, bool live) {
     feed_->take(taken_);  // what an earlier job left is not this flight's
     newFlight(Source::Fed, name, live);
     feeding_ = true;
+    loadStartTick_ = platform::clock().tickMs();
     follow_->setEnabled(live);
     follow_->setChecked(live);
     feed_->setAccepting(true);
@@ -199,6 +310,7 @@ void FlightView::feedEnded() {
 }
 
 void FlightView::refresh() {
+    pollFileLoad();
     feed_->take(taken_);
     if (taken_.empty()) return;
     taken_.replay(*model_);
@@ -324,6 +436,50 @@ void FlightView::updateSummary() {
     summary_->setUpdatesEnabled(true);
 }
 
+void FlightView::showLoadFailure(const QString& text) {
+    loadText_->setText(text);
+    progress_->hide();
+    cancel_->hide();
+    retry_->show();
+    loadRow_->show();
+    plot_->setEmptyText(text);
+    box(text.toStdString(), platform::Icon::Error);
+}
+
+void FlightView::showLoadProgress(uint64_t done, uint64_t total) {
+    const uint32_t elapsed = platform::clock().tickMs() - loadStartTick_;
+    loadText_->setText(tr("Reading %1: %2")
+                           .arg(fromUtf8(sourceName_),
+                                fromUtf8(flighttext::loadProgress(done, total, elapsed))));
+    progress_->setValue(total > 0 ? static_cast<int>(std::min(done, total) * 1000 / total) : 0);
+    progress_->show();
+    cancel_->show();
+    retry_->hide();
+    loadRow_->show();
+}
+
+void FlightView::showLoadStopped(const QString& text) {
+    loadText_->setText(text.isEmpty() ? tr("Reading was cancelled; the plots show what had been read.") : text);
+    progress_->hide();
+    cancel_->hide();
+    retry_->show();
+    loadRow_->show();
+}
+
+void FlightView::showLoadNotice(const QString& text) {
+    loadText_->setText(text);
+    progress_->hide();
+    cancel_->hide();
+    retry_->hide();
+    loadRow_->show();
+}
+
+void FlightView::clearLoadState() {
+    loadRow_->hide();
+    loadText_->clear();
+    plot_->setEmptyText({});
+}
+
 void FlightView::exportFlight(ExportKind kind) {
     const ExportForm& form = EXPORT_FORMS[static_cast<int>(kind)];
     if (source_ == Source::None || model_->summary().dataMessages == 0) {
@@ -370,6 +526,28 @@ void FlightView::exportFlight(ExportKind kind) {
     }
 }
 
+namespace {
+// The .log file a drag carries (the first of its local files), "" for none.
+QString droppedLogFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return {};
+    const QUrl url = mime->urls().front();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    return path.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive) ? path : QString();
+}
+}  // namespace
+
+void FlightView::dragEnterEvent(QDragEnterEvent* e) {
+    if (!droppedLogFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void FlightView::dropEvent(QDropEvent* e) {
+    const QString path = droppedLogFile(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    openLogFile(path.toStdString());
+}
+
 void FlightView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     timer_->start();
@@ -378,6 +556,12 @@ void FlightView::showEvent(QShowEvent* e) {
 void FlightView::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     timer_->stop();
+    if (load_) {
+        load_->cancel.store(true);
+        load_.reset();
+        plot_->unsetCursor();
+        clearLoadState();
+    }
     feed_->setAccepting(false);
     feeding_ = false;
     live_ = false;

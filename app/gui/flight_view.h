@@ -25,6 +25,7 @@
 
 class QCheckBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
@@ -51,8 +52,12 @@ public:
     explicit FlightView(QWidget* parent = nullptr);
     ~FlightView() override;
 
-    // Reads a .log file; a file that cannot be read gets a box. True when read.
+    // Starts reading a .log file on a worker (the loading row shows how far,
+    // with Cancel); refresh() takes the flight when it is read. A file that
+    // cannot be read is told in the view and in a box. False when no worker
+    // could be started.
     bool openLogFile(const std::string& path);
+    bool loadingFile() const { return load_ != nullptr; }
     // "Open .log…": the open dialog, then openLogFile.
     void chooseLogFile();
 
@@ -64,9 +69,28 @@ public:
     // The job has ended (the feed keeps what arrived until the next step).
     void feedEnded();
     bool live() const { return live_; }
+    // A job's feed is being shown (from expectFeed until feedEnded or another source).
+    bool feeding() const { return feeding_; }
     // One redraw step: takes what the feed holds into the model and, when
     // something came, updates list, plots, track and summary.
     void refresh();
+
+    // The loading row above the plots: what is being read and how far, with
+    // Cancel; or why it could not be read, with Retry.
+    void showLoadFailure(const QString& text);
+    // Reading: bytes arrived of total (the time left is reckoned from the
+    // moment the source was expected), with Cancel.
+    void showLoadProgress(uint64_t done, uint64_t total);
+    // Cancelled: the row says so (what was read stays), with Retry.
+    void showLoadStopped(const QString& text = {});
+    // A remark on what was read (no buttons), e.g. lines that could not be read.
+    void showLoadNotice(const QString& text);
+    void clearLoadState();
+    QWidget* loadRow() const { return loadRow_; }
+    QLabel* loadText() const { return loadText_; }
+    QPushButton* retryButton() const { return retry_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QProgressBar* progressBar() const { return progress_; }
 
     // Asks for a file name and writes the flight in that form.
     void exportFlight(ExportKind kind);
@@ -87,8 +111,15 @@ public:
     void setParameterChecked(size_t p, bool checked);
     std::vector<size_t> checkedParameters() const;
 
+signals:
+    // Retry after a failed read; Cancel while reading.
+    void retryRequested();
+    void cancelRequested();
+
 protected:
     void showEvent(QShowEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
 private:
@@ -100,6 +131,8 @@ private:
     void updateTitle();
     void onItemChanged(QTreeWidgetItem* item);
     void followLive();
+    void pollFileLoad();
+    void takeFileLoad();
 
     std::unique_ptr<flight::FlightModel> model_;
     std::shared_ptr<FlightFeed> feed_;
@@ -111,6 +144,8 @@ private:
     std::string logPath_;
     bool live_ = false;
     bool feeding_ = false;
+    uint32_t loadStartTick_ = 0;
+    std::shared_ptr<FileLoad> load_;  // a .log file being read
 
     std::set<flight::ParameterKey> checked_;
     size_t autoChecked_ = 0;
@@ -127,6 +162,11 @@ private:
     QPushButton* whole_ = nullptr;
     QCheckBox* follow_ = nullptr;
     QPushButton* exports_[3] = {};
+    QWidget* loadRow_ = nullptr;
+    QLabel* loadText_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* retry_ = nullptr;
 };
 
 }  // namespace zor::flightview

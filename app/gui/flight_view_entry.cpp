@@ -3,6 +3,7 @@
 #include "app/gui/flight_view.h"
 #include "app/gui/zor_read_dlg.h"
 #include "app/app_context.h"
+#include "app/jobs/job_result.h"
 #include "store/card_store.h"
 
 #include <QComboBox>
@@ -24,10 +25,37 @@ std::string recordingName(int row) {
     return getNameFAT(area, static_cast<uint32_t>(row));
 }
 
+// The catalogue length of a Telemetry entry (0 when there is none).
+uint32_t recordingLength(int row) {
+    auto card = zor::appContext().store->view();
+    const sFatArea& area = card->fatArea[CAT_TELEMETRY];
+    if (row < 0 || static_cast<uint32_t>(row) >= getCntFAT(area)) return 0;
+    return getLenFAT(area, static_cast<uint32_t>(row));
+}
+
+// What the flight view says when "View" could not read the recording.
+QString failureText(int32_t result) {
+    switch (static_cast<zor::JobResult>(result)) {
+    case zor::JobResult::LinkNotOpened:
+        return FlightViewEntry::tr("The USB adapter could not be opened, so the recording was not read.");
+    case zor::JobResult::ItemNotRead:
+        return FlightViewEntry::tr("The unit stopped answering: the card could not be read, so the recording "
+                                   "is not complete.");
+    case zor::JobResult::NoSuchArea:
+    case zor::JobResult::NoSuchEntry:
+        return FlightViewEntry::tr("The card's list has no such recording. Read the card again.");
+    case zor::JobResult::NoMemory:
+        return FlightViewEntry::tr("The recording is too long to be held in memory.");
+    default: return FlightViewEntry::tr("The recording could not be read (result %1).").arg(result);
+    }
+}
+
 }  // namespace
 
 FlightViewEntry::FlightViewEntry(CZOR_ReadDlg* dlg) : QObject(dlg), dlg_(dlg) {
     viewAction_ = new QAction(tr("View"), this);
+    viewAction_->setToolTip(tr("Reads the selected telemetry recording from the card and shows it in the flight view"));
+    viewAction_->setStatusTip(viewAction_->toolTip());
     openAction_ = new QAction(tr("Flight view"), this);
     connect(viewAction_, &QAction::triggered, this, [this] { viewRecording(dlg_->recordList()->selectedRow()); });
     connect(openAction_, &QAction::triggered, this, [this] { showView(); });
@@ -43,6 +71,12 @@ FlightViewEntry::FlightViewEntry(CZOR_ReadDlg* dlg) : QObject(dlg), dlg_(dlg) {
     // The view is a window of the main dialog's own: the dialog runs modally,
     // and only its own windows take input beside it.
     view_ = std::make_unique<FlightView>(dlg);
+    connect(view_.get(), &FlightView::retryRequested, this, [this] {
+        if (viewedRow_ >= 0 && !jobs().running()) viewRecording(viewedRow_);
+    });
+    connect(view_.get(), &FlightView::cancelRequested, this, [this] {
+        if (fedBy_ == JOB_VIEW_RECORDING && jobs().running()) jobs().breakCommand();
+    });
     if (!jobs().running()) jobs().job().viewSink = view_->feed();
 }
 
@@ -58,25 +92,45 @@ FlightView& FlightViewEntry::showView() {
     return *view_;
 }
 
-void FlightViewEntry::showRecordMenu(const QPoint& at) {
+void FlightViewEntry::fillRecordMenu(QMenu& menu) {
     const bool telemetry = dlg_->categoryBox()->currentIndex() == CAT_TELEMETRY;
-    viewAction_->setEnabled(telemetry && dlg_->recordList()->selectedRow() >= 0 &&
-                            !jobs().running());
-    QMenu menu;
+    viewAction_->setEnabled(telemetry && dlg_->recordList()->selectedRow() >= 0 && !jobs().running());
+    menu.setToolTipsVisible(true);
     menu.addAction(viewAction_);
-    menu.addAction(openAction_);
+}
+
+void FlightViewEntry::showRecordMenu(const QPoint& at) {
+    QMenu menu;
+    fillRecordMenu(menu);
     menu.exec(dlg_->recordList()->mapToGlobal(at));
 }
 
 void FlightViewEntry::viewRecording(int row) {
     const std::string name = recordingName(row);
     if (name.empty() && row < 0) return;
+    viewedRow_ = row;
     FlightView& v = showView();
     v.expectFeed(name, false);
-    if (jobs().start(JOB_VIEW_RECORDING, CAT_TELEMETRY, row) == 0)
+    if (jobs().start(JOB_VIEW_RECORDING, CAT_TELEMETRY, row) == 0) {
         fedBy_ = JOB_VIEW_RECORDING;
-    else
+        v.showLoadProgress(0, recordingLength(row));
+    } else {
         v.feedEnded();
+    }
+}
+
+// The recording's job has ended: a failure is told in the view itself (the
+// main window's status field lies behind it), with Retry.
+void FlightViewEntry::recordingEnded(int32_t result) {
+    if (result == zor::toInt(zor::JobResult::Done)) {
+        view_->clearLoadState();
+        return;
+    }
+    if (result == zor::toInt(zor::JobResult::Stopped)) {
+        view_->showLoadStopped();
+        return;
+    }
+    view_->showLoadFailure(failureText(result));
 }
 
 void FlightViewEntry::onTimer() {
@@ -87,9 +141,15 @@ void FlightViewEntry::onTimer() {
     const bool running = jobs().running();
     const int32_t jobId = jobs().job().jobId;
     if (fedBy_ != 0 && (!running || jobId != fedBy_)) {
+        const int endedJob = fedBy_;
+        const bool stillShown = view_->feeding();  // not replaced by a .log file meanwhile
         view_->feedEnded();
         fedBy_ = 0;
+        if (stillShown && endedJob == JOB_VIEW_RECORDING && !running && jobId == JOB_VIEW_RECORDING)
+            recordingEnded(jobs().job().result.load(std::memory_order_relaxed));
     }
+    if (fedBy_ == JOB_VIEW_RECORDING && view_->feeding())
+        view_->showLoadProgress(jobs().job().bytesDone.load(), jobs().job().bytesTotal.load());
     if (fedBy_ == 0 && running && jobId == JOB_REAL_TIME) {
         view_->expectFeed("Real-time", true);
         fedBy_ = JOB_REAL_TIME;

@@ -1,7 +1,7 @@
 // The way from the main window to the flight view, kept apart from the main
 // dialog so that the dialog itself only creates it:
 //   - the record list's context menu: "View" (the selected telemetry
-//     recording, read from the card into the flight view) and "Flight view";
+//     recording, read from the card into the flight view);
 //   - "Flight view" in the window's background menu.
 // It owns the flight view window and, on the main window's timer, tells the
 // view when a job that feeds it starts and ends: real-time mode while the
@@ -13,6 +13,7 @@
 
 class CZOR_ReadDlg;
 class QAction;
+class QMenu;
 
 namespace zor::flightview {
 
@@ -34,15 +35,19 @@ public:
 
     QAction* viewAction() const { return viewAction_; }
     QAction* openAction() const { return openAction_; }
+    // The record list's context menu: one entry, "View".
+    void fillRecordMenu(QMenu& menu);
 
 private:
     void showRecordMenu(const QPoint& at);
+    void recordingEnded(int32_t result);
 
     CZOR_ReadDlg* dlg_;
     std::unique_ptr<FlightView> view_;
     QAction* viewAction_ = nullptr;
     QAction* openAction_ = nullptr;
     int fedBy_ = 0;  // the id of the job that feeds the view, 0: none
+    int viewedRow_ = -1;  // the recording "View" read last (for Retry)
 };
 
 }  // namespace zor::flightview

@@ -1,5 +1,8 @@
 #include "app/gui/flight_view_feed.h"
 
+#include "app/plot_geometry.h"
+#include "platform/files.h"
+
 #include <cstring>
 #include <vector>
 
@@ -152,6 +155,27 @@ void FlightFeed::take(EventTape& out) {
     out.clear();
     std::lock_guard lock(mutex_);
     pending_.swap(out);
+}
+
+void FileLoad::run(size_t recentSamples, size_t firstNumbers) {
+    flight::ModelOptions options;
+    options.recentSamples = recentSamples;
+    model = std::make_unique<flight::FlightModel>(options);
+    bytesTotal.store(platform::files().size(path));
+    result = flight::readLogFile(path, *model, stats, [this](uint64_t n) {
+        bytesRead.store(n, std::memory_order_relaxed);
+        return !cancel.load(std::memory_order_relaxed);
+    });
+    if (result == flight::LogReadResult::Read) {
+        ranges.reserve(model->parameters().size());
+        for (size_t p = 0; p < model->parameters().size() && !cancel.load(std::memory_order_relaxed); ++p)
+            ranges.push_back(model->axisRange(p));
+        const int64_t span = plotgeo::overviewSpan(model->endMs());
+        for (size_t p = 0; p < model->parameters().size() && overviews.size() < firstNumbers; ++p)
+            if (model->parameters()[p].kind == flight::ValueKind::Number)
+                overviews.push_back({p, span, plotgeo::overview(*model, p, span)});
+    }
+    finished.store(true, std::memory_order_release);
 }
 
 }  // namespace zor::flightview

@@ -13,12 +13,16 @@
 // (the window has not looked for a long time) drops further messages and
 // counts them rather than growing without end.
 #pragma once
+#include "flight/flight_model.h"
+#include "flight/log_parser.h"
 #include "telemetry/telemetry_sink.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace zor::flightview {
 
@@ -69,6 +73,36 @@ private:
     std::atomic<uint64_t> dropped_{0};
     std::mutex mutex_;
     EventTape pending_;
+};
+
+// A .log file read on a worker into a model of its own, so that the window
+// thread never waits for the file: the worker reads, then measures what the
+// first picture needs (each parameter's value range), and marks the load
+// finished; the window takes the model on its timer. Shared through a
+// shared_ptr, so a worker that outlives the view writes into a load nobody
+// looks at any more. cancel is asked between pieces of 64 KiB.
+struct FileLoad {
+    explicit FileLoad(std::string p) : path(std::move(p)) {}
+    // Runs on the worker: the whole read, then the value ranges of all
+    // parameters and the overviews of the first `overviews` numbers (those
+    // the view ticks at first).
+    void run(size_t recentSamples, size_t overviews);
+
+    const std::string path;
+    std::atomic<uint64_t> bytesRead{0};
+    std::atomic<int64_t> bytesTotal{0};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};  // set last (release); the fields below are the worker's until then
+    std::unique_ptr<flight::FlightModel> model;
+    std::vector<flight::AxisRange> ranges;  // by parameter index
+    struct Overview {
+        size_t parameter;
+        int64_t span;
+        std::vector<flight::Column> columns;
+    };
+    std::vector<Overview> overviews;
+    flight::LogStats stats;
+    flight::LogReadResult result = flight::LogReadResult::NotOpened;
 };
 
 }  // namespace zor::flightview

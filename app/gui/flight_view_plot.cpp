@@ -1,5 +1,9 @@
 #include "app/gui/flight_view_plot.h"
 
+#include "app/flight_view_text.h"
+#include "app/plot_geometry.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -24,10 +28,9 @@ const QColor CURVE_COLOURS[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x2
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// The y of value v in rect r for an axis over range (clamped just outside r).
-double valueY(const flight::AxisRange& range, const QRect& r, double v) {
-    const double y = r.bottom() - 1 - (v - range.min) / (range.max - range.min) * (r.height() - 2);
-    return std::clamp(y, static_cast<double>(r.top()) - 2, static_cast<double>(r.bottom()) + 2);
+// The vertical scale of a curve drawn in rect r (its frame is r's outline).
+plotgeo::ValueScale scaleOf(const flight::AxisRange& range, const QRect& r) {
+    return plotgeo::valueScale(range.min, range.max, r.top(), r.height());
 }
 
 QString axisNumber(double v, double step) {
@@ -40,27 +43,11 @@ QString axisNumber(double v, double step) {
 
 }  // namespace
 
-std::vector<double> niceTicks(double lo, double hi, int count) {
-    std::vector<double> ticks;
-    if (!(hi > lo) || count < 1 || !std::isfinite(lo) || !std::isfinite(hi)) return ticks;
-    const double raw = (hi - lo) / count;
-    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = mag;
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * mag >= raw) {
-            step = m * mag;
-            break;
-        }
-    // Far from zero a step can be too small to move a double on: the ticks stop there.
-    for (double t = std::ceil(lo / step) * step; t <= hi + step * 1e-9 && ticks.size() < 100; t += step) {
-        if (!ticks.empty() && t <= ticks.back()) break;
-        ticks.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
-    }
-    return ticks;
-}
+std::vector<double> niceTicks(double lo, double hi, int count) { return plotgeo::niceTicks(lo, hi, count); }
 
 FlightPlot::FlightPlot(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(300, 160);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -84,6 +71,26 @@ void FlightPlot::setParameters(std::vector<size_t> parameters) {
     const size_t known = model_ ? model_->parameters().size() : 0;
     params_.erase(std::remove_if(params_.begin(), params_.end(), [known](size_t p) { return p >= known; }), params_.end());
     update();
+}
+
+void FlightPlot::presetRanges(const std::vector<flight::AxisRange>& ranges) {
+    for (size_t p = 0; p < ranges.size(); ++p) cacheOf(p).range = ranges[p];
+}
+
+void FlightPlot::presetOverview(size_t p, std::vector<flight::Column> columns, int64_t span) {
+    Cache& c = cacheOf(p);
+    c.overview = std::move(columns);
+    c.overviewSpan = span;
+}
+
+void FlightPlot::setEmptyText(const QString& text) {
+    emptyText_ = text;
+    update();
+}
+
+QString FlightPlot::emptyText() const {
+    if (!emptyText_.isEmpty()) return emptyText_;
+    return model_ && model_->summary().dataMessages > 0 ? tr("Tick a parameter to plot it.") : tr("No data.");
 }
 
 int64_t FlightPlot::flightEnd() const { return std::max<int64_t>(model_ ? model_->endMs() : 0, MIN_FLIGHT_MS); }
@@ -149,8 +156,7 @@ const std::vector<flight::Column>& FlightPlot::columnsOf(size_t p, int width) co
     Cache& c = cacheOf(p);
     if (c.t0 == t0_ && c.t1 == t1_ && c.columns.size() == static_cast<size_t>(width)) return c.columns;
     c.t0 = t0_, c.t1 = t1_;
-    const int64_t end = model_->endMs() + 1;
-    const int64_t span = std::max<int64_t>(1, (end + OVERVIEW_COLUMNS - 1) / OVERVIEW_COLUMNS);
+    const int64_t span = plotgeo::overviewSpan(model_->endMs());
     // A pixel of at least four overview columns: taken from the overview
     // (each overview column goes whole to the pixel it starts in).
     if (static_cast<double>(t1_ - t0_) / width < 4.0 * static_cast<double>(span)) {
@@ -158,8 +164,7 @@ const std::vector<flight::Column>& FlightPlot::columnsOf(size_t p, int width) co
         return c.columns;
     }
     if (c.overviewSpan != span) {
-        const int n = static_cast<int>((end + span - 1) / span);
-        c.overview = model_->decimate(p, 0, n * span, n);
+        c.overview = plotgeo::overview(*model_, p, span);
         c.overviewSpan = span;
     }
     c.columns.assign(static_cast<size_t>(width), flight::Column{});
@@ -179,6 +184,22 @@ const std::vector<flight::Column>& FlightPlot::columnsOf(size_t p, int width) co
         col.count += o.count;
     }
     return c.columns;
+}
+
+// The heading as it fits in width pixels: the device's name gives way first
+// (cut in its middle), so the parameter and its value at the cursor stay.
+QString FlightPlot::headerText(size_t p, int width) const {
+    const flight::ModelParameter& mp = model_->parameters()[p];
+    QString rest = fromUtf8(mp.title);
+    if (cursor_) {
+        std::optional<flight::CursorValue> v = model_->valueAt(p, *cursor_);
+        rest += QStringLiteral(": ") + (v ? fromUtf8(v->text) : QStringLiteral("–"));
+    }
+    const QFontMetrics fm = fontMetrics();
+    const QString device = fromUtf8(model_->devices()[mp.device].name);
+    const int room = width - fm.horizontalAdvance(QLatin1Char(' ') + rest);
+    if (room < fm.horizontalAdvance(QStringLiteral("W…W"))) return fm.elidedText(rest, Qt::ElideRight, width);
+    return fm.elidedText(device, Qt::ElideMiddle, room) + QLatin1Char(' ') + rest;
 }
 
 QString FlightPlot::headerOf(size_t p) const {
@@ -205,17 +226,19 @@ void FlightPlot::paintEvent(QPaintEvent*) {
     const QRect area = plotArea();
     if (!model_ || params_.empty()) {
         g.setPen(palette().color(QPalette::PlaceholderText));
-        g.drawText(area, Qt::AlignCenter,
-                   model_ && model_->endMs() > 0 ? tr("Tick a parameter to plot it.") : tr("No data."));
+        g.drawText(area.adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextWordWrap, emptyText());
         return;
     }
+    // The time grid goes under the strips' frames and curves, so that no grid
+    // line hides a piece of a curve.
+    paintTimeAxis(g, area, false);
     const int n = static_cast<int>(params_.size());
     const int stripHeight = std::max(1, (area.height() - (n - 1) * STRIP_GAP) / n);
     for (int i = 0; i < n; ++i) {
         QRect r(area.left(), area.top() + i * (stripHeight + STRIP_GAP), area.width(), stripHeight);
         paintStrip(g, r, params_[static_cast<size_t>(i)], CURVE_COLOURS[i % std::size(CURVE_COLOURS)]);
     }
-    paintTimeAxis(g, area);
+    paintTimeAxis(g, area, true);
     if (cursor_ && *cursor_ >= t0_ && *cursor_ < t1_) {
         g.setPen(QPen(QColor(0x40, 0x40, 0x40), 1, Qt::DashLine));
         const double x = xAtTime(*cursor_);
@@ -229,9 +252,9 @@ void FlightPlot::paintStrip(QPainter& g, const QRect& r, size_t p, const QColor&
     g.drawRect(curve.adjusted(0, 0, -1, -1));
 
     // Header: device, label and unit, and the value at the cursor as decoded.
-    const QString header = cursor_ ? cursorText(p) : headerOf(p);
     g.setPen(colour.darker(130));
-    g.drawText(QRect(r.left() + 2, r.top(), r.width() - 4, HEADER_HEIGHT), Qt::AlignLeft | Qt::AlignVCenter, header);
+    g.drawText(QRect(r.left() + 2, r.top(), r.width() - 4, HEADER_HEIGHT), Qt::AlignLeft | Qt::AlignVCenter,
+               headerText(p, r.width() - 4));
 
     const flight::AxisRange& range = rangeOf(p);
     if (!range.valid || curve.height() < 4) return;
@@ -239,8 +262,9 @@ void FlightPlot::paintStrip(QPainter& g, const QRect& r, size_t p, const QColor&
     // Value axis: a few labelled lines, the unit under the top label.
     const std::vector<double> ticks = niceTicks(range.min, range.max, std::max(1, curve.height() / 30));
     const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : (range.max - range.min);
+    const plotgeo::ValueScale scale = scaleOf(range, curve);
     for (double t : ticks) {
-        const double y = valueY(range, curve, t);
+        const double y = scale.y(t);
         g.setPen(palette().color(QPalette::Midlight));
         g.drawLine(QPointF(curve.left() + 1, y), QPointF(curve.right() - 1, y));
         g.setPen(palette().color(QPalette::Text));
@@ -248,8 +272,10 @@ void FlightPlot::paintStrip(QPainter& g, const QRect& r, size_t p, const QColor&
     }
     const std::string& unit = model_->parameters()[p].unit;
     if (!unit.empty()) {
+        // Beside the strip's heading, where no tick label goes.
         g.setPen(palette().color(QPalette::PlaceholderText));
-        g.drawText(QRect(0, curve.top(), LEFT_MARGIN - 4, 14), Qt::AlignRight | Qt::AlignTop, fromUtf8(unit));
+        g.drawText(QRect(0, r.top(), LEFT_MARGIN - 4, HEADER_HEIGHT), Qt::AlignRight | Qt::AlignVCenter,
+                   fontMetrics().elidedText(fromUtf8(unit), Qt::ElideRight, LEFT_MARGIN - 4));
     }
 
     const std::vector<QLineF> lines = curveLines(p, curve);
@@ -269,6 +295,7 @@ std::vector<QLineF> FlightPlot::curveLines(size_t p, const QRect& curve) const {
     const flight::AxisRange& range = rangeOf(p);
     if (!range.valid) return lines;
     const std::vector<flight::Column>& cols = columnsOf(p, curve.width());
+    const plotgeo::ValueScale scale = scaleOf(range, curve);
     lines.reserve(cols.size() * 2);
     std::optional<QPointF> prev;
     for (size_t c = 0; c < cols.size(); ++c) {
@@ -276,26 +303,82 @@ std::vector<QLineF> FlightPlot::curveLines(size_t p, const QRect& curve) const {
         if (col.breakBefore) prev.reset();
         if (col.count == 0 || !std::isfinite(col.min) || !std::isfinite(col.max)) continue;
         const double x = curve.left() + static_cast<double>(c) + 0.5;
-        const double yMin = valueY(range, curve, col.min), yMax = valueY(range, curve, col.max);
+        const double yMin = scale.y(col.min), yMax = scale.y(col.max);
         if (prev) lines.emplace_back(*prev, QPointF(x, std::clamp(prev->y(), yMax, yMin)));
         lines.emplace_back(QPointF(x, yMin), QPointF(x, yMax));
-        prev = QPointF(x, std::isfinite(col.last) ? valueY(range, curve, col.last) : yMax);
+        prev = QPointF(x, std::isfinite(col.last) ? scale.y(col.last) : yMax);
     }
     return lines;
 }
 
-void FlightPlot::paintTimeAxis(QPainter& g, const QRect& area) const {
-    const double s0 = static_cast<double>(t0_) / 1000, s1 = static_cast<double>(t1_) / 1000;
-    const std::vector<double> ticks = niceTicks(s0, s1, std::max(2, area.width() / 90));
-    const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
-    for (double s : ticks) {
-        const double x = xAtTime(static_cast<int64_t>(std::llround(s * 1000)));
-        g.setPen(palette().color(QPalette::Midlight));
-        g.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+void FlightPlot::paintTimeAxis(QPainter& g, const QRect& area, bool labels) const {
+    int64_t step = 1000;
+    const std::vector<int64_t> ticks = plotgeo::timeTicks(t0_, t1_, std::max(2, area.width() / 90), step);
+    for (int64_t t : ticks) {
+        const double x = xAtTime(t);
+        if (!labels) {
+            g.setPen(palette().color(QPalette::Midlight));
+            g.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            continue;
+        }
         g.setPen(palette().color(QPalette::Text));
-        g.drawText(QRectF(x - 40, area.bottom() + 3, 80, AXIS_HEIGHT - 4), Qt::AlignHCenter | Qt::AlignTop,
-                   axisNumber(s, step) + QStringLiteral(" s"));
+        g.drawText(timeLabelRect(x, timeLabel(t, step)), Qt::AlignHCenter | Qt::AlignTop, timeLabel(t, step));
     }
+    // The cursor's time, over the labels.
+    if (labels && cursor_ && *cursor_ >= t0_ && *cursor_ < t1_) {
+        const QString text = cursorTimeText();
+        const QRectF box = timeLabelRect(xAtTime(*cursor_), text);
+        g.fillRect(box, palette().color(QPalette::ToolTipBase));
+        g.setPen(palette().color(QPalette::ToolTipText));
+        g.drawText(box, Qt::AlignHCenter | Qt::AlignTop, text);
+    }
+}
+
+QString FlightPlot::timeLabel(int64_t t, int64_t stepMs) const {
+    return fromUtf8(flighttext::clockTime(t, stepMs));
+}
+
+QString FlightPlot::cursorTimeText() const {
+    if (!cursor_) return {};
+    // As exact as a pixel can tell.
+    const double msPerPixel = static_cast<double>(t1_ - t0_) / std::max(1, plotArea().width());
+    return fromUtf8(flighttext::clockTime(*cursor_, msPerPixel >= 1000 ? 1000 : msPerPixel >= 100 ? 100 : 10));
+}
+
+// A time label centred under x, moved inside the widget where it would be cut.
+QRectF FlightPlot::timeLabelRect(double x, const QString& text) const {
+    const double w = fontMetrics().horizontalAdvance(text) + 6;
+    const double left = std::clamp(x - w / 2, 0.0, std::max(0.0, width() - w));
+    return QRectF(left, plotArea().bottom() + 3, w, AXIS_HEIGHT - 4);
+}
+
+// Keys (the plots take the focus when clicked): + and - zoom around the
+// cursor (or the middle), the arrows pan by a tenth of the window, with
+// Shift they move the cursor by a pixel, Home shows the whole flight.
+void FlightPlot::keyPressEvent(QKeyEvent* e) {
+    const int64_t span = t1_ - t0_;
+    const int64_t middle = cursor_ && *cursor_ >= t0_ && *cursor_ < t1_ ? *cursor_ : t0_ + span / 2;
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    switch (e->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: zoom(WHEEL_STEP, middle); break;
+    case Qt::Key_Minus: zoom(1 / WHEEL_STEP, middle); break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int sign = e->key() == Qt::Key_Left ? -1 : 1;
+        if (shift) {
+            const int64_t pixel = std::max<int64_t>(1, span / std::max(1, plotArea().width()));
+            setCursorTime(std::clamp<int64_t>((cursor_ ? *cursor_ : middle) + sign * pixel, 0, flightEnd()));
+            return;
+        }
+        pan(sign * std::max<int64_t>(1, span / 10));
+        break;
+    }
+    case Qt::Key_Home: showWholeFlight(); break;
+    default: QWidget::keyPressEvent(e); return;
+    }
+    emit windowChangedByUser();
+    e->accept();
 }
 
 void FlightPlot::wheelEvent(QWheelEvent* e) {

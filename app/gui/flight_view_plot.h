@@ -5,6 +5,7 @@
 // flight holds. The wheel zooms the time axis around the pointer, a drag
 // pans it; the pointer sets the cursor, whose values the strip headers show.
 #pragma once
+#include "app/plot_geometry.h"
 #include "flight/flight_model.h"
 
 #include <QLineF>
@@ -23,7 +24,7 @@ public:
     // A window coarser than this many columns over the whole flight is drawn
     // from one overview of that many columns per parameter, made once per
     // data change, so zooming out costs the same however long the flight.
-    static constexpr int OVERVIEW_COLUMNS = 1 << 16;
+    static constexpr int OVERVIEW_COLUMNS = plotgeo::OVERVIEW_COLUMNS;
     static constexpr int64_t MIN_FLIGHT_MS = 1000;  // the axis of a flight shorter than this
 
     explicit FlightPlot(QWidget* parent = nullptr);
@@ -33,6 +34,15 @@ public:
     // that showed the whole flight grows with it.
     void modelChanged();
     void setParameters(std::vector<size_t> parameters);
+    // Value ranges measured elsewhere (a worker), by parameter index, so the
+    // first picture need not measure them; kept until the data change.
+    void presetRanges(const std::vector<flight::AxisRange>& ranges);
+    // And a parameter's overview (plotgeo::overview with that span).
+    void presetOverview(size_t p, std::vector<flight::Column> columns, int64_t span);
+    // What the plots say while there is no curve to draw ("" for the usual
+    // "No data." / "Tick a parameter to plot it.").
+    void setEmptyText(const QString& text);
+    QString emptyText() const;
     const std::vector<size_t>& parameters() const { return params_; }
 
     // The time window [t0, t1) in flight milliseconds, kept inside the flight.
@@ -50,6 +60,10 @@ public:
     // Per checked parameter: "<device> <title>: <value as decoded>" at the
     // cursor (no value: "–").
     QStringList cursorTexts() const;
+    // The cursor's time as the axis shows it ("1:05.3"; "" without a cursor).
+    QString cursorTimeText() const;
+    // A strip's heading as drawn in width pixels.
+    QString headerText(size_t p, int width) const;
 
     // The lines that draw parameter p's curve in rect curve (what a strip paints).
     std::vector<QLineF> curveLines(size_t p, const QRect& curve) const;
@@ -57,6 +71,8 @@ public:
     // Where things are on screen (the strips' common horizontal extent).
     QRect plotArea() const;
     int64_t timeAtX(double x) const;
+    // Where a time label under x goes: centred, but never cut by the edges.
+    QRectF timeLabelRect(double x, const QString& text) const;
     double xAtTime(int64_t t) const;
 
 signals:
@@ -67,6 +83,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -77,12 +94,15 @@ private:
     // Parameter p's min/max per pixel column of the window, width columns.
     const std::vector<flight::Column>& columnsOf(size_t p, int width) const;
     QString headerOf(size_t p) const;
+    QString timeLabel(int64_t t, int64_t stepMs) const;
     QString cursorText(size_t p) const;
     void paintStrip(QPainter& g, const QRect& r, size_t p, const QColor& colour) const;
-    void paintTimeAxis(QPainter& g, const QRect& area) const;
+    // The grid lines (under the strips), or the labels beneath them.
+    void paintTimeAxis(QPainter& g, const QRect& area, bool labels) const;
 
     const flight::FlightModel* model_ = nullptr;
     std::vector<size_t> params_;
+    QString emptyText_;
     // What is measured of a parameter until its data change.
     struct Cache {
         std::optional<flight::AxisRange> range;

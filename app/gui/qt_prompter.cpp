@@ -14,7 +14,14 @@ namespace {
 
 bool onGuiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
 
-QWidget* owner() { return WindowBridge::instance().dialog(); }
+// Boxes and dialogs open over the window the user works in: the flight view
+// when it is the active window of ours, else the main window.
+QWidget* owner() {
+    QWidget* main = WindowBridge::instance().dialog();
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != main && active->isVisible() && main && active->parentWidget() == main) return active;
+    return main;
+}
 
 platform::Answer showBox(const std::string& text, const std::string& caption, platform::Icon icon,
                          platform::Buttons buttons) {

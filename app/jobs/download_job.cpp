@@ -55,18 +55,22 @@ int32_t exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len)
     return toInt(JobResult::Done);
 }
 
-int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len, const std::string& name,
-                                uint32_t dateTime, zor::TelemetrySink& files, JobBlock& job) {
-    postDebugLineF("exportItemToFlightFiles, len=%d", static_cast<int32_t>(len));
-    postStatusText("Export");
-    ctx.store->clearMxParSent();  // the device table's descriptors are reported again
-    FatDateTime t = decodeFatDateTime(dateTime);
+zor::SourceInfo recordingSource(const std::string& name, uint32_t dateTime) {
+    const FatDateTime t = decodeFatDateTime(dateTime);
     zor::SourceInfo info;
     info.name = name;
     info.hasStartTime = t.month >= 1 && t.month <= 12 && t.day >= 1;
     info.year = t.year, info.month = t.month, info.day = t.day;
     info.hours = t.hours, info.minutes = t.minutes, info.seconds = t.seconds;
-    files.beginSource(info);
+    return info;
+}
+
+int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len, const std::string& name,
+                                uint32_t dateTime, zor::TelemetrySink& files, JobBlock& job) {
+    postDebugLineF("exportItemToFlightFiles, len=%d", static_cast<int32_t>(len));
+    postStatusText("Export");
+    ctx.store->clearMxParSent();  // the device table's descriptors are reported again
+    files.beginSource(recordingSource(name, dateTime));
     int32_t r = walkItem(bytes, len, ctx.decodeEnv(), files,
                          [&job] { return job.cancelRequested.load(std::memory_order_relaxed) == 0; });
     files.endSource();
@@ -92,18 +96,23 @@ int32_t TaskDownload(zor::AppContext& ctx, JobBlock& job) {
     return toInt(JobResult::Done);
 }
 
+int32_t lookUpEntry(zor::AppContext& ctx, const JobBlock& job, uint32_t& len, std::string& name, uint32_t& dateTime) {
+    const uint32_t c = static_cast<uint32_t>(job.category);
+    const uint32_t i = static_cast<uint32_t>(job.entryIndex);
+    if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return toInt(JobResult::NoSuchArea);
+    auto card = ctx.store->view();
+    if (i >= getCntFAT(card->fatArea[c])) return toInt(JobResult::NoSuchEntry);
+    len = getLenFAT(card->fatArea[c], i);
+    dateTime = getDateTimeFAT(card->fatArea[c], i);
+    name = getNameFAT(card->fatArea[c], i);
+    return toInt(JobResult::Done);
+}
+
 int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len,
                       std::string& name, uint32_t& dateTime) {
-    uint32_t c = static_cast<uint32_t>(job.category);
-    uint32_t i = static_cast<uint32_t>(job.entryIndex);
-    if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return toInt(JobResult::NoSuchArea);
-    {
-        auto card = ctx.store->view();
-        if (i >= getCntFAT(card->fatArea[c])) return toInt(JobResult::NoSuchEntry);
-        len = getLenFAT(card->fatArea[c], i);
-        dateTime = getDateTimeFAT(card->fatArea[c], i);
-        name = getNameFAT(card->fatArea[c], i);
-    }
+    const uint32_t c = static_cast<uint32_t>(job.category);
+    const uint32_t i = static_cast<uint32_t>(job.entryIndex);
+    if (int32_t r = lookUpEntry(ctx, job, len, name, dateTime); r != toInt(JobResult::Done)) return r;
     // A sound goes to the file the front end asked for; without one (the
     // dialog was cancelled) there is nothing to do.
     if (c == CAT_SOUND && job.path.empty()) return toInt(JobResult::Done);

@@ -7,6 +7,7 @@
 namespace zor {
 class TelemetrySink;
 struct AppContext;
+struct SourceInfo;
 }
 
 struct JobBlock;
@@ -37,6 +38,9 @@ int32_t TaskDownload(zor::AppContext& ctx, JobBlock& job);
 // ItemNotRead. A Sound entry without job.path is not read: Done, buf empty.
 int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len,
                       std::string& name, uint32_t& dateTime);
+// The catalogue's length, date and time and name of entry entryIndex of area
+// category: Done, NoSuchArea, NoSuchEntry.
+int32_t lookUpEntry(zor::AppContext& ctx, const JobBlock& job, uint32_t& len, std::string& name, uint32_t& dateTime);
 // Starts the viewer and waits for it, then walks the item to it. Done when
 // walked to its end (or empty), ViewerNotReady ("Orvane not ready"),
 // ViewerLost when the viewer was lost on the way or left a line
@@ -47,6 +51,10 @@ int32_t exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len)
 // is asked to. Done when walked to its end, Stopped when the stop cut it short.
 int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len, const std::string& name,
                                 uint32_t dateTime, zor::TelemetrySink& files, JobBlock& job);
+
+// What a sink is told of a recording when it begins: the catalogue's name
+// (viewed, so name must outlive its use) and date and time.
+zor::SourceInfo recordingSource(const std::string& name, uint32_t dateTime);
 
 // The flight view's recording (job 106): reads the Telemetry entry entryIndex
 // and walks it into job.viewSink, no viewer involved. Done when done (or no

@@ -1,24 +1,95 @@
 // The flight view's recording: one Telemetry entry read from the card and its
-// item stream walked into the flight view's feed. Nothing goes to the viewer.
+// item stream walked into the flight view's feed as it arrives, so the view
+// draws the flight while it is read. Nothing goes to the viewer. A recording
+// read whole is kept (recording_cache.h): viewing it again reads the kept
+// copy instead of the card.
+#include "app/app_context.h"
 #include "app/job_runner.h"
 #include "app/jobs/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/open_link.h"
+#include "app/jobs/recording_cache.h"
+#include "app/settings.h"
 #include "app/status_channel.h"
+#include "store/card_store.h"
+#include "telemetry/item_stream.h"
+#include "telemetry/telemetry_sink.h"
 
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
+
+using zor::JobResult;
+using zor::toInt;
+
+namespace {
+
+std::string cacheFolder(zor::AppContext& ctx) {
+    const std::string data = ctx.settings.dataFolder();
+    if (data.empty()) return {};
+    return data + (data.back() == '/' ? "" : "/") + zor::recordingcache::FOLDER_NAME;
+}
+
+}  // namespace
 
 int32_t ViewRecording(zor::AppContext& ctx, JobBlock& job) {
     postDebugLine("ViewRecording");
     postStatusText("Flight view");
     postPercent(0);
+    job.bytesDone.store(0);
+    job.bytesTotal.store(0);
     const std::shared_ptr<zor::TelemetrySink> view = job.viewSink;
-    if (!view) return zor::toInt(zor::JobResult::Done);  // no front end that shows it
-    if (openLink(ctx) != 0) return zor::toInt(zor::JobResult::LinkNotOpened);
-    std::unique_ptr<uint8_t[]> buf;
+    if (!view) return toInt(JobResult::Done);  // no front end that shows it
     uint32_t len = 0, dateTime = 0;
     std::string name;
-    if (int32_t r = readEntryItem(ctx, job, buf, len, name, dateTime); r != zor::toInt(zor::JobResult::Done)) return r;
-    return exportItemToFlightFiles(ctx, buf.get(), len, name, dateTime, *view, job);
+    if (int32_t r = lookUpEntry(ctx, job, len, name, dateTime); r != toInt(JobResult::Done)) return r;
+    job.bytesTotal.store(len);
+
+    zor::recordingcache::Key key;
+    {
+        auto card = ctx.store->view();
+        key = zor::recordingcache::keyOf(card->InfoBlock, static_cast<size_t>(std::max(0, card->InfoBlockLen)), name,
+                                         len, dateTime);
+    }
+    const std::string folder = cacheFolder(ctx);
+    std::vector<uint8_t> kept;
+    if (!folder.empty() && zor::recordingcache::load(folder, key, kept)) {
+        postDebugLineF("ViewRecording: %u bytes from the kept copy", len);
+        ctx.store->clearMxParSent();  // the device table's descriptors are reported again
+        view->beginSource(recordingSource(name, dateTime));
+        ItemWalker(ctx.decodeEnv(), *view).feed(kept.data(), kept.size());
+        view->endSource();
+        job.bytesDone.store(len);
+        postPercent(100);
+        return toInt(JobResult::Done);
+    }
+
+    if (openLink(ctx) != 0) return toInt(JobResult::LinkNotOpened);
+    // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
+    std::unique_ptr<uint8_t[]> buf(len <= ctx.itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
+    if (!buf) {
+        postDebugLineF("ViewRecording: no memory for %u bytes", len);
+        return toInt(JobResult::NoMemory);
+    }
+    ctx.store->clearMxParSent();
+    view->beginSource(recordingSource(name, dateTime));
+    ItemWalker walker(ctx.decodeEnv(), *view);
+    uint64_t walked = 0;
+    const zor::StoreResult r = ctx.store->readItem(
+        *ctx.link, job.category, static_cast<uint32_t>(job.entryIndex), buf.get(), len, [&](uint64_t have) {
+            walker.feed(buf.get() + walked, static_cast<size_t>(have - walked));
+            walked = have;
+            job.bytesDone.store(have);
+            return job.cancelRequested.load() == 0;
+        });
+    if (r == zor::StoreResult::Ok && walked < len) walker.feed(buf.get() + walked, len - walked);
+    view->endSource();
+    if (r == zor::StoreResult::Stopped) return toInt(JobResult::Stopped);
+    if (r != zor::StoreResult::Ok) return zor::stoppedOr(job.cancelRequested, JobResult::ItemNotRead);
+    job.bytesDone.store(len);
+    if (!folder.empty() && !zor::recordingcache::store(folder, key, buf.get(), len))
+        postDebugLine("ViewRecording: the recording was not kept");
+    return toInt(JobResult::Done);
 }

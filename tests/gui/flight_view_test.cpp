@@ -6,6 +6,8 @@
 #include "app/gui/flight_view_plot.h"
 #include "app/gui/flight_view_track.h"
 #include "app/job_runner.h"
+#include "app/flight_view_text.h"
+#include "app/jobs/job_result.h"
 #include "flight/log_parser.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"
@@ -19,6 +21,10 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -28,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 using namespace zor::flightview;
 
@@ -82,6 +89,15 @@ std::string flight(uint32_t t0, int seconds) {
     return log;
 }
 
+// The model of a .log text.
+std::unique_ptr<zor::flight::FlightModel> modelOf(const std::string& log) {
+    auto m = std::make_unique<zor::flight::FlightModel>();
+    zor::flight::LogParser parser(*m);
+    parser.feed(log.data(), log.size());
+    parser.finish();
+    return m;
+}
+
 QImage picture(QWidget& w) {
     QImage img(w.size(), QImage::Format_ARGB32);
     w.render(&img);
@@ -130,6 +146,22 @@ struct DecodedSamples : zor::TelemetrySink {
     }
 };
 
+// Hands everything on to the view's feed and, every `every` data messages,
+// calls look (the worker runs on the test's thread, so look may act as the
+// window's timer would while the recording is still being read).
+struct Watcher : zor::TelemetrySink {
+    std::shared_ptr<zor::TelemetrySink> to;
+    size_t every = 1000, seen = 0;
+    std::function<void()> look;
+    void beginSource(const zor::SourceInfo& s) override { to->beginSource(s); }
+    void parameter(const zor::ParameterInfo& p) override { to->parameter(p); }
+    void data(const zor::DataMessage& m) override {
+        to->data(m);
+        if (++seen % every == 0 && look) look();
+    }
+    void endSource() override { to->endSource(); }
+};
+
 }  // namespace
 
 class FlightViewTest : public QObject {
@@ -142,6 +174,10 @@ class FlightViewTest : public QObject {
         v->resize(1100, 700);
         v->show();
         if (!v->openLogFile("/flights/test.log")) return nullptr;
+        if (!v->loadingFile()) return nullptr;
+        env->threads.runNext();  // the worker reads the file
+        v->refresh();            // the window takes it
+        if (v->loadingFile()) return nullptr;
         return v;
     }
 
@@ -304,6 +340,8 @@ private slots:
         QTest::newRow("time jumps back") << QString::fromStdString(jumpBack) << "segments";
         QTest::newRow("time jumps back, no descriptors")
             << QString::fromStdString(flight(50000, 10).substr(d.size()) + flight(1000, 10).substr(d.size())) << "";
+        QTest::newRow("a pause of 20 s")
+            << QString::fromStdString(flight(0, 10) + flight(30000, 10).substr(d.size())) << "gap";
         QTest::newRow("absurd value") << QString::fromStdString(absurd) << "clipped";
         QTest::newRow("NaN text") << QString::fromStdString(d + dataLine(0, BAT1, BAT2, {{1, "nan"}}) +
                                                             dataLine(0, BAT1, BAT2, {{2, "1.0"}}) +
@@ -345,6 +383,18 @@ private slots:
             const double xBreak = v->plot()->xAtTime(m.segments()[1].startMs);
             for (const QLineF& l : v->plot()->curveLines(volt, v->plot()->plotArea()))
                 QVERIFY(!(std::min(l.x1(), l.x2()) < xBreak - 1 && std::max(l.x1(), l.x2()) > xBreak + 1));
+        } else if (expect == "gap") {
+            // No line bridges the pause: it is a break, not a ramp.
+            QCOMPARE(m.segments().size(), size_t{1});
+            v->wholeFlightButton()->click();
+            const size_t volt = *parameterNamed(*v, "Voltage [V]");
+            const double x0 = v->plot()->xAtTime(9900), x1 = v->plot()->xAtTime(30000);
+            const auto lines = v->plot()->curveLines(volt, v->plot()->plotArea());
+            QVERIFY(!lines.empty());
+            for (const QLineF& l : lines)
+                QVERIFY2(!(std::min(l.x1(), l.x2()) < x0 + 2 && std::max(l.x1(), l.x2()) > x1 - 2),
+                         qPrintable(QString("a line from x %1 to %2 across the pause %3..%4")
+                                        .arg(l.x1()).arg(l.x2()).arg(x0).arg(x1)));
         } else if (expect == "clipped") {
             const size_t volt = *parameterNamed(*v, "Voltage [V]");
             QVERIFY(m.axisRange(volt).clipped && m.axisRange(volt).max < 100);
@@ -498,10 +548,397 @@ private slots:
         QVERIFY(!picture(*v).isNull());
     }
 
+    // A value that stays at the top or at the bottom of its range for a long
+    // time is drawn all along, whatever the strip's height: never on (or
+    // clipped at) the strip's frame.
+    void aPlateauAtEitherEndOfTheRangeIsDrawn() {
+        // Capacity rises to 100 in 10 s, stays there 60 s, falls to 0 in 10 s
+        // and stays there 60 s; one value every 100 ms.
+        std::string log = descriptor(0, BAT1, BAT2, 0, "Battery", "") + descriptor(0, BAT1, BAT2, 3, "Capacity", "%");
+        for (int k = 0; k <= 1400; ++k) {
+            const double v = k < 100 ? k : k < 700 ? 100 : k < 800 ? 800 - k : 0;
+            log += dataLine(100 * static_cast<uint32_t>(k), BAT1, BAT2, {{3, fixed(v, 1)}});
+        }
+        const auto model = modelOf(log);
+        QCOMPARE(model->axisRange(0).max, 100.0);
+        QCOMPARE(model->axisRange(0).min, 0.0);
+        FlightPlot plot;
+        plot.setModel(model.get());
+        plot.setParameters({0});
+        const QColor curve(0x1f, 0x77, 0xb4);  // the first strip's colour
+        for (int height : {60, 75, 97, 160, 333, 700}) {
+            plot.resize(500, height);
+            plot.showWholeFlight();
+            const QImage img = picture(plot);
+            for (auto [from, to, what] : {std::tuple{11000, 69000, "top"}, std::tuple{81000, 139000, "bottom"}}) {
+                int missing = 0, firstMissing = -1;
+                for (int x = static_cast<int>(std::ceil(plot.xAtTime(from))); x <= plot.xAtTime(to); ++x) {
+                    bool drawn = false;
+                    for (int y = 0; y < img.height() && !drawn; ++y) drawn = img.pixelColor(x, y) == curve;
+                    if (!drawn) ++missing, firstMissing = firstMissing < 0 ? x : firstMissing;
+                }
+                QVERIFY2(missing == 0, qPrintable(QString("height %1: %2 columns of the plateau at the %3 not drawn, "
+                                                          "the first at x %4")
+                                                      .arg(height).arg(missing).arg(what).arg(firstMissing)));
+            }
+        }
+    }
+
+    // "View" of a recording the unit does not give: the view says what
+    // happened (a box, and in the view itself), and Retry reads it again.
+    void aFailedReadIsShownInTheViewWithRetry() {
+        installJobBodies(testJobs());
+        vantrel::SimulatedLink link(env->clock);
+        auto dlg = openMainWindow();
+        qobject_cast<QPushButton*>(dlg->control(IDC_READ_SD))->click();
+        env->threads.runNext();
+        pump();
+        dlg->onTimer();
+        QVERIFY(dlg->recordList()->count() > 0);
+        QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(0).center());
+        FlightViewEntry* entry = dlg->flightView();
+        FlightView* v = entry->view();
+
+        link.unit().setFailure({vantrel::Failure::DropReply, 1.0, 1});
+        entry->viewAction()->trigger();
+        env->threads.runNext();
+        QCOMPARE(testJob().result.load(), zor::toInt(zor::JobResult::ItemNotRead));
+        pump();
+        dlg->onTimer();
+        entry->onTimer();
+        const QString said = "The unit stopped answering: the card could not be read, so the recording is not complete.";
+        QVERIFY(v->loadRow()->isVisibleTo(v));
+        QCOMPARE(v->loadText()->text(), said);
+        QVERIFY(v->retryButton()->isVisibleTo(v));
+        QCOMPARE(v->plot()->emptyText(), said);
+        QCOMPARE(env->prompter.boxesSeen().back().text, said.toStdString());
+
+        // The unit answers again: Retry reads the recording, and the row goes.
+        link.unit().setFailure({});
+        v->retryButton()->click();
+        QVERIFY(!v->loadRow()->isVisibleTo(v) || !v->retryButton()->isVisibleTo(v));
+        QCOMPARE(testJob().jobId, JOB_VIEW_RECORDING);
+        env->threads.runNext();
+        QCOMPARE(testJob().result.load(), 0);
+        pump();
+        dlg->onTimer();
+        entry->onTimer();
+        QVERIFY(!v->loadRow()->isVisibleTo(v));
+        QVERIFY(v->model().summary().samples > 0);
+    }
+
+    // The long recording drawn while it is read: the loading row tells the
+    // bytes, the percentage and the time left; the plots, the summary and
+    // the track grow. Cancel ends the read where it is; the second "View"
+    // of a recording read whole needs no link.
+    void aRecordingIsDrawnWhileItIsReadAndKept() {
+        installJobBodies(testJobs());
+        vantrel::SimulatedLink link(env->clock);
+        const auto& entries = vantrel::demoCard().content.areas[vantrel::AREA_TELEMETRY].current;
+        const int row = static_cast<int>(entries.size()) - 1;
+        const uint64_t total = entries[row].bytes.size();
+        auto dlg = openMainWindow();
+        qobject_cast<QPushButton*>(dlg->control(IDC_READ_SD))->click();
+        env->threads.runNext();
+        pump();
+        dlg->onTimer();
+        QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(row).center());
+        FlightViewEntry* entry = dlg->flightView();
+        FlightView* v = entry->view();
+
+        struct Look {
+            uint64_t bytes;
+            int bar;
+            QString text;
+            int64_t end, windowEnd;
+            QString summary;
+            size_t trackPoints;
+        };
+        std::vector<Look> looks;
+        auto watcher = std::make_shared<Watcher>();
+        watcher->to = v->feed();
+        watcher->look = [&] {
+            v->refresh();
+            entry->onTimer();
+            looks.push_back({testJob().bytesDone.load(), v->progressBar()->value(), v->loadText()->text(),
+                             v->model().endMs(), v->plot()->windowEnd(), v->summaryLine()->text(),
+                             v->model().track().size()});
+        };
+        testJob().viewSink = watcher;
+        entry->viewAction()->trigger();
+        QVERIFY(v->loadRow()->isVisibleTo(v));
+        QVERIFY(v->cancelButton()->isVisibleTo(v));
+        QCOMPARE(v->loadText()->text(), QString("Reading %1: 0 of %2 bytes (0 %)")
+                                            .arg(QString::fromStdString(entries[row].name))
+                                            .arg(QString::fromStdString(zor::flighttext::grouped(total))));
+        env->threads.runNext();
+        QCOMPARE(testJob().result.load(), 0);
+        QVERIFY2(looks.size() >= 5, qPrintable(QString::number(looks.size())));
+        int midway = 0;
+        for (size_t i = 1; i < looks.size(); ++i) {
+            const Look& a = looks[i - 1];
+            const Look& b = looks[i];
+            QVERIFY(b.bytes >= a.bytes && b.end >= a.end && b.trackPoints >= a.trackPoints);
+            if (b.bytes == 0 || b.bytes >= total) continue;
+            ++midway;
+            QCOMPARE(b.bar, static_cast<int>(b.bytes * 1000 / total));
+            QVERIFY2(b.text.contains(QString::fromStdString(zor::flighttext::grouped(b.bytes) + " of " +
+                                                            zor::flighttext::grouped(total) + " bytes (")) &&
+                         b.text.contains(" left"),
+                     qPrintable(b.text));
+            QCOMPARE(b.windowEnd, std::max(b.end, FlightPlot::MIN_FLIGHT_MS));  // the whole flight so far
+            QVERIFY(b.end > 0 && !b.summary.startsWith("Duration 0.0 s"));
+        }
+        QVERIFY(midway >= 3);
+        QVERIFY(looks.back().trackPoints > looks.front().trackPoints);
+        pump();
+        dlg->onTimer();
+        entry->onTimer();
+        QVERIFY(!v->loadRow()->isVisibleTo(v));
+        const uint64_t samples = v->model().summary().samples;
+        const int64_t end = v->model().endMs();
+
+        // Again: from the kept copy, though the unit answers nothing now.
+        link.unit().setFailure({vantrel::Failure::DropReply, 1.0, 1});
+        watcher->look = nullptr;
+        entry->viewAction()->trigger();
+        env->threads.runNext();
+        QCOMPARE(testJob().result.load(), 0);
+        pump();
+        dlg->onTimer();
+        entry->onTimer();
+        QCOMPARE(v->model().summary().samples, samples);
+        QCOMPARE(v->model().endMs(), end);
+        link.unit().setFailure({});
+
+        // Another recording, cancelled part-way: the read ends there, the view
+        // keeps what came and says so, with Retry.
+        QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(row - 1).center());
+        uint64_t cancelledAt = 0;
+        watcher->every = 200;
+        watcher->look = [&] {
+            if (cancelledAt != 0) return;
+            v->refresh();
+            entry->onTimer();
+            if (testJob().bytesDone.load() == 0) return;
+            cancelledAt = testJob().bytesDone.load();
+            v->cancelButton()->click();
+        };
+        entry->viewAction()->trigger();
+        env->threads.runNext();
+        QCOMPARE(testJob().result.load(), zor::toInt(zor::JobResult::Stopped));
+        QVERIFY(cancelledAt > 0);
+        QVERIFY(testJob().bytesDone.load() < testJob().bytesTotal.load());
+        QVERIFY(testJob().bytesDone.load() <= cancelledAt + 5 * 512);  // at most one more request
+        pump();
+        dlg->onTimer();
+        entry->onTimer();
+        QCOMPARE(v->loadText()->text(), QString("Reading was cancelled; the plots show what had been read."));
+        QVERIFY(v->retryButton()->isVisibleTo(v));
+        QVERIFY(v->model().summary().samples > 0);
+
+        // A .log file opened while a recording is read takes the view: the
+        // recording's progress and its end no longer show there.
+        env->fs.put("/flights/other.log", flight(0, 5));
+        bool opened = false;
+        QString shown;
+        watcher->look = [&] {
+            if (opened) return;
+            opened = true;
+            v->openLogFile("/flights/other.log");
+            entry->onTimer();
+            shown = v->loadText()->text();
+        };
+        entry->viewAction()->trigger();
+        env->threads.runNext();  // the recording's job (it starts the file's worker)
+        QVERIFY(opened);
+        QVERIFY2(shown.startsWith("Reading /flights/other.log"), qPrintable(shown));
+        pump();
+        dlg->onTimer();
+        entry->onTimer();
+        QVERIFY(v->loadText()->text().startsWith("Reading /flights/other.log"));
+        env->threads.runNext();  // the file
+        v->refresh();
+        QCOMPARE(v->model().endMs(), int64_t{4900});
+        QVERIFY(!v->loadRow()->isVisibleTo(v));
+    }
+
+    // A .log file is read on a worker: the window only starts it and later
+    // takes the flight; it tells lines it could not read and a file without
+    // telemetry; Cancel ends the reading.
+    void aLogFileIsReadOffTheWindowThread() {
+        const std::string good = flight(0, 30);
+        struct Case {
+            const char* what;
+            std::string text;
+            QString row;         // the loading row after the read ("": hidden)
+            QString emptyText;   // what the plots say when nothing is plotted
+        };
+        std::string junk = good;
+        junk.insert(junk.find("\r\n1000;") + 2, "garbage\r\n12;34\r\n");  // lines 2 and 3 of the data part
+        std::string binary;
+        for (int i = 0; i < 5000; ++i) binary += static_cast<char>(i * 37 % 256);
+        const Case cases[] = {
+            {"good", good, "", "Tick a parameter to plot it."},
+            {"unreadable lines", junk, "", ""},
+            {"empty", "", "No telemetry in this file.", "No telemetry in this file."},
+            {"binary", binary, "", "No telemetry in this file."},
+        };
+        for (const Case& c : cases) {
+            env->fs.put("/flights/c.log", c.text);
+            FlightView v;
+            v.resize(1000, 600);
+            v.show();
+            QVERIFY(v.openLogFile("/flights/c.log"));
+            // Nothing read yet: the window thread only started the worker.
+            QVERIFY(v.loadingFile());
+            QCOMPARE(v.model().summary().dataMessages, uint64_t{0});
+            QVERIFY(v.loadRow()->isVisibleTo(&v) && v.cancelButton()->isVisibleTo(&v));
+            QCOMPARE(v.plot()->cursor().shape(), Qt::BusyCursor);
+            env->threads.runNext();
+            v.refresh();
+            QVERIFY(!v.loadingFile());
+            QCOMPARE(v.plot()->cursor().shape(), Qt::ArrowCursor);
+            const QString what = c.what;
+            if (what == "good") {
+                QVERIFY(!v.loadRow()->isVisibleTo(&v));
+                QCOMPARE(v.model().endMs(), int64_t{29900});
+                for (size_t p : v.checkedParameters()) v.setParameterChecked(p, false);
+                QCOMPARE(v.plot()->emptyText(), c.emptyText);
+            } else if (what == "unreadable lines") {
+                QCOMPARE(v.loadText()->text(), QString("2 lines could not be read (the first is line %1).")
+                                                   .arg(std::count(good.begin(), good.begin() + junk.find("garbage"), '\n') + 1));
+                QVERIFY(!v.retryButton()->isVisibleTo(&v));
+                QCOMPARE(v.model().endMs(), int64_t{29900});
+            } else if (what == "empty") {
+                QCOMPARE(v.loadText()->text(), c.row);
+                QCOMPARE(v.plot()->emptyText(), c.emptyText);
+            } else {
+                QVERIFY2(v.loadText()->text().startsWith("No telemetry in this file.") &&
+                             v.loadText()->text().contains("could not be read"),
+                         qPrintable(v.loadText()->text()));
+                QCOMPARE(v.plot()->emptyText(), c.emptyText);
+            }
+        }
+
+        // Cancel: the worker stops at its next piece; the view says so.
+        std::string big;
+        while (big.size() < 300 * 1024) big += flight(static_cast<uint32_t>(big.size()), 20);
+        env->fs.put("/flights/big.log", big);
+        FlightView v;
+        v.show();
+        QVERIFY(v.openLogFile("/flights/big.log"));
+        v.cancelButton()->click();
+        env->threads.runNext();
+        v.refresh();
+        QVERIFY(!v.loadingFile());
+        QVERIFY(v.loadText()->text().startsWith("Reading was cancelled"));
+        QVERIFY(v.retryButton()->isVisibleTo(&v));
+        // Retry reads the file again, whole this time.
+        v.retryButton()->click();
+        QVERIFY(v.loadingFile());
+        env->threads.runNext();
+        v.refresh();
+        QVERIFY(!v.loadRow()->isVisibleTo(&v));
+        QVERIFY(v.model().summary().dataMessages > 0);
+    }
+
+    // The keys of the view and of its plots, the time as the axis and the
+    // cursor show it, the heading of a strip with a long device name, and a
+    // .log file dropped on the window.
+    void keysTimesHeadingsAndDrop() {
+        std::string log = flight(0, 600);  // ten minutes
+        // A device with a long name.
+        log.insert(0, descriptor(0, BAT1, BAT2, 0, "Main flight battery pack of the left wing, second unit", ""));
+        auto v = openLog(log);
+        QVERIFY(v);
+        FlightPlot* plot = v->plot();
+        plot->setFocus();
+        QCOMPARE(plot->windowEnd(), int64_t{599900});
+        QTest::keyClick(plot, Qt::Key_Plus);
+        QCOMPARE(plot->windowEnd() - plot->windowStart(), int64_t{479920});
+        QTest::keyClick(plot, Qt::Key_Minus);
+        QCOMPARE(plot->windowEnd() - plot->windowStart(), int64_t{599900});
+        plot->setWindow(100000, 200000);
+        QTest::keyClick(plot, Qt::Key_Right);
+        QCOMPARE(plot->windowStart(), int64_t{110000});
+        QTest::keyClick(plot, Qt::Key_Left);
+        QTest::keyClick(plot, Qt::Key_Left);
+        QCOMPARE(plot->windowStart(), int64_t{90000});
+        plot->setCursorTime(150000);
+        QTest::keyClick(plot, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(*plot->cursorTime() > 150000 && *plot->cursorTime() < 151000);
+        QTest::keyClick(plot, Qt::Key_Home);
+        QCOMPARE(plot->windowStart(), int64_t{0});
+        QCOMPARE(plot->windowEnd(), int64_t{599900});
+
+        // The cursor's time in minutes and seconds; the last label stays whole.
+        plot->setCursorTime(125300);
+        QCOMPARE(plot->cursorTimeText(), QString("2:05"));
+        plot->setWindow(120000, 130000);
+        QCOMPARE(plot->cursorTimeText(), QString("2:05.30"));
+        const QRectF last = plot->timeLabelRect(plot->width() - 3, "9:59");
+        QVERIFY(last.right() <= plot->width() && last.left() >= 0);
+
+        // The heading: the device's name gives way, the parameter and its value stay.
+        const size_t volt = *parameterNamed(*v, "Voltage [V]");
+        for (int width : {260, 400, 900}) {
+            const QString h = plot->headerText(volt, width);
+            QVERIFY2(h.endsWith(QString("Voltage [V]: ") + QString::fromStdString(fixed(voltageAt(1253), 3))),
+                     qPrintable(h));
+            QVERIFY(plot->fontMetrics().horizontalAdvance(h) <= width);
+        }
+
+        // Ctrl+E exports the CSV (keys of the window need it active).
+        v->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        env->prompter.saveAnswer("/out/k.csv");
+        QTest::keyClick(v.get(), Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(env->fs.has("/out/k.csv"));
+
+        // A .log file dropped on the view opens it; anything else is refused.
+        env->fs.put("/flights/dropped.log", flight(0, 5));
+        auto drop = [&](const QString& path) {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(v.get(), &enter);
+            if (!enter.isAccepted()) return false;
+            QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(v.get(), &dropped);
+            return true;
+        };
+        QVERIFY(!drop("/flights/picture.png"));
+        QVERIFY(!v->loadingFile());
+        QVERIFY(drop("/flights/dropped.log"));
+        QVERIFY(v->loadingFile());
+        env->threads.runNext();
+        v->refresh();
+        QCOMPARE(v->model().endMs(), int64_t{4900});
+
+        // Ctrl+W closes the view.
+        QVERIFY(v->isVisible());
+        QTest::keyClick(v.get(), Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!v->isVisible());
+    }
+
+    // The record list's context menu has one entry, "View", that says what it does.
+    void theRecordMenuHasOneViewEntry() {
+        auto dlg = openMainWindow();
+        QMenu menu;
+        dlg->flightView()->fillRecordMenu(menu);
+        QCOMPARE(menu.actions().size(), 1);
+        QCOMPARE(menu.actions()[0]->text(), QString("View"));
+        QVERIFY(menu.actions()[0]->toolTip().contains("flight view"));
+        QVERIFY(menu.toolTipsVisible());
+    }
+
     void openLogAsksForTheFileAndReportsFailure() {
         FlightView v;
         env->prompter.openAnswer("/nowhere/missing.log");
         v.chooseLogFile();
+        env->threads.runNext();
+        v.refresh();
         QCOMPARE(env->prompter.boxesSeen().back().text, std::string("Unable to read file /nowhere/missing.log"));
         QCOMPARE(v.model().summary().dataMessages, uint64_t{0});
     }

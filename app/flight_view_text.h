@@ -1,0 +1,21 @@
+// Texts the flight view shows, made without any window system so that every
+// front end that draws a flight says the same: the loading row while a
+// recording or a file is read, and the labels of the time axis.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace zor::flighttext {
+
+// 1234567 -> "1,234,567".
+std::string grouped(uint64_t n);
+// "412,160 of 1,100,131 bytes (37 %), 28 s left": what has arrived of a
+// source, and the time left at the rate so far (left out while too little
+// is known: before 500 ms or before the first byte).
+std::string loadProgress(uint64_t done, uint64_t total, uint32_t elapsedMs);
+// A time on the flight's axis: "m:ss" ("1:05"), "h:mm:ss" from an hour on,
+// with tenths ("1:05.5") or hundredths when the tick step is shorter than a
+// second. Negative times get a leading "-".
+std::string clockTime(int64_t ms, int64_t stepMs);
+
+}  // namespace zor::flighttext
