@@ -91,6 +91,10 @@ void setFiles(FileSystem* fs);  // nullptr: the real file system
 FileSystem& realFiles();
 
 // The path separator of this platform.
+#ifdef _WIN32
+constexpr char PATH_SEPARATOR = '\\';
+#else
 constexpr char PATH_SEPARATOR = '/';
+#endif
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 // Ctrl-C (SIGINT) and SIGTERM as a program without a window takes them. The
 // first one is noted for the program to act on (it asks the job to stop and
 // ends when the job has); a second one ends the process at once, because the
-// user does not want to wait any longer. The exit code is 128 + the signal's
-// number: 130 for Ctrl-C, 143 for SIGTERM.
+// user does not want to wait any longer. On POSIX the exit code is 128 + the
+// signal's number (130 for Ctrl-C, 143 for SIGTERM); on Windows it is the
+// status the system gives a program ended by Ctrl-C (0xC000013A).
 #pragma once
 
 namespace platform {
