@@ -136,7 +136,11 @@ private:
 
 class ComPort : public SerialPort {
 public:
-    ComPort(HANDLE h, std::string name) : h_(h), name_(std::move(name)) {}
+    // state: the line as the port is found (or a plain 38400 8N1 when the
+    // driver cannot tell, as wine cannot after another program set a speed
+    // it has no name for). Every change is made to this copy and set whole,
+    // so the port is never asked to read back a speed it cannot name.
+    ComPort(HANDLE h, std::string name, const DCB& state) : h_(h), name_(std::move(name)), dcb_(state) {}
     ~ComPort() override { close(); }
 
     int32_t setFlowControl(int32_t mode) override {
@@ -222,16 +226,17 @@ private:
     template <class F>
     int32_t changeState(F change) {
         if (!h_) return SERIAL_INVALID_HANDLE;
-        DCB d{};
-        d.DCBlength = sizeof d;
-        if (!GetCommState(h_, &d)) return SERIAL_IO_ERROR;
+        DCB d = dcb_;
         d.fBinary = TRUE;
         if (!change(d)) return SERIAL_INVALID_PARAMETER;
-        return SetCommState(h_, &d) ? SERIAL_OK : SERIAL_IO_ERROR;
+        if (!SetCommState(h_, &d)) return SERIAL_IO_ERROR;
+        dcb_ = d;
+        return SERIAL_OK;
     }
 
     HANDLE h_;
     std::string name_;
+    DCB dcb_;
     FineTimer timer_;
 };
 
@@ -309,9 +314,20 @@ public:
         DCB d{};
         d.DCBlength = sizeof d;
         if (!GetCommState(h, &d)) {
-            CloseHandle(h);
-            problem = name + ": not a serial port";
-            return SERIAL_DEVICE_NOT_OPENED;
+            d = DCB{};
+            d.DCBlength = sizeof d;
+            d.BaudRate = CBR_38400;
+            d.ByteSize = 8;
+            d.StopBits = ONESTOPBIT;
+            d.Parity = NOPARITY;
+            d.fBinary = TRUE;
+            d.fDtrControl = DTR_CONTROL_ENABLE;
+            d.fRtsControl = RTS_CONTROL_ENABLE;
+            if (!SetCommState(h, &d)) {
+                CloseHandle(h);
+                problem = name + ": not a serial port";
+                return SERIAL_DEVICE_NOT_OPENED;
+            }
         }
         // Reads return at once with what waits; a write gives up after a second.
         COMMTIMEOUTS t{};
@@ -319,7 +335,7 @@ public:
         t.WriteTotalTimeoutConstant = 1000;
         SetCommTimeouts(h, &t);
         PurgeComm(h, PURGE_RXCLEAR | PURGE_TXCLEAR);
-        port = std::make_unique<ComPort>(h, name);
+        port = std::make_unique<ComPort>(h, name, d);
         return SERIAL_OK;
     }
 };

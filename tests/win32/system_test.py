@@ -293,4 +293,6 @@ def r_info_out(lin, port_of):
 
 
 if __name__ == "__main__":
+    # Stopped from outside: the programs it started are stopped too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     sys.exit(main())

@@ -123,13 +123,23 @@ TEST(Win32Files, CreateAppendTruncateAndRename) {
 TEST(Win32Files, DeviceNamesAreWrittenInPlaceAndNeverRead) {
     TempFolder dir;
     platform::FileSystem& fs = platform::realFiles();
+    // (NUL.part is the null device too on Windows: a part file could not even be made.)
     for (const std::string& device : {std::string("NUL"), std::string("nul"), dir.utf8() + "\\NUL", std::string("\\\\.\\NUL")}) {
         SCOPED_TRACE(device);
         EXPECT_EQ(fs.kind(device), platform::PathKind::Other);
         EXPECT_FALSE(fs.openRead(device));
         EXPECT_TRUE(writeWhole(device, "a sound nobody keeps"));
-        EXPECT_FALSE(fs.exists(device + ".part"));
     }
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((dir.wide() + L"\\*.*").c_str(), &found);
+    int files = 0;
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+        } while (FindNextFileW(h, &found));
+        FindClose(h);
+    }
+    EXPECT_EQ(files, 0) << "no file was made for a device";
     EXPECT_FALSE(fs.openRead("CON"));
     EXPECT_EQ(fs.kind("CON"), platform::PathKind::Other);
 }
@@ -138,7 +148,7 @@ TEST(Win32Files, TheExecutableAndItsFolder) {
     platform::FileSystem& fs = platform::realFiles();
     const std::string exe = fs.executablePath();
     ASSERT_GT(exe.size(), 14u);
-    EXPECT_EQ(exe.substr(exe.size() - 14), "zor_tests.exe") << exe;
+    EXPECT_EQ(exe.substr(exe.size() - 14), "\\zor_tests.exe") << exe;
     EXPECT_EQ(fs.kind(exe), platform::PathKind::Regular);
     TempFolder dir;
     EXPECT_TRUE(fs.folderWritable(dir.utf8()));

@@ -34,8 +34,8 @@ public:
             return platform::SERIAL_DEVICE_NOT_OPENED;
         }
         for (const auto& p : ports)
-            if (p.path == name) return unit_.openByPath(name, port);
-        if (name == named) return unit_.openByPath(name, port);
+            if (p.path == name) return unit_.openByPath(unit_.portPath, port);
+        if (name == named) return unit_.openByPath(unit_.portPath, port);
         problem = name + ": no such port";
         return platform::SERIAL_DEVICE_NOT_FOUND;
     }
@@ -53,10 +53,11 @@ private:
 struct DoubleLibrary {
     DoubleLibrary() {
         module = LoadLibraryW(L"FTD2XX.dll");
-        bind = reinterpret_cast<ZorFtdiBindFn>(GetProcAddress(module, "ZorFtdiDouble_Bind"));
-        log = reinterpret_cast<ZorFtdiLogFn>(GetProcAddress(module, "ZorFtdiDouble_Log"));
-        clearLog = reinterpret_cast<ZorFtdiClearLogFn>(GetProcAddress(module, "ZorFtdiDouble_ClearLog"));
+        bind = reinterpret_cast<ZorFtdiBindFn>(entry("ZorFtdiDouble_Bind"));
+        log = reinterpret_cast<ZorFtdiLogFn>(entry("ZorFtdiDouble_Log"));
+        clearLog = reinterpret_cast<ZorFtdiClearLogFn>(entry("ZorFtdiDouble_ClearLog"));
     }
+    void* entry(const char* name) const { return reinterpret_cast<void*>(GetProcAddress(module, name)); }
     ~DoubleLibrary() {
         if (bind) bind(nullptr);
         FreeLibrary(module);
@@ -186,7 +187,7 @@ TEST_F(WindowsSerial, TheThreeWaysInTheirOrder) {
         app.link->closeAdapter();
         com->ports = c.ports;
         com->opened.clear();
-        com->named = c.named;
+        com->named = c.wantPath.empty() ? "" : c.named;
         ZorFtdiHooks hooks = unitHooks();
         lib.bind(c.libraryFindsIt ? &hooks : nullptr);
         lib.clearLog();
@@ -209,7 +210,9 @@ TEST_F(WindowsSerial, TheThreeWaysInTheirOrder) {
         }
         EXPECT_EQ(com->opened, c.wantOpened);
         // A named port never loads or asks the library.
-        if (!c.named.empty()) EXPECT_TRUE(lib.calls().empty());
+        if (!c.named.empty()) {
+            EXPECT_TRUE(lib.calls().empty());
+        }
         app.link->closeAdapter();
         driver.reset();
         platform::setSerial(&serial());
