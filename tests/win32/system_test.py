@@ -91,6 +91,16 @@ def stop(p):
             p.wait()
 
 
+def restart_wine(windows_build, env):
+    """Restarts the wine server (it reads the COM port map when it starts) and
+    brings wine's own services up with no pipe of ours: a server or service
+    that a test's run started would hold that run's output open."""
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+    subprocess.run([WINE, windows_build, "cmd", "/c", "exit", "0"], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def lf(data):
     return data.replace(b"\r\n", b"\n")
 
@@ -128,8 +138,7 @@ def main():
         subprocess.run([WINE, windows_build, "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", "COM7", "/d", pty,
                         "/f"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         env = dict(os.environ, WINEPREFIX=os.path.join(windows_build, "wine-prefix"))
-        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+        restart_wine(windows_build, env)
 
         # The viewer: orvane-sim on a port of its own, recording what it gets.
         # Each CLI's ProgramPath starts a second instance on that port, which
@@ -242,8 +251,7 @@ def main():
         pty = os.path.realpath(os.path.join(work, "vantrel"))
         subprocess.run([WINE, windows_build, "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", "COM7", "/d", pty,
                         "/f"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+        restart_wine(windows_build, env)
         for side, want in ((lin, 130), (win, WINDOWS_CTRL_C_EXIT)):
             v = viewer("stopped.log", side)
             p = side.start(port_of[side] + ["export", "2"])
@@ -268,8 +276,7 @@ def main():
         pty = os.path.realpath(os.path.join(work, "vantrel"))
         subprocess.run([WINE, windows_build, "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", "COM7", "/d", pty,
                         "/f"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+        restart_wine(windows_build, env)
         r = both(["info"], "a silent unit")
         check(r[win][0] == 3 and b"the unit did not answer" in r[win][2], "a silent unit: exit 3, said so")
     finally:
