@@ -55,12 +55,12 @@ private:
 
 bool MemoryFiles::folderWritable(const std::string& path) {
     std::lock_guard<std::mutex> lk(mu_);
-    return !readOnly(path + "/");
+    return !readOnly(path + PATH_SEPARATOR);
 }
 
 bool MemoryFiles::makeFolders(const std::string& path) {
     std::lock_guard<std::mutex> lk(mu_);
-    if (readOnly(path + "/")) return false;
+    if (readOnly(path + PATH_SEPARATOR)) return false;
     folders.insert(path);
     return true;
 }

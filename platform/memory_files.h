@@ -4,12 +4,21 @@
 #pragma once
 #include "platform/files.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 
 namespace platform {
+
+// A path written with '/' as it reads on this platform: each '/' the
+// platform's separator. Tests name in-memory files this way, so that the
+// paths they put and expect are the ones the program builds.
+inline std::string nativePath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', PATH_SEPARATOR);
+    return path;
+}
 
 class MemoryFiles : public FileSystem {
 public:
@@ -31,7 +40,7 @@ public:
     std::string environment(const std::string& name) override;
 
     // Test set-up and inspection.
-    std::string exePath = "/opt/zor/ZOR_Read";
+    std::string exePath = nativePath("/opt/zor/ZOR_Read");
     std::map<std::string, std::string> env;  // the environment the program sees
     std::set<std::string> folders;            // the folders makeFolders made
     void put(const std::string& path, std::string bytes);
