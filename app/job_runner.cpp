@@ -4,6 +4,7 @@
 #include "app/status_channel.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/host_time.h"
 #include "platform/prompts.h"
 #include "platform/status_window.h"
 #include "platform/threads.h"
@@ -12,7 +13,7 @@
 
 // On this platform the test file lives in /tmp, opened so that a symbolic link
 // planted at the path is refused rather than followed.
-const char* const TEST_FILE_PATH = "/tmp/test.txt";
+std::string testFilePath() { return platform::temporaryFolder() + platform::PATH_SEPARATOR + "test.txt"; }
 
 namespace zor {
 
@@ -92,9 +93,10 @@ void JobRunner::finishJob() {
 }  // namespace zor
 
 int32_t CreateTestFile(zor::AppContext&, JobBlock& job) {
-    auto file = platform::files().create(TEST_FILE_PATH, platform::CreateMode::TruncateNoFollow);
+    const std::string path = testFilePath();
+    auto file = platform::files().create(path, platform::CreateMode::TruncateNoFollow);
     if (!file) {
-        postDebugLineF("CreateTestFile: unable to create %s", TEST_FILE_PATH);
+        postDebugLineF("CreateTestFile: unable to create %s", path.c_str());
         return zor::toInt(zor::JobResult::FileNotWritten);
     }
     char text[64];
@@ -111,7 +113,7 @@ int32_t CreateTestFile(zor::AppContext&, JobBlock& job) {
         platform::clock().sleepMs(20);
     }
     if (!ok) {
-        postDebugLineF("CreateTestFile: write error on %s", TEST_FILE_PATH);
+        postDebugLineF("CreateTestFile: write error on %s", path.c_str());
         return zor::toInt(zor::JobResult::FileNotWritten);
     }
     return 0;

@@ -116,5 +116,6 @@ void installJobBodies(zor::JobRunner& runner);
 
 // Worker thread.
 int32_t CreateTestFile(zor::AppContext& ctx, JobBlock& job);
-// Where CreateTestFile writes.
-extern const char* const TEST_FILE_PATH;
+// Where CreateTestFile writes: test.txt in the temporary folder (/tmp, or
+// TMPDIR when set; %TEMP% on Windows).
+std::string testFilePath();

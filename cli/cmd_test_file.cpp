@@ -7,10 +7,10 @@ namespace {
 
 int run(CliContext& ctx) {
     zor::JobResult r = runJobAndWait(ctx, JOB_CREATE_TEST_FILE);
-    if (r == zor::JobResult::Done) fprintf(stderr, "wrote %s\n", TEST_FILE_PATH);
+    if (r == zor::JobResult::Done) fprintf(stderr, "wrote %s\n", testFilePath().c_str());
     return finishWith(r);
 }
 
-CliRegistrar reg({"test-file", "test-file", "run the test job: write 102 lines to /tmp/test.txt", run});
+CliRegistrar reg({"test-file", "test-file", "run the test job: write 102 lines to test.txt in the temporary folder", run});
 
 }  // namespace

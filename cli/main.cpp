@@ -12,6 +12,9 @@
 #include "platform/clock.h"
 #include "platform/interrupts.h"
 #include "platform/status_window.h"
+#include "platform/udp.h"
+#include "resources/resource.h"
+#include "resources/strings.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/viewer_link.h"
 
@@ -342,6 +345,14 @@ int main(int argc, char** argv) {
     app.adapterPortOverride = ctx.opts.port;
     installJobBodies(*app.jobs);
     ctx.app = &app;
+    // What the program does first: the socket library; without it the
+    // program ends, as the window does (nothing to do on POSIX).
+    if (!platform::network().startup()) {
+        fprintf(stderr, "zor-read-cli: %s\n", loadResourceString(IDP_SOCKETS_INIT_FAILED));
+        platform::setStatusWindow(nullptr);
+        platform::setPrompter(nullptr);
+        return cli::toInt(cli::ExitCode::ViewerNotReached);
+    }
     // What the window does when it opens: the log paths, then the viewer socket.
     app.flags.setLogFolder(app.settings.dataFolder());
     openViewerLink(app);

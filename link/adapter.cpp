@@ -18,8 +18,9 @@ const char* toString(AdapterResult r) {
 LinkSession::~LinkSession() { closeAdapter(); }
 
 void LinkSession::noteOpen(AdapterResult rv, const std::string& choice, const std::string& problem,
-                           bool accessDenied) {
+                           bool accessDenied, const std::string& search) {
     std::lock_guard<std::mutex> lk(reportMu_);
+    reportSearch_ = search;
     reportRv_ = rv;
     reportAccessDenied_ = accessDenied;
     reportChoice_ = choice;
@@ -51,7 +52,8 @@ AdapterResult LinkSession::openAdapter(const std::string& choice) {
         port_->setBaudRate(LINK_OPEN_BAUD);
     }
     if (!port_) {
-        noteOpen(AdapterResult::NotOpened, choice, drv.lastProblem(), st == platform::SERIAL_ACCESS_DENIED);
+        noteOpen(AdapterResult::NotOpened, choice, drv.lastProblem(), st == platform::SERIAL_ACCESS_DENIED,
+                 choice.empty() ? drv.searchReport() : std::string());
         return AdapterResult::NotOpened;
     }
     noteOpen(AdapterResult::Ok, choice, "");
@@ -143,17 +145,17 @@ void LinkSession::closeAdapter() {
 
 std::string LinkSession::openHelp() const {
     std::lock_guard<std::mutex> lk(reportMu_);
-    const char* access = "The user needs read/write access to the tty (for example membership of the dialout group).";
-    if (reportAccessDenied_)
-        return reportProblem_ + ". Two ways to get access: the udev rule " + ADAPTER_UDEV_RULE +
-               " that comes with the package gives it to the user at the desk (unplug the adapter and plug it in"
-               " again after installing), or membership of the dialout group (sudo usermod -aG dialout $USER,"
-               " then log in again).";
+    platform::SerialSystem& drv = platform::serial();
+    const std::string access = drv.accessAdvice(false);
+    if (reportAccessDenied_) return reportProblem_ + ". " + drv.accessAdvice(true);
     if (reportRv_ == AdapterResult::ListFailed)
         return "The serial ports could not be listed (" + reportProblem_ + "). " + access;
     if (!reportChoice_.empty())
         return (reportProblem_.empty() ? reportChoice_ + ": could not be opened" : reportProblem_) +
                ". Check the adapter port named by --port or [Adapter] Port. " + access;
+    if (!reportSearch_.empty())
+        return "No FT232R adapter found (" + reportSearch_ +
+               "): plug it in, or name its port with --port PORT or [Adapter] Port in ZOR_Read.ini. " + access;
     if (!reportProblem_.empty())
         return "The FT232R adapter was found but not opened: " + reportProblem_ + ". " + access;
     return std::string("No FT232R adapter found (no serial port with the USB description \"") + ADAPTER_DESCRIPTION +

@@ -3,6 +3,8 @@
 // holds the open port; the front ends decide which port to try and what to
 // tell the user when it cannot be opened.
 #pragma once
+#include "platform/serial.h"
+
 #include <cstdint>
 
 constexpr uint32_t RX_CHUNK_SIZE = 260;
@@ -12,7 +14,7 @@ constexpr uint32_t LINK_OPEN_BAUD = 38400;
 constexpr uint8_t LINK_LATENCY_MS = 5;
 // The udev rule installed with the program that lets the user at the desk
 // open the adapter (named by the help when the port is refused).
-constexpr const char* ADAPTER_UDEV_RULE = "/usr/lib/udev/rules.d/70-zor-read.rules";
+constexpr const char* ADAPTER_UDEV_RULE = platform::SERIAL_ACCESS_RULE;
 
 namespace zor {
 

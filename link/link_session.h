@@ -105,7 +105,8 @@ public:
 private:
     bool echoesAnother(const uint8_t* payload, uint32_t first, uint32_t count);
     uint32_t queuedBytes();
-    void noteOpen(AdapterResult rv, const std::string& choice, const std::string& problem, bool accessDenied = false);
+    void noteOpen(AdapterResult rv, const std::string& choice, const std::string& problem, bool accessDenied = false,
+                  const std::string& search = {});
 
     std::unique_ptr<platform::SerialPort> port_;
     uint8_t rxChunk_[RX_CHUNK_SIZE] = {};
@@ -120,6 +121,7 @@ private:
     bool reportAccessDenied_ = false;  // the port is there; the user may not open it
     std::string reportChoice_;   // the path tried, "" when looked up by description
     std::string reportProblem_;  // the driver's words, "" when nothing was found
+    std::string reportSearch_;   // where the driver looked, when it says (searchReport)
 };
 
 }  // namespace zor

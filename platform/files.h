@@ -121,7 +121,11 @@ void setFiles(FileSystem* fs);  // nullptr: the real file system
 FileSystem& realFiles();
 
 // The path separator of this platform.
+#ifdef _WIN32
+constexpr char PATH_SEPARATOR = '\\';
+#else
 constexpr char PATH_SEPARATOR = '/';
+#endif
 // The longest name of one file (one path component), in bytes.
 constexpr size_t MAX_NAME_BYTES = 255;
 

@@ -9,18 +9,6 @@ std::atomic<Interrupts*> installed{nullptr};
 
 Interrupts& realInterrupts();
 
-int interruptExitCode(InterruptKind k) {
-    switch (k) {
-    case InterruptKind::None:
-        return 0;
-    case InterruptKind::Interrupt:
-        return 130;  // 128 + SIGINT
-    case InterruptKind::Terminate:
-        return 143;  // 128 + SIGTERM
-    }
-    return 0;
-}
-
 Interrupts& interrupts() {
     Interrupts* i = installed.load(std::memory_order_acquire);
     return i ? *i : realInterrupts();

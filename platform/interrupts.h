@@ -1,11 +1,12 @@
 // Ctrl-C (SIGINT) and SIGTERM as a program without a window takes them. The
 // first one is noted for the program to act on (it asks the job to stop and
 // ends when the job has); a second one ends the process at once, because the
-// user does not want to wait any longer. The exit code is 128 + the signal's
-// number: 130 for Ctrl-C, 143 for SIGTERM. A process ended at once (the
-// second signal, exitNow, a write into a pipe whose reader has gone) first
-// removes the temporary files it made (CreateMode::Temporary); a broken pipe
-// ends it as it ends any program of a pipeline, by the signal.
+// user does not want to wait any longer. On POSIX the exit code is 128 + the
+// signal's number (130 for Ctrl-C, 143 for SIGTERM); on Windows it is the
+// status the system gives a program ended by Ctrl-C (0xC000013A). A process
+// ended at once (the second signal, exitNow, a write into a pipe whose reader
+// has gone) first removes the temporary files it made (CreateMode::Temporary);
+// a broken pipe ends it as it ends any program of a pipeline, by the signal.
 #pragma once
 
 namespace platform {

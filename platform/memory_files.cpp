@@ -69,7 +69,7 @@ private:
 
 bool MemoryFiles::folderWritable(const std::string& path) {
     std::lock_guard<std::mutex> lk(mu_);
-    return !readOnly(path + "/") || fail(READ_ONLY);
+    return !readOnly(path + PATH_SEPARATOR) || fail(READ_ONLY);
 }
 
 bool MemoryFiles::fileWritable(const std::string& path) {
@@ -120,8 +120,8 @@ std::string MemoryFiles::homeFolder() {
 
 bool MemoryFiles::makeFolders(const std::string& path) {
     std::lock_guard<std::mutex> lk(mu_);
-    if (readOnly(path + "/")) return fail(READ_ONLY);
-    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    if (readOnly(path + PATH_SEPARATOR)) return fail(READ_ONLY);
+    for (size_t at = path.find(PATH_SEPARATOR, 1); at != std::string::npos; at = path.find(PATH_SEPARATOR, at + 1))
         folders.insert(path.substr(0, at));
     folders.insert(path);
     return true;

@@ -4,12 +4,21 @@
 #pragma once
 #include "platform/files.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 
 namespace platform {
+
+// A path written with '/' as it reads on this platform: each '/' the
+// platform's separator. Tests name in-memory files this way, so that the
+// paths they put and expect are the ones the program builds.
+inline std::string nativePath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', PATH_SEPARATOR);
+    return path;
+}
 
 class MemoryFiles : public FileSystem {
 public:
@@ -37,7 +46,7 @@ public:
     bool sameFile(const std::string& a, const std::string& b) override;
 
     // Test set-up and inspection.
-    std::string exePath = "/opt/zor/ZOR_Read";
+    std::string exePath = nativePath("/opt/zor/ZOR_Read");
     std::map<std::string, std::string> env;  // the environment the program sees
     std::string passwdHome;                   // the user database's home folder
     std::set<std::string> folders;            // the folders makeFolders made

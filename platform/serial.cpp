@@ -14,4 +14,13 @@ SerialSystem& serial() {
 
 void setSerial(SerialSystem* s) { installed.store(s, std::memory_order_release); }
 
+std::string SerialSystem::accessAdvice(bool denied) {
+    if (denied)
+        return std::string("Two ways to get access: the udev rule ") + SERIAL_ACCESS_RULE +
+               " that comes with the package gives it to the user at the desk (unplug the adapter and plug it in"
+               " again after installing), or membership of the dialout group (sudo usermod -aG dialout $USER,"
+               " then log in again).";
+    return "The user needs read/write access to the tty (for example membership of the dialout group).";
+}
+
 }  // namespace platform

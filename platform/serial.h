@@ -85,7 +85,18 @@ public:
     // What went wrong in the last failed call, for the user ("" when the
     // adapter simply was not there), e.g. "/dev/ttyUSB0: Permission denied".
     virtual std::string lastProblem() = 0;
+    // The ways the last openByDescription looked for the adapter and what
+    // each found, when it found none ("" when the search is the one list of
+    // ports by description).
+    virtual std::string searchReport() { return {}; }
+    // The user's way to a port this system refused (denied) or did not
+    // show, for the end of the error (serial.cpp: the kernel driver's).
+    virtual std::string accessAdvice(bool denied);
 };
+
+// The udev rule installed with the program that lets the user at the desk
+// open the adapter on Linux.
+constexpr const char* SERIAL_ACCESS_RULE = "/usr/lib/udev/rules.d/70-zor-read.rules";
 
 // The process-wide driver: the kernel's unless a test installed another.
 SerialSystem& serial();

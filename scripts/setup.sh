@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/debian-packages.txt that are missing,
-# and nothing when all are there.
+# and nothing when all are there. With --windows, those of
+# scripts/windows-packages.txt (the cross compilers and wine) instead.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+list="$here/debian-packages.txt"
+[ "${1:-}" = "--windows" ] && list="$here/windows-packages.txt"
 missing=()
 while read -r pkg; do
   pkg=${pkg%%#*}
   pkg=$(echo "$pkg" | tr -d '[:space:]')
   [ -n "$pkg" ] || continue
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done < "$here/debian-packages.txt"
+done < "$list"
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}" >&2
 sudo=""

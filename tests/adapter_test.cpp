@@ -97,7 +97,7 @@ TEST_F(Adapter, PortByOverrideOrSetting) {
 
     // Without the override the [Adapter] Port setting names it.
     zor::appContext().adapterPortOverride = "";
-    fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=8080\n[Adapter]\nPort = inprocess:unit\n");
+    fs.put(platform::nativePath("/opt/zor/ZOR_Read.ini"), "[Orvane]\nUdpPort=8080\n[Adapter]\nPort = inprocess:unit\n");
     EXPECT_EQ(adapterPortChoice(zor::appContext()), "inprocess:unit");
     open();
     EXPECT_EQ(testLink().port()->path(), "inprocess:unit");

@@ -127,7 +127,7 @@ protected:
     int32_t decode(const Bytes& b, uint32_t ts, bool lineByte = false) {
         return decodeTelemetryMessage(b.data(), static_cast<int32_t>(b.size()), ts, lineByte, state, testDecodeEnv(), writer);
     }
-    std::string dbg() { return fs.get("/opt/zor/DBG.LOG"); }
+    std::string dbg() { return fs.get(platform::nativePath("/opt/zor/DBG.LOG")); }
     sMxMsg state{};
 };
 
@@ -146,7 +146,7 @@ TEST_F(Decoder, WorkedExamples) {
     };
     testFlags().saveDebugFile = 1;
     for (const auto& c : cases) {
-        fs.remove("/opt/zor/DBG.LOG");
+        fs.remove(platform::nativePath("/opt/zor/DBG.LOG"));
         testFlags().oldParameters = c.oldForm ? 1 : 0;
         EXPECT_EQ(decode(c.msg, 12345), 0);
         ASSERT_FALSE(sentLines().empty());
@@ -221,7 +221,7 @@ TEST_F(Decoder, AWrongCheckByteOnlyMarksTheDebugText) {
 TEST_F(Decoder, HeaderTypesTwoAndThreeGiveTheDebugTextOnly) {
     testFlags().saveDebugFile = 1;
     for (int t : {2, 3}) {
-        fs.remove("/opt/zor/DBG.LOG");
+        fs.remove(platform::nativePath("/opt/zor/DBG.LOG"));
         Bytes m = message(t, 42001, 17, {0x11, 0x7D, 0x20});
         decode(m, 1);
         char dump[HEX_DUMP_BUF_SIZE];
@@ -242,7 +242,7 @@ TEST_F(Decoder, LineByteAndTheOldAlarmForm) {
     EXPECT_EQ(sentLines(), std::vector<std::string>{"000000050;4200100017;1;12.5;2;-3"});
     EXPECT_NE(dbg().find("\r\nIn3, ID=42001:00017 Par1=12.5 Par2=-3"), std::string::npos);
 
-    fs.remove("/opt/zor/DBG.LOG");
+    fs.remove(platform::nativePath("/opt/zor/DBG.LOG"));
     const Bytes alarm = {0x21, 0x55, 0xA7, 0x00};  // input line 2, kind 1
     EXPECT_EQ(decode(alarm, 60, true), 0);
     EXPECT_EQ(dbg(), "\r\nIn2, Alarm:0xA7");
@@ -256,7 +256,7 @@ TEST_F(Decoder, LengthLimitsDoNothing) {
     EXPECT_EQ(decode(small, 1), 2);
     Bytes withLine = {0x3F, 0x4B, 0x11};  // 3 with the line byte
     EXPECT_EQ(decode(withLine, 1, true), 2);
-    EXPECT_FALSE(fs.has("/opt/zor/DBG.LOG"));
+    EXPECT_FALSE(fs.has(platform::nativePath("/opt/zor/DBG.LOG")));
     EXPECT_TRUE(sentLines().empty());
     Bytes most(260, 0);
     most[0] = 0x4B;
@@ -287,7 +287,7 @@ TEST_F(Decoder, BytesPastTheMessageReadZeroNotLeftovers) {
 TEST_F(Decoder, NothingInDbgLogWhileSwitchedOff) {
     decode(DATA_EXAMPLE, 1);
     decode(DESCRIPTOR_EXAMPLE, 1);
-    EXPECT_FALSE(fs.has("/opt/zor/DBG.LOG"));
+    EXPECT_FALSE(fs.has(platform::nativePath("/opt/zor/DBG.LOG")));
     EXPECT_EQ(sentLines().size(), 2u);
 }
 

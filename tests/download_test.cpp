@@ -238,7 +238,7 @@ TEST_F(Download, AnItemThatCannotBeHeldEndsTheJob) {
 
 class Upload : public ProcessFixture {
 protected:
-    const std::string copy = "/opt/zor/FileCopy.bin";
+    const std::string copy = platform::nativePath("/opt/zor/FileCopy.bin");
     void upload(const std::string& path) {
         prompter.openAnswer(path);
         saveSoundFile();
@@ -363,18 +363,18 @@ TEST_F(Upload, FileCopyGoesIntoTheWholeFolderOfTheProgram) {
         while (folder.size() < c.folderLength) folder += folder.size() % 50 == 49 ? '/' : 'x';
         folder.resize(c.folderLength);
         if (folder.back() == '/') folder.back() = 'y';
-        fs.exePath = folder + "/ZOR_Read";
+        fs.exePath = platform::nativePath(folder + "/ZOR_Read");
         FreshContext fresh;  // its settings find the folders anew for the new place
         prompter.boxes.clear();
         upload("/in/k");
-        const std::string where = folder + "/FileCopy.bin";
+        const std::string where = platform::nativePath(folder + "/FileCopy.bin");
         EXPECT_EQ(fs.has(where), c.written) << c.folderLength;
         EXPECT_EQ(boxTexts(), c.written ? std::vector<std::string>{}
                                         : std::vector<std::string>{
                                               "Unable to write FileCopy.bin: the name of the program's folder is too long"})
             << c.folderLength;
         const std::string cut = fs.exePath.substr(0, 259);
-        const std::string parentCopy = cut.substr(0, cut.rfind('/')) + "/FileCopy.bin";
+        const std::string parentCopy = cut.substr(0, cut.rfind(platform::PATH_SEPARATOR)) + platform::PATH_SEPARATOR + "FileCopy.bin";
         if (parentCopy != where) {
             EXPECT_FALSE(fs.has(parentCopy)) << c.folderLength;
         }

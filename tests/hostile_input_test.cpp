@@ -131,7 +131,7 @@ TEST_F(LateReply, AReplyNamingAnotherSectorIsRefused) {
 class FullDisk : public ProcessFixture {};
 
 TEST_F(FullDisk, AnAppendThatDoesNotFitIsTakenBack) {
-    const std::string copy = "/opt/zor/FileCopy.bin";
+    const std::string copy = platform::nativePath("/opt/zor/FileCopy.bin");
     fs.put("/home/pilot/beep.raw", std::string(1000, 'b'));
     fs.put("/home/pilot/alarm.raw", std::string(3000, 'a'));
     prompter.openAnswer("/home/pilot/beep.raw");

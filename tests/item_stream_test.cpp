@@ -147,7 +147,7 @@ protected:
         viewerUp();
     }
     int32_t exportBytes(const Bytes& b) { return exportItemToOv(app, b.data(), static_cast<uint32_t>(b.size())); }
-    std::string dbg() { return fs.get("/opt/zor/DBG.LOG"); }
+    std::string dbg() { return fs.get(platform::nativePath("/opt/zor/DBG.LOG")); }
 
     // One frame of every source, a frame of an unknown one and one of length 5.
     Bytes everySource() {
@@ -221,7 +221,7 @@ TEST_F(Export, WithoutSaveDebugFileStillDecodes) {
     testFlags().saveDebugFile = 0;
     EXPECT_EQ(exportBytes(everySource()), 0);
     EXPECT_EQ(sentLines(), everySourceLines);
-    EXPECT_FALSE(fs.has("/opt/zor/DBG.LOG"));
+    EXPECT_FALSE(fs.has(platform::nativePath("/opt/zor/DBG.LOG")));
 }
 
 TEST_F(Export, ASecondExportSendsTheClearedDescriptorsAgain) {
@@ -237,7 +237,7 @@ TEST_F(Export, ASecondExportSendsTheClearedDescriptorsAgain) {
 }
 
 TEST_F(Export, ThePortSettingIsTakenWhileUdpIsEnabled) {
-    fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=8080\n");
+    fs.put(platform::nativePath("/opt/zor/ZOR_Read.ini"), "[Orvane]\nUdpPort=8080\n");
     testViewer().setViewerPort(1234);
     EXPECT_EQ(exportBytes({}), 0);
     EXPECT_EQ(testViewer().viewerPort(), 8080);

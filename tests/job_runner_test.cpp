@@ -148,7 +148,7 @@ TEST_F(JobRunner, CreateTestFileWritesItsLinesAndIgnoresBreak) {
     EXPECT_EQ(testJob().result, 0);
     std::string expect = "taskId=102\r\n";
     for (int v = 0; v <= 100; ++v) expect += "Value:" + std::to_string(v) + "\r\n";
-    EXPECT_EQ(fs.get(TEST_FILE_PATH), expect);
+    EXPECT_EQ(fs.get(testFilePath()), expect);
     EXPECT_EQ(clock.elapsed(), 101u * 20u);
     debugLines();
     EXPECT_EQ(window.lines, std::vector<std::string>{"CreateTestFile"});
@@ -157,7 +157,7 @@ TEST_F(JobRunner, CreateTestFileWritesItsLinesAndIgnoresBreak) {
 }
 
 TEST_F(JobRunner, CreateTestFileRefusesAPlantedLinkAndAFullDisk) {
-    fs.makeSymlink(TEST_FILE_PATH);
+    fs.makeSymlink(testFilePath());
     testJobs().start(JOB_CREATE_TEST_FILE, 0, 0);
     threads.runNext();
     EXPECT_NE(testJob().result, 0);

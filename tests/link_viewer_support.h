@@ -21,8 +21,8 @@ protected:
         ViewerFixture::SetUp();
         testFlags().setLogFolder(testSettings().dataFolder());
         useCard(vantrel::demoCard().image);
-        fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=8080\n");
-        fs.put("/opt/zor/bin/Orvane.exe", "program");
+        fs.put(platform::nativePath("/opt/zor/ZOR_Read.ini"), "[Orvane]\nUdpPort=8080\n");
+        fs.put(platform::nativePath("/opt/zor/bin/Orvane.exe"), "program");
     }
     void TearDown() override {
         stopTimers();

@@ -99,7 +99,7 @@ protected:
     void SetUp() override {
         ViewerFixture::SetUp();
         viewerUp();  // already running, without a target for its alive datagrams
-        fs.put("/opt/zor/bin/Orvane.exe", "program");
+        fs.put(platform::nativePath("/opt/zor/bin/Orvane.exe"), "program");
     }
     int32_t replay(const std::string& content) {
         fs.put("/data/flight.log", content);
@@ -184,7 +184,7 @@ TEST_F(Replay, ViewerNotReady) {
 
 TEST_F(Replay, AReadErrorStopsWithItsBox) {
     ShortReadFiles shortFs;
-    shortFs.put("/opt/zor/bin/Orvane.exe", "program");
+    shortFs.put(platform::nativePath("/opt/zor/bin/Orvane.exe"), "program");
     shortFs.put("/data/flight.log", "000000001;a\n000000002;b\n000000003;c\n");
     shortFs.readable = 24;  // the first two lines
     platform::setFiles(&shortFs);

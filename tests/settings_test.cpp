@@ -50,11 +50,11 @@ TEST(ProfileReader, ReadingRules) {
 }
 
 TEST_F(Settings, DefaultsWithoutAFile) {
-    fs.exePath = "/opt/zor/ZOR_Read";
+    fs.exePath = platform::nativePath("/opt/zor/ZOR_Read");
     EXPECT_EQ(testSettings().buildSettingsPath(), 0);
     EXPECT_EQ(testSettings().buildSettingsPath(), 1);
-    EXPECT_EQ(testSettings().exeDirectory(), "/opt/zor");
-    EXPECT_EQ(testSettings().settingsPath(), "/opt/zor/ZOR_Read.ini");
+    EXPECT_EQ(testSettings().exeDirectory(), platform::nativePath("/opt/zor"));
+    EXPECT_EQ(testSettings().settingsPath(), platform::nativePath("/opt/zor/ZOR_Read.ini"));
     EXPECT_EQ(testSettings().readIpAddr(), "127.0.0.1");
     EXPECT_EQ(testSettings().readUdpPort(8080), 8080);
     EXPECT_EQ(testSettings().readProgramPath(), "");
@@ -63,11 +63,11 @@ TEST_F(Settings, DefaultsWithoutAFile) {
 }
 
 TEST_F(Settings, KeysAreReadAgainOnEveryUse) {
-    fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=9000\nIpAddr=10.1.2.3\n[Adapter]\nPort=/dev/ttyUSB3\n");
+    fs.put(platform::nativePath("/opt/zor/ZOR_Read.ini"), "[Orvane]\nUdpPort=9000\nIpAddr=10.1.2.3\n[Adapter]\nPort=/dev/ttyUSB3\n");
     EXPECT_EQ(testSettings().readUdpPort(50123), 9000);
     EXPECT_EQ(testSettings().readIpAddr(), "10.1.2.3");
     EXPECT_EQ(testSettings().readAdapterPort(), "/dev/ttyUSB3");
-    fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=9100\n");
+    fs.put(platform::nativePath("/opt/zor/ZOR_Read.ini"), "[Orvane]\nUdpPort=9100\n");
     EXPECT_EQ(testSettings().readUdpPort(8080), 9100);
     EXPECT_EQ(testSettings().readIpAddr(), "127.0.0.1");
 }
@@ -81,8 +81,8 @@ TEST_F(Settings, FolderLengthLimit) {
     for (const auto& c : cases) {
         const zor::Settings settings;  // the folders are found anew for each place
         std::string folder = "/" + std::string(c.folderLen - 1, 'd');
-        fs.exePath = folder + "/ZOR_Read";
-        fs.put(folder + "/ZOR_Read.ini", "[Orvane]\nUdpPort=9000\n");
+        fs.exePath = platform::nativePath(folder + "/ZOR_Read");
+        fs.put(platform::nativePath(folder + "/ZOR_Read.ini"), "[Orvane]\nUdpPort=9000\n");
         EXPECT_EQ(settings.buildSettingsPath(), c.code) << c.folderLen;
         EXPECT_EQ(settings.readUdpPort(8080), c.code == 0 ? 9000 : 8080) << c.folderLen;
         if (c.code == 2) {
@@ -93,10 +93,10 @@ TEST_F(Settings, FolderLengthLimit) {
 }
 
 TEST_F(Settings, DiagnosticLogsAppendAndCreate) {
-    fs.exePath = "/opt/zor/ZOR_Read";
+    fs.exePath = platform::nativePath("/opt/zor/ZOR_Read");
     testFlags().setLogFolder(testSettings().dataFolder());
-    EXPECT_EQ(testFlags().debugLogPath, "/opt/zor/DBG.LOG");
-    EXPECT_EQ(testFlags().udpLogPath, "/opt/zor/UDP.LOG");
+    EXPECT_EQ(testFlags().debugLogPath, platform::nativePath("/opt/zor/DBG.LOG"));
+    EXPECT_EQ(testFlags().udpLogPath, platform::nativePath("/opt/zor/UDP.LOG"));
     fs.put(testFlags().debugLogPath, "earlier run");
     writeDebugLine(testFlags().debugLogPath, "first");
     writeDebugLine(testFlags().debugLogPath, "second");

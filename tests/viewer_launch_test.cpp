@@ -30,9 +30,9 @@ TEST_F(ViewerLaunch, FindsTheProgram) {
     };
     openLink();
     for (const auto& c : cases) {
-        for (const char* p : {"/opt/zor/bin/Orvane.exe", "/opt/zor/Orvane.exe"}) fs.remove(p);
-        for (const auto& p : c.existing) fs.put(p, "program");
-        settings("ProgramPath=" + c.programPath + "\n");
+        for (const char* p : {"/opt/zor/bin/Orvane.exe", "/opt/zor/Orvane.exe"}) fs.remove(platform::nativePath(p));
+        for (const auto& p : c.existing) fs.put(platform::nativePath(p), "program");
+        settings("ProgramPath=" + platform::nativePath(c.programPath) + "\n");
         launcher.started.clear();
         prompter.boxes.clear();
         window.lines.clear();
@@ -48,20 +48,20 @@ TEST_F(ViewerLaunch, FindsTheProgram) {
         } else {
             EXPECT_EQ(r, LAUNCH_STARTED) << c.programPath;
             // One argument vector; no shell ever reads the path.
-            EXPECT_EQ(launcher.started, (std::vector<Argv>{{c.started, "-J", qalive()}}));
+            EXPECT_EQ(launcher.started, (std::vector<Argv>{{platform::nativePath(c.started), "-J", qalive()}}));
             EXPECT_TRUE(prompter.boxes.empty());
         }
     }
 }
 
 TEST_F(ViewerLaunch, WithoutASocketThePortIsZero) {
-    fs.put("/opt/zor/Orvane.exe", "program");
+    fs.put(platform::nativePath("/opt/zor/Orvane.exe"), "program");
     launchViewer(app);
-    EXPECT_EQ(launcher.started, (std::vector<Argv>{{"/opt/zor/Orvane.exe", "-J", "--QAlive=127.0.0.1:0"}}));
+    EXPECT_EQ(launcher.started, (std::vector<Argv>{{platform::nativePath("/opt/zor/Orvane.exe"), "-J", "--QAlive=127.0.0.1:0"}}));
 }
 
 TEST_F(ViewerLaunch, AProgramThatCannotStartShowsItsBox) {
-    fs.put("/opt/zor/Orvane.exe", "not a program");
+    fs.put(platform::nativePath("/opt/zor/Orvane.exe"), "not a program");
     launcher.result = false;
     EXPECT_EQ(launchViewer(app), LAUNCH_UNABLE);
     auto boxes = prompter.boxesSeen();
@@ -100,7 +100,7 @@ protected:
         ViewerFixture::SetUp();
         openLink();
         every(100, [] { testViewer().pollViewer(); });  // the window's timer
-        fs.put("/opt/zor/Orvane.exe", "program");
+        fs.put(platform::nativePath("/opt/zor/Orvane.exe"), "program");
     }
     void aliveFromViewer() {
         net.inject({platform::IPV4_LOOPBACK, testViewer().myPort()}, {platform::IPV4_LOOPBACK, 8080},
@@ -128,7 +128,7 @@ TEST_F(WaitForViewer, NoAnswerWithinOneHundredChecks) {
 }
 
 TEST_F(WaitForViewer, AViewerStartedByHandMakesItReadyWithoutTheProgram) {
-    fs.remove("/opt/zor/Orvane.exe");
+    fs.remove(platform::nativePath("/opt/zor/Orvane.exe"));
     every(1000, [this] { aliveFromViewer(); });
     EXPECT_EQ(waitForViewer(app), 0);
     EXPECT_EQ(prompter.boxesSeen().size(), 1u);  // "Orvane.exe not found."

@@ -146,12 +146,12 @@ TEST_F(ViewerLink, EnvelopeBytesAndUdpLog) {
     openLink();
     startViewer();
     testViewer().sendLogLine("000012345;4200100017;1;12.5;2;-3");
-    EXPECT_EQ(fs.get("/opt/zor/UDP.LOG"), "\r\n>1SF0001,T;000012345;4200100017;1;12.5;2;-3;$4507");
+    EXPECT_EQ(fs.get(platform::nativePath("/opt/zor/UDP.LOG")), "\r\n>1SF0001,T;000012345;4200100017;1;12.5;2;-3;$4507");
     std::string head = ">1SF0002,T;x";
     char crc[8];
     snprintf(crc, sizeof crc, "%04X", crc16(bytesOf(head), head.size()));
     testViewer().sendLogLine("x");
-    EXPECT_EQ(fs.get("/opt/zor/UDP.LOG"),
+    EXPECT_EQ(fs.get(platform::nativePath("/opt/zor/UDP.LOG")),
               "\r\n>1SF0001,T;000012345;4200100017;1;12.5;2;-3;$4507\r\n" + head + ";$" + crc);
 }
 
@@ -272,7 +272,7 @@ TEST_F(ViewerLink, UdpDisabledSendsNothingButLogs) {
     testViewer().sendLogLine("quiet");
     EXPECT_EQ(sim->counts().good, 0u);
     EXPECT_EQ(testViewer().alive(), 0);
-    EXPECT_NE(fs.get("/opt/zor/UDP.LOG").find(">1SF0001,T;quiet;$"), std::string::npos);
+    EXPECT_NE(fs.get(platform::nativePath("/opt/zor/UDP.LOG")).find(">1SF0001,T;quiet;$"), std::string::npos);
     EXPECT_EQ(clock.elapsed(), 0u);
 }
 

@@ -35,7 +35,7 @@ protected:
     }
 
     // The settings file beside the executable (MemoryFiles' /opt/zor/ZOR_Read).
-    void settings(const std::string& orvaneSection) { fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\n" + orvaneSection); }
+    void settings(const std::string& orvaneSection) { fs.put(platform::nativePath("/opt/zor/ZOR_Read.ini"), "[Orvane]\n" + orvaneSection); }
 
     void openLink() { ASSERT_EQ(openViewerLink(app), 0); }
 

@@ -62,6 +62,18 @@ public:
 
 }  // namespace
 
+int interruptExitCode(InterruptKind k) {
+    switch (k) {
+    case InterruptKind::None:
+        return 0;
+    case InterruptKind::Interrupt:
+        return 130;  // 128 + SIGINT
+    case InterruptKind::Terminate:
+        return 143;  // 128 + SIGTERM
+    }
+    return 0;
+}
+
 Interrupts& realInterrupts() {
     static PosixInterrupts real;
     return real;

@@ -83,7 +83,7 @@ TEST_F(ThreadedJobs, TestJobRunsToItsEnd) {
     EXPECT_EQ(testJobs().start(JOB_CREATE_TEST_FILE, 0, 0), 1);
     runWindowUntilIdle();
     EXPECT_EQ(testJob().result, 0);
-    EXPECT_EQ(fs.get(TEST_FILE_PATH).substr(0, 12), "taskId=102\r\n");
+    EXPECT_EQ(fs.get(testFilePath()).substr(0, 12), "taskId=102\r\n");
     EXPECT_EQ(prompter.boxesSeen().size(), 1u);
 }
 

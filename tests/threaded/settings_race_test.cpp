@@ -10,8 +10,8 @@
 
 TEST(SettingsRace, FirstBuildFromTwoThreads) {
     platform::MemoryFiles fs;
-    fs.exePath = "/opt/some/longer/folder/name/ZOR_Read";
-    fs.put("/opt/some/longer/folder/name/ZOR_Read.ini", "[Orvane]\nUdpPort=9000\n");
+    fs.exePath = platform::nativePath("/opt/some/longer/folder/name/ZOR_Read");
+    fs.put(platform::nativePath("/opt/some/longer/folder/name/ZOR_Read.ini"), "[Orvane]\nUdpPort=9000\n");
     platform::setFiles(&fs);
     for (int round = 0; round < 200; ++round) {
         const zor::Settings settings;  // not built yet: both threads race to build it

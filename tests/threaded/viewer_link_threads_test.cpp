@@ -41,7 +41,7 @@ protected:
         simThread = std::thread([this] {
             while (!stopSim.load()) sim->serveFor(5);
         });
-        fs.put("/opt/zor/ZOR_Read.ini", "[Orvane]\nUdpPort=" + std::to_string(sim->port()) + "\n");
+        fs.put(platform::nativePath("/opt/zor/ZOR_Read.ini"), "[Orvane]\nUdpPort=" + std::to_string(sim->port()) + "\n");
         ASSERT_EQ(openViewerLink(fresh.ctx), 0);
     }
     void TearDown() override {
@@ -99,7 +99,7 @@ TEST_F(SharedLink, WaitForViewerEndsWhenTheWindowHearsTheViewer) {
         orvane::Viewer second(o, platform::realNetwork());
         second.start();
     };
-    fs.put("/opt/zor/Orvane.exe", "program");
+    fs.put(platform::nativePath("/opt/zor/Orvane.exe"), "program");
     std::atomic<bool> done{false};
     std::atomic<int32_t> result{-1};
     auto t0 = std::chrono::steady_clock::now();

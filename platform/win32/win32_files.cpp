@@ -1,0 +1,265 @@
+// Files on Windows: every path goes to the system as UTF-16 (wide_text.h).
+// A whole-file write ends in MoveFileExW with replace and write-through, the
+// counterpart of rename() after fsync(). The reserved device names (NUL, CON,
+// COM1...) and \\.\ paths are devices: written in place, never replaced,
+// never read as files. Symbolic links (reparse points) are followed by the
+// system; TruncateNoFollow refuses one at the path.
+#include "platform/files.h"
+#include "platform/win32/wide_text.h"
+
+#include <atomic>
+#include <cstdio>
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+using win32::narrow;
+using win32::widen;
+
+class Win32File : public File {
+public:
+    explicit Win32File(HANDLE h) : h_(h) {}
+    ~Win32File() override { CloseHandle(h_); }
+    long read(void* buf, size_t count) override {
+        DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+        DWORD got = 0;
+        if (!ReadFile(h_, buf, want, &got, nullptr)) return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+        return static_cast<long>(got);
+    }
+    long write(const void* buf, size_t count) override {
+        const char* p = static_cast<const char*>(buf);
+        size_t done = 0;
+        while (done < count) {
+            size_t left = count - done;
+            DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+            DWORD n = 0;
+            if (!WriteFile(h_, p + done, chunk, &n, nullptr) || n == 0) return -1;
+            done += n;
+        }
+        return static_cast<long>(done);
+    }
+    int64_t size() override {
+        LARGE_INTEGER s;
+        return GetFileSizeEx(h_, &s) ? static_cast<int64_t>(s.QuadPart) : -1;
+    }
+    bool sync() override { return FlushFileBuffers(h_) != 0; }
+
+private:
+    HANDLE h_;
+};
+
+std::unique_ptr<File> wrap(HANDLE h) {
+    if (h == INVALID_HANDLE_VALUE || h == nullptr) return nullptr;
+    return std::make_unique<Win32File>(h);
+}
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The reserved device names and \\.\ paths: the system's full name of such a
+// path is \\.\NAME.
+bool isDevicePath(const std::wstring& w) {
+    if (w.rfind(L"\\\\.\\", 0) == 0 || w.rfind(L"//./", 0) == 0) return true;
+    wchar_t buf[64];
+    DWORD n = GetFullPathNameW(w.c_str(), 64, buf, nullptr);
+    return n > 0 && n < 64 && std::wstring(buf, n).rfind(L"\\\\.\\", 0) == 0;
+}
+
+DWORD attributesOf(const std::wstring& w) { return GetFileAttributesW(w.c_str()); }
+
+bool isReparsePoint(const std::wstring& w) {
+    DWORD a = attributesOf(w);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Below the folders where programs are installed: never written, also by an
+// administrator who could (the counterpart of /usr on Linux).
+bool belowProgramFiles(const std::wstring& folder) {
+    for (const wchar_t* var : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
+        wchar_t buf[MAX_PATH];
+        DWORD n = GetEnvironmentVariableW(var, buf, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) continue;
+        std::wstring root(buf, n);
+        if (folder.size() >= root.size() && CompareStringOrdinal(folder.c_str(), static_cast<int>(root.size()),
+                                                                 root.c_str(), static_cast<int>(root.size()),
+                                                                 TRUE) == CSTR_EQUAL &&
+            (folder.size() == root.size() || folder[root.size()] == L'\\' || folder[root.size()] == L'/'))
+            return true;
+    }
+    return false;
+}
+
+class Win32FileSystem : public FileSystem {
+public:
+    bool exists(const std::string& path) override {
+        std::wstring w = widen(path);
+        return attributesOf(w) != INVALID_FILE_ATTRIBUTES || (!w.empty() && isDevicePath(w));
+    }
+    std::unique_ptr<File> create(const std::string& path, CreateMode mode) override {
+        std::wstring w = widen(path);
+        if (mode == CreateMode::TruncateNoFollow && isReparsePoint(w)) return nullptr;
+        DWORD disposition = mode == CreateMode::Exclusive ? CREATE_NEW : CREATE_ALWAYS;
+        DWORD flags = FILE_ATTRIBUTE_NORMAL | (mode == CreateMode::Exclusive ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+        return wrap(CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, flags, nullptr));
+    }
+    std::unique_ptr<File> openAppend(const std::string& path) override {
+        std::wstring w = widen(path);
+        // Append access only: every write lands at the file's end.
+        return wrap(CreateFileW(w.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    std::unique_ptr<File> openRead(const std::string& path) override {
+        std::wstring w = widen(path);
+        if (w.empty() || isDevicePath(w)) return nullptr;
+        HANDLE h = CreateFileW(w.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return nullptr;
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            CloseHandle(h);
+            return nullptr;
+        }
+        return wrap(h);
+    }
+    PathKind kind(const std::string& path) override {
+        std::wstring w = widen(path);
+        if (w.empty()) return PathKind::Missing;
+        if (isDevicePath(w)) return PathKind::Other;
+        DWORD a = attributesOf(w);
+        if (a == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+        if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // What the link leads to.
+            HANDLE h = CreateFileW(w.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            if (h == INVALID_HANDLE_VALUE) return PathKind::Missing;
+            BY_HANDLE_FILE_INFORMATION info;
+            bool ok = GetFileInformationByHandle(h, &info);
+            CloseHandle(h);
+            if (!ok) return PathKind::Missing;
+            a = info.dwFileAttributes;
+        }
+        return (a & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::Regular;
+    }
+    std::string followLinks(const std::string& path) override {
+        std::wstring w = widen(path);
+        if (!isReparsePoint(w)) return path;
+        HANDLE h = CreateFileW(w.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return {};  // a loop, or a link whose target cannot be reached
+        wchar_t buf[32768];
+        DWORD n = GetFinalPathNameByHandleW(h, buf, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        CloseHandle(h);
+        if (n == 0 || n >= 32768) return {};
+        std::wstring target(buf, n);
+        if (target.rfind(L"\\\\?\\UNC\\", 0) == 0)
+            target = L"\\\\" + target.substr(8);
+        else if (target.rfind(L"\\\\?\\", 0) == 0)
+            target = target.substr(4);
+        return narrow(target);
+    }
+    std::unique_ptr<File> openInPlace(const std::string& path) override {
+        std::wstring w = widen(path);
+        return wrap(CreateFileW(w.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    }
+    std::unique_ptr<File> standardOutput() override {
+        // What the C library holds for standard output goes out first.
+        fflush(stdout);
+        HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        HANDLE dup = nullptr;
+        if (out == nullptr || out == INVALID_HANDLE_VALUE ||
+            !DuplicateHandle(GetCurrentProcess(), out, GetCurrentProcess(), &dup, 0, FALSE, DUPLICATE_SAME_ACCESS))
+            return nullptr;
+        return wrap(dup);
+    }
+    int64_t size(const std::string& path) override {
+        WIN32_FILE_ATTRIBUTE_DATA d;
+        if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &d)) return -1;
+        return (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+    }
+    bool rename(const std::string& from, const std::string& to) override {
+        return MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+    bool truncate(const std::string& path, int64_t size) override {
+        if (size < 0) return false;
+        HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        LARGE_INTEGER at;
+        at.QuadPart = size;
+        bool ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+        CloseHandle(h);
+        return ok;
+    }
+    bool remove(const std::string& path) override { return DeleteFileW(widen(path).c_str()) != 0; }
+    std::string executablePath() override {
+        std::wstring buf(MAX_PATH, L'\0');
+        for (;;) {
+            DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+            if (n == 0) return {};
+            if (n < buf.size()) {
+                buf.resize(n);
+                return narrow(buf);
+            }
+            if (buf.size() >= 32768) return {};
+            buf.resize(buf.size() * 2);
+        }
+    }
+    bool folderWritable(const std::string& path) override {
+        std::wstring folder = widen(path);
+        if (folder.empty() || belowProgramFiles(folder)) return false;
+        // Access rules on Windows are lists of grants and denials; trying is
+        // the one sure answer. The probe is removed when its handle closes.
+        std::wstring probe = folder + L"\\.zor-read-probe-" + std::to_wstring(GetCurrentProcessId());
+        HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(h);
+        return true;
+    }
+    bool makeFolders(const std::string& path) override {
+        std::wstring w = widen(path);
+        if (w.empty()) return false;
+        // Past the root: "C:\", "\\server\share\" or a leading separator.
+        size_t start = 0;
+        if (w.size() >= 2 && w[1] == L':') start = 3;
+        else if (w.rfind(L"\\\\", 0) == 0) {
+            size_t server = w.find_first_of(L"\\/", 2);
+            size_t share = server == std::wstring::npos ? server : w.find_first_of(L"\\/", server + 1);
+            start = share == std::wstring::npos ? w.size() : share + 1;
+        } else if (w[0] == L'\\' || w[0] == L'/')
+            start = 1;
+        for (size_t at = w.find_first_of(L"\\/", start);; at = w.find_first_of(L"\\/", at + 1)) {
+            std::wstring part = at == std::wstring::npos ? w : w.substr(0, at);
+            if (!part.empty() && !CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                return false;
+            if (at == std::wstring::npos) break;
+        }
+        DWORD a = attributesOf(w);
+        return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    std::string environment(const std::string& name) override {
+        std::wstring w = widen(name);
+        DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
+        if (n == 0) return {};
+        std::wstring v(n, L'\0');
+        n = GetEnvironmentVariableW(w.c_str(), v.data(), n);
+        v.resize(n);
+        return narrow(v);
+    }
+};
+
+std::atomic<FileSystem*> installed{nullptr};
+
+}  // namespace
+
+FileSystem& realFiles() {
+    static Win32FileSystem fs;
+    return fs;
+}
+FileSystem& files() {
+    FileSystem* f = installed.load(std::memory_order_acquire);
+    return f ? *f : realFiles();
+}
+void setFiles(FileSystem* fs) { installed.store(fs, std::memory_order_release); }
+
+}  // namespace platform
