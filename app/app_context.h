@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "link/link_session.h"
 #include "store/card_store.h"
+#include "telemetry/announcing_sink.h"
 #include "telemetry/decoder.h"
 #include "telemetry/realtime_stream.h"
 #include "telemetry/runtime_flags.h"
@@ -32,6 +33,7 @@ struct AppContext {
     std::unique_ptr<JobRunner> jobs = std::make_unique<JobRunner>(*this);  // the one job at a time and its block
     RuntimeFlags flags;            // the pilot's switches and the diagnostic logs' paths
     RealTimeStream realTime;       // the live stream's receiver and counts, kept across RealTime jobs
+    AnnouncedDescriptors viewerTold;  // the device table's descriptors the viewer was told, across jobs
     std::unique_ptr<ViewerLink> viewer = makeViewerLink();  // the UDP link to the viewer
     Settings settings;             // the settings file and the folders, found on first use
     // The port named on the command line (zor-read-cli --port); "" when none.
@@ -40,8 +42,8 @@ struct AppContext {
     // the job as a failed allocation does. No limit unless a test sets one.
     uint64_t itemBufferLimit = UINT64_MAX;
 
-    // What the decoder consults: this context's card store and flags.
-    DecodeEnv decodeEnv() { return {store.get(), &flags}; }
+    // What the decoder consults: this context's flags.
+    DecodeEnv decodeEnv() const { return {&flags}; }
     // A viewer link on this context's flags and the running job's stop request.
     std::unique_ptr<ViewerLink> makeViewerLink();
 };

@@ -9,4 +9,5 @@ void installJobBodies(zor::JobRunner& runner) {
     runner.registerBody(JOB_REAL_TIME, RealTime);
     runner.registerBody(JOB_READ_FROM_FILE, ReadFromFile);
     runner.registerBody(JOB_VIEW_RECORDING, ViewRecording);
+    runner.registerBody(JOB_INFO, ReadInfo);
 }

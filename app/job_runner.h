@@ -25,6 +25,7 @@ constexpr int32_t JOB_TASK_DOWNLOAD = 103;
 constexpr int32_t JOB_REAL_TIME = 104;
 constexpr int32_t JOB_READ_FROM_FILE = 105;
 constexpr int32_t JOB_VIEW_RECORDING = 106;  // a recording read from the card into the flight view
+constexpr int32_t JOB_INFO = 107;            // the unit's information block (zor-read-cli info)
 
 // A job's request and its result. The runner fills in the request when the
 // job starts; the body reads it and may watch cancelRequested.

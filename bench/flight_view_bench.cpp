@@ -120,8 +120,8 @@ void demoRecording() {
     QApplication::processEvents();
     const double t0 = threadCpuMs();
     view.expectFeed(entries.back().name, false);
-    testStore().clearMxParSent();
-    walkItem(bytes.data(), static_cast<uint32_t>(bytes.size()), testDecodeEnv(), *view.feed(), [] { return true; });
+    zor::AnnouncingSink toView(*view.feed(), testStore().deviceTable());
+    walkItem(bytes.data(), static_cast<uint32_t>(bytes.size()), testDecodeEnv(), toView, [] { return true; });
     const double decoded = threadCpuMs();
     view.feedEnded();
     tickAllNumbers(view, 4);
@@ -217,11 +217,12 @@ void bigLogFile() {
         std::ofstream out(path, std::ios::binary);
         uint64_t written = 0;
         const auto& entries = vantrel::demoCard().content.areas[vantrel::AREA_TELEMETRY].current;
+        zor::AnnouncedDescriptors told;  // one viewer for the whole file
         while (written < LOG_BYTES) {
             for (const auto& e : entries) {
-                testStore().clearMxParSent();
                 lines.text.clear();
-                walkItem(e.bytes.data(), static_cast<uint32_t>(e.bytes.size()), testDecodeEnv(), lines, [] { return true; });
+                zor::AnnouncingSink toLines(lines, testStore().deviceTable(), told, zor::Retell::Parameters);
+                walkItem(e.bytes.data(), static_cast<uint32_t>(e.bytes.size()), testDecodeEnv(), toLines, [] { return true; });
                 lines.offset = lines.last + 1000;
                 out << lines.text;
                 written += lines.text.size();

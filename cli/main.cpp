@@ -131,6 +131,7 @@ const char* jobLabel(int32_t jobId) {
     case JOB_TASK_DOWNLOAD: return "Download";
     case JOB_REAL_TIME: return "RealTime";
     case JOB_READ_FROM_FILE: return "Replay";
+    case JOB_INFO: return "Info";
     default: return "Job";
     }
 }

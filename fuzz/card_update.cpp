@@ -24,12 +24,22 @@
 #include "store/download.h"
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"
+#include "telemetry/announcing_sink.h"
 #include "vantrel/in_process.h"
 
 #include <algorithm>
 
 namespace {
 
+// Counts the descriptors a device is told; each label and unit fits its slot.
+struct DescriptorCheck : zor::TelemetrySink {
+    uint32_t told = 0;
+    void parameter(const zor::ParameterInfo& p) override {
+        ++told;
+        HOLDS(p.label.size() < 32 && p.unit.size() < 8);
+    }
+    void data(const zor::DataMessage&) override {}
+};
 
 constexpr uint64_t ITEM_READ_MAX = 4u << 20;  // larger items are only asked with too small a buffer
 constexpr uint32_t ITEMS_PER_AREA = 6;
@@ -146,11 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             showCategoryView(list, c);
         }
         readItems(fed);
-        for (uint32_t d = 0; d < std::min<uint32_t>(testCard().mxParCnt, 8); ++d) {
-            std::vector<zor::MxDescriptor> unsent;
-            testStore().takeUnsentMxParDescr(testCard().pMxPar[d].id1, testCard().pMxPar[d].id2, unsent);
-            HOLDS(unsent.size() <= MX_SLOTS);
-            for (const auto& u : unsent) HOLDS(strnlen(u.label, sizeof u.label) < sizeof u.label && strnlen(u.unit, sizeof u.unit) < sizeof u.unit);
+        const zor::DeviceTable table = testStore().deviceTable();
+        zor::AnnouncedDescriptors told;
+        for (uint32_t d = 0; d < std::min<uint32_t>(table.count, 8); ++d) {
+            DescriptorCheck check;
+            told.tell(table, static_cast<uint16_t>(table.records[d].id1), static_cast<uint16_t>(table.records[d].id2), check);
+            HOLDS(check.told <= static_cast<uint32_t>(MX_SLOTS));
         }
         proc.settle();
     }

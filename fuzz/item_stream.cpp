@@ -13,6 +13,7 @@
 #include "app/jobs/jobs.h"
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"
+#include "telemetry/announcing_sink.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/item_stream.h"
@@ -27,6 +28,7 @@ void assembleAndHandle(const uint8_t* data, size_t size) {
     f.count = 0;
     sMxMsg state;
     memset(&state, 0, sizeof state);
+    zor::AnnouncingSink toViewer(fuzzing::viewerWriter(), testStore().deviceTable());
     for (size_t i = 0; i < size; ++i) {
         int32_t r = putItemByte(f, data[i]);
         HOLDS(f.count >= 0 && f.count <= ITEM_FRAME_BUF_SIZE);
@@ -37,7 +39,7 @@ void assembleAndHandle(const uint8_t* data, size_t size) {
             HOLDS(ppmText(f, text) < ITEM_TEXT_SIZE && strlen(text) < ITEM_TEXT_SIZE);
             HOLDS(itemHexText(text, f, ITEM_HEX_LIMIT) < ITEM_HEX_LIMIT);
             HOLDS(itemHexText(text, f, ITEM_PPM_HEX_LIMIT) < ITEM_PPM_HEX_LIMIT);
-            handleItemFrame(f, state, testDecodeEnv(), fuzzing::viewerWriter());
+            handleItemFrame(f, state, testDecodeEnv(), toViewer);
         }
         f.count = 0;
     }

@@ -10,6 +10,7 @@
 
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"
+#include "telemetry/announcing_sink.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
 
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sMxMsg s;
     memset(&s, 0x5A, sizeof s);  // a state left over from an earlier message
-    decodeTelemetryMessage(data + 1, static_cast<int32_t>(size - 1), 12345, lineByte, s, testDecodeEnv(), fuzzing::viewerWriter());
+    zor::AnnouncingSink toViewer(fuzzing::viewerWriter(), testStore().deviceTable());
+    decodeTelemetryMessage(data + 1, static_cast<int32_t>(size - 1), 12345, lineByte, s, testDecodeEnv(), toViewer);
     // A value field on its own, with the 7 bytes it may read.
     uint8_t field[8] = {};
     memcpy(field, data + 1, size - 1 < sizeof field ? size - 1 : sizeof field);

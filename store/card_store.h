@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <shared_mutex>
 #include <string>
 #include <utility>
@@ -39,11 +40,14 @@ enum class StoreResult : int32_t {
 const char* toString(StoreResult r);
 constexpr int32_t toInt(StoreResult r) { return static_cast<int32_t>(r); }
 
-// A slot's descriptor as handed out: parameter number, label and unit.
-struct MxDescriptor {
-    uint32_t parNo;
-    char label[32];
-    char unit[8];
+// The device table as it was when taken: its records stay valid and unchanged
+// while the snapshot is held, whatever the store reads meanwhile. Taken on
+// any thread; looked at without a lock.
+struct DeviceTable {
+    std::shared_ptr<const sMxPar[]> records;
+    uint32_t count = 0;
+    // The record of device (id1, id2), or nullptr.
+    const sMxPar* find(uint32_t id1, uint32_t id2) const;
 };
 
 // The information block as fields: the unit's name (up to 16 bytes, up to the
@@ -122,15 +126,12 @@ public:
 
     // ---- the device table ----
     void allocMxPar(uint32_t count);
-    // 0 stored; 1 parameter number 32 or more; 2 label of 32 characters or
-    // more or unit of 8 or more; 3 table empty or no free record left.
+    // Replaces the table by a copy with the slot set. 0 stored; 1 parameter
+    // number 32 or more; 2 label of 32 characters or more or unit of 8 or
+    // more; 3 table empty or no free record left.
     int32_t setMxPar(uint32_t id1, uint32_t parNo, uint32_t id2, const char* label, const char* unit);
-    // Clears every "handed out" mark (slot 0, the device name, keeps its mark).
-    void clearMxParSent();
-    // Appends the device's present slots not handed out yet to out and marks
-    // them handed out. 0 when the device is in the table (whether or not
-    // anything was new), -1 when not.
-    int32_t takeUnsentMxParDescr(uint32_t id1, uint32_t id2, std::vector<MxDescriptor>& out);
+    // The device table now, to be read without the lock.
+    DeviceTable deviceTable() const;
 
 private:
     mutable std::shared_mutex mu_;

@@ -4,6 +4,7 @@
 #include "link/transactions.h"
 #include "platform/status_channel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -83,39 +84,30 @@ void CardStore::allocMxPar(uint32_t count) {
 }
 
 int32_t CardStore::setMxPar(uint32_t id1, uint32_t parNo, uint32_t id2, const char* label, const char* unit) {
-    std::unique_lock<std::shared_mutex> lk(mu_);
-    MxTable t{std::move(data_.pMxPar), data_.mxParCnt};
-    int32_t r = setInTable(t, id1, parNo, id2, label, unit);
-    data_.pMxPar = std::move(t.pMxPar);
-    return r;
-}
-
-void CardStore::clearMxParSent() {
-    std::unique_lock<std::shared_mutex> lk(mu_);
-    for (uint32_t r = 0; r < data_.mxParCnt; ++r)
-        for (int n = 1; n < MX_SLOTS; ++n) data_.pMxPar[r].par[n].flags &= ~PAR_SENT;
-}
-
-int32_t CardStore::takeUnsentMxParDescr(uint32_t id1, uint32_t id2, std::vector<MxDescriptor>& out) {
-    // The marks are set under the lock; the caller reports after it, so a
-    // view never waits for the viewer.
-    std::unique_lock<std::shared_mutex> lk(mu_);
-    if (data_.mxParCnt == 0) return -1;
-    sMxPar* dev = nullptr;
-    for (uint32_t r = 0; r < data_.mxParCnt && !dev; ++r)
-        if (data_.pMxPar[r].id2 == id2 && data_.pMxPar[r].id1 == id1) dev = &data_.pMxPar[r];
-    if (!dev) return -1;
-    for (int n = 0; n < MX_SLOTS; ++n) {
-        sParSlot& s = dev->par[n];
-        if (!(s.flags & PAR_PRESENT) || (s.flags & PAR_SENT)) continue;
-        s.flags |= PAR_SENT;
-        MxDescriptor& d = out.emplace_back();
-        d.parNo = static_cast<uint32_t>(n);
-        static_assert(sizeof d.label == sizeof s.label && sizeof d.unit == sizeof s.unit);
-        std::memcpy(d.label, s.label, sizeof d.label);
-        std::memcpy(d.unit, s.unit, sizeof d.unit);
+    // A snapshot may hold the table: the slot is set in a copy that replaces it.
+    MxTable t;
+    if (data_.mxParCnt != 0) {
+        t.pMxPar.reset(new (std::nothrow) sMxPar[data_.mxParCnt]);
+        if (!t.pMxPar) return 3;
+        std::copy(data_.pMxPar.get(), data_.pMxPar.get() + data_.mxParCnt, t.pMxPar.get());
+        t.mxParCnt = data_.mxParCnt;
     }
+    int32_t r = setInTable(t, id1, parNo, id2, label, unit);
+    if (r != 0) return r;
+    std::unique_lock<std::shared_mutex> lk(mu_);
+    data_.pMxPar = std::move(t.pMxPar);
     return 0;
+}
+
+DeviceTable CardStore::deviceTable() const {
+    std::shared_lock<std::shared_mutex> lk(mu_);
+    return {data_.pMxPar, data_.mxParCnt};
+}
+
+const sMxPar* DeviceTable::find(uint32_t id1, uint32_t id2) const {
+    for (uint32_t r = 0; r < count; ++r)
+        if (records[r].id2 == id2 && records[r].id1 == id1) return &records[r];
+    return nullptr;
 }
 
 StoreResult CardStore::readMxBlock(LinkSession& link) {

@@ -1,8 +1,9 @@
 // The device and parameter table: the telemetry devices the unit has met,
 // each with up to 32 parameter slots (label and unit), read from the MxBlock
-// of the "Mx" area. Each slot carries a mark that it has been handed out, so
-// that an export reports a device's descriptors once. The table belongs to
-// the card store (store/card_store.h); this is the MxBlock's record format.
+// of the "Mx" area. The table belongs to the card store (store/card_store.h),
+// which hands out read-only snapshots of it; what an audience was already told
+// of it is the audience's own (telemetry/announcing_sink.h). This is the
+// MxBlock's record format.
 #pragma once
 #include "store/card_store.h"
 

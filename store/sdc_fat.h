@@ -34,7 +34,6 @@ struct sFatArea {
 
 // One parameter slot of a device.
 constexpr uint32_t PAR_PRESENT = 2;
-constexpr uint32_t PAR_SENT = 4;
 constexpr int MX_SLOTS = 32;
 struct sParSlot {
     uint32_t flags;
@@ -59,7 +58,9 @@ struct CardData {
     int32_t InfoBlockLen = 0;
     std::unique_ptr<uint8_t[]> mxBlockData;
     uint32_t mxBlockCnt = 0;
-    std::unique_ptr<sMxPar[]> pMxPar;
+    // The device table: never changed once built (a new table replaces it
+    // whole), so a snapshot of it (CardStore::deviceTable) stays as it was.
+    std::shared_ptr<const sMxPar[]> pMxPar;
     uint32_t mxParCnt = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "telemetry/decoder.h"
 
-#include "store/card_store.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/runtime_flags.h"
 #include "telemetry/telemetry_sink.h"
@@ -11,7 +10,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -71,16 +69,6 @@ void formatGps(const uint8_t* v, sMxMsg& s) {
 
 constexpr size_t MAX_FIELDS = 29;
 static_assert(MX_MSG_SIZE >= 64 + 7, "a field read at the end of a message stays in msg");
-
-// The device table's descriptors of a device that have not been reported yet
-// go out before its data.
-void reportUnsentDescriptors(uint32_t id1, uint32_t id2, zor::CardStore* store, zor::TelemetrySink& sink) {
-    if (!store) return;
-    std::vector<zor::MxDescriptor> unsent;
-    if (store->takeUnsentMxParDescr(id1, id2, unsent) != 0) return;
-    for (const zor::MxDescriptor& u : unsent)
-        sink.parameter({static_cast<uint16_t>(id1), static_cast<uint16_t>(id2), u.parNo, u.label, u.unit});
-}
 
 }  // namespace
 
@@ -219,7 +207,6 @@ int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t times
                                  texts[count].data()};
                 ++count;
             }
-            reportUnsentDescriptors(static_cast<uint32_t>(s.id1), static_cast<uint32_t>(s.id2), env.store, sink);
             sink.data({timestamp, static_cast<uint16_t>(s.id1), static_cast<uint16_t>(s.id2),
                        std::span<const zor::SampleValue>(values.data(), count)});
         }

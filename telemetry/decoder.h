@@ -10,16 +10,13 @@
 #include <cstdint>
 
 namespace zor {
-class CardStore;
 class TelemetrySink;
 struct RuntimeFlags;
 
-// What decoding consults besides the message: the card store whose device
-// table holds descriptors not reported yet (null: none are), and the run-time
-// flags that say whether DBG.LOG is written, and where (null: it is not). The
-// job that decodes hands it down from its application context.
+// What decoding consults besides the message: the run-time flags that say
+// whether DBG.LOG is written, and where (null: it is not). The job that
+// decodes hands it down from its application context.
 struct DecodeEnv {
-    CardStore* store = nullptr;
     const RuntimeFlags* flags = nullptr;
     // "save debug file" is ticked.
     bool debugOn() const;
@@ -66,9 +63,9 @@ struct sMxMsg {
 };
 
 // Decodes one message and reports it to sink: a descriptor message as a
-// parameter, a data message as data, after the device table's descriptors of
-// that device that were not reported yet (from env's card store). Writes
-// DBG.LOG while env says "save debug file" is on.
+// parameter, a data message as data (the device table's descriptors are told
+// by an AnnouncingSink in front of the sink, telemetry/announcing_sink.h).
+// Writes DBG.LOG while env says "save debug file" is on.
 // bytes/len include the line byte when hasLineByte is set. 0 handled, 1 len
 // above 260, 2 len below 4 (nothing done for either).
 int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t timestamp, bool hasLineByte,

@@ -1,11 +1,13 @@
 // The device table: the MxBlock read from a small card of our own, the table's
-// rules, the descriptor lines sent once, and the record lines of the views.
+// rules, what an audience is told of it, and the record lines of the views.
 #include "link_test_support.h"
 #include "viewer_support.h"
 
 #include "app/list_views.h"
+#include "recording_sink.h"
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"
+#include "telemetry/announcing_sink.h"
 
 #include <cstring>
 
@@ -152,31 +154,54 @@ TEST(MxTable, SetMxParResults) {
     EXPECT_EQ(testCard().pMxPar, nullptr);
 }
 
+// What an audience is told of the device table: each descriptor once, its
+// parameters again after forgetParameters, everything again for a new table.
 class Descriptors : public ProcessFixture {
 protected:
-    // The descriptors handed out now, as "number label [unit]"; "none" for a device not in the table.
-    std::vector<std::string> take(uint32_t id1, uint32_t id2) {
-        std::vector<zor::MxDescriptor> out;
-        if (app.store->takeUnsentMxParDescr(id1, id2, out) != 0) return {"none"};
+    // What told tells a sink of device (id1, id2) now, as "number label [unit]".
+    std::vector<std::string> tell(uint32_t id1, uint32_t id2) {
+        RecordingSink sink;
+        told.tell(app.store->deviceTable(), static_cast<uint16_t>(id1), static_cast<uint16_t>(id2), sink);
         std::vector<std::string> texts;
-        for (const auto& d : out) texts.push_back(std::to_string(d.parNo) + " " + d.label + " [" + d.unit + "]");
+        for (const std::string& e : sink.events) texts.push_back(e.substr(e.find(' ', 10) + 1));
         return texts;
     }
+    zor::AnnouncedDescriptors told;
 };
 
-TEST_F(Descriptors, HandedOutOnceUntilTheMarksAreCleared) {
+TEST_F(Descriptors, ToldOnceUntilForgottenOrTheTableChanges) {
     using Texts = std::vector<std::string>;
-    EXPECT_EQ(take(17, 42), Texts{"none"});  // empty table
+    EXPECT_EQ(tell(17, 42), Texts{});  // empty table
     app.store->allocMxPar(2);
     app.store->setMxPar(17, 0, 42, "Vario", "");
     app.store->setMxPar(17, 1, 42, "Climb", "m/s");
     app.store->setMxPar(17, 5, 42, "Alt", "m");
-    EXPECT_EQ(take(17, 42), (Texts{"0 Vario []", "1 Climb [m/s]", "5 Alt [m]"}));
-    EXPECT_EQ(take(17, 42), Texts{});
-    app.store->clearMxParSent();
-    // Slot 0 (the device's name) stays marked: an export reports it once.
-    EXPECT_EQ(take(17, 42), (Texts{"1 Climb [m/s]", "5 Alt [m]"}));
-    EXPECT_EQ(take(42, 17), Texts{"none"});  // the pair's order matters
+    const Texts all{"0 Vario []", "1 Climb [m/s]", "5 Alt [m]"};
+    EXPECT_EQ(tell(17, 42), all);
+    EXPECT_EQ(tell(17, 42), Texts{});
+    told.forgetParameters();
+    // Slot 0 (the device's name) stays told.
+    EXPECT_EQ(tell(17, 42), (Texts{"1 Climb [m/s]", "5 Alt [m]"}));
+    EXPECT_EQ(tell(42, 17), Texts{});  // the pair's order matters
+    // A new table (the next update) is told whole, once.
+    app.store->setMxPar(17, 6, 42, "Temp", "C");
+    EXPECT_EQ(tell(17, 42), (Texts{"0 Vario []", "1 Climb [m/s]", "5 Alt [m]", "6 Temp [C]"}));
+    EXPECT_EQ(tell(17, 42), Texts{});
+}
+
+TEST_F(Descriptors, ASnapshotStaysAsItWasTaken) {
+    app.store->allocMxPar(1);
+    app.store->setMxPar(17, 1, 42, "Climb", "m/s");
+    const zor::DeviceTable before = app.store->deviceTable();
+    app.store->setMxPar(17, 1, 42, "Sink", "m/s");
+    app.store->allocMxPar(0);
+    ASSERT_EQ(before.count, 1u);
+    const sMxPar* dev = before.find(17, 42);
+    ASSERT_NE(dev, nullptr);
+    EXPECT_STREQ(dev->par[1].label, "Climb");
+    EXPECT_EQ(before.find(42, 17), nullptr);
+    EXPECT_EQ(app.store->deviceTable().count, 0u);
+    EXPECT_EQ(app.store->deviceTable().find(17, 42), nullptr);
 }
 
 // ---- the record lines ----

@@ -4,6 +4,7 @@
 #include "app/jobs/job_result.h"
 #include "link_test_support.h"
 
+#include "app/job_runner.h"
 #include "app/list_views.h"
 #include "store/mx_par.h"
 #include "app/jobs/jobs.h"
@@ -211,6 +212,39 @@ TEST_F(Store, UpdateEndsWithOneWhenTheAdapterIsNotOpened) {
     serial().attached = false;
     EXPECT_EQ(update(), 1);
     EXPECT_EQ(prompter.boxesSeen().size(), 1u);
+}
+
+// The information job (zor-read-cli info): the block in the store and as
+// debug lines, or what kept it away, as a named result.
+TEST_F(Store, InfoJobResults) {
+    using vantrel::Failure;
+    using zor::JobResult;
+    struct Case {
+        const char* what;
+        Failure mode;
+        bool attached;
+        JobResult result;
+        const char* shown;  // the debug line of the block's length; nullptr: none
+    };
+    const Case cases[] = {
+        {"the demo unit", Failure::None, true, JobResult::Done, "InfoBlockLen=43"},
+        {"a silent unit", Failure::FallSilent, true, JobResult::UnitSilent, "InfoBlockLen=0"},
+        {"a reply that takes over 2000 ms", Failure::TrickleLong, true, JobResult::UnitNoValidReply, "InfoBlockLen=0"},
+        {"no adapter", Failure::None, false, JobResult::LinkNotOpened, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useCard(vantrel::demoCard().image, {vantrel::DEFAULT_ANSWER_DELAY_US, {c.mode, 1.0, 7}});
+        serial().attached = c.attached;
+        window.lines.clear();
+        testJob().jobId = JOB_INFO;
+        EXPECT_EQ(runJobBody(ReadInfo), zor::toInt(c.result));
+        EXPECT_EQ(countLine("InfoBlockLen="), c.shown ? 1 : 0);
+        if (c.shown) {
+            EXPECT_EQ(countLine(c.shown), 1);
+        }
+        EXPECT_EQ(testStore().infoBlockFields().name, c.result == JobResult::Done ? "Vantrel VT-2 SD" : "");
+    }
 }
 
 // ---- catalogues, without the card ----

@@ -1,8 +1,9 @@
 // The sink wiring: the one writer of viewer lines, the fan-out, and what the
-// decoder reports (the device table's descriptors before a device's data).
+// decoder reports, and the device table's descriptors told before a device's data.
 #include "recording_sink.h"
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"
+#include "telemetry/announcing_sink.h"
 #include "telemetry/decoder.h"
 #include "telemetry/fan_out_sink.h"
 #include "telemetry/viewer_line_writer.h"
@@ -56,9 +57,9 @@ TEST(FanOutSink, EverySinkHearsEverythingInOrder) {
 
 class DecoderSink : public ProcessFixture {
 protected:
-    void decode(const std::vector<uint8_t>& m, uint32_t ts) {
+    void decode(const std::vector<uint8_t>& m, uint32_t ts, zor::TelemetrySink& to) {
         sMxMsg state{};
-        decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), ts, false, state, testDecodeEnv(), sink);
+        decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), ts, false, state, testDecodeEnv(), to);
     }
     RecordingSink sink;
 };
@@ -70,13 +71,18 @@ TEST_F(DecoderSink, TableDescriptorsOnceBeforeTheDevicesData) {
     testStore().allocMxPar(1);
     testStore().setMxPar(42001, 0, 17, "Battery", "");
     testStore().setMxPar(42001, 2, 17, "Current", "A");
-    decode(data, 100);
-    decode(data, 120);
-    decode(descriptor, 130);
+    zor::AnnouncingSink told(sink, testStore().deviceTable());
+    decode(data, 100, told);
+    decode(data, 120, told);
+    decode(descriptor, 130, told);
     EXPECT_EQ(sink.events, (Lines{"parameter 42001:17 0 Battery []", "parameter 42001:17 2 Current [A]",
                                   "data 100 42001:17 1=1/1/125/12.5 2=0/0/253/-3",
                                   "data 120 42001:17 1=1/1/125/12.5 2=0/0/253/-3",
                                   "parameter 42001:17 1 Voltage [V]"}));
+    // The decoder alone tells only what the messages carry.
+    sink.events.clear();
+    decode(data, 140, sink);
+    EXPECT_EQ(sink.events, Lines{"data 140 42001:17 1=1/1/125/12.5 2=0/0/253/-3"});
 }
 
 }  // namespace

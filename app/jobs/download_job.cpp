@@ -9,6 +9,7 @@
 #include "app/status_channel.h"
 #include "app/viewer_launch.h"
 #include "store/card_store.h"
+#include "telemetry/announcing_sink.h"
 #include "telemetry/item_stream.h"
 #include "telemetry/viewer_line_writer.h"
 #include "telemetry/viewer_link.h"
@@ -29,9 +30,6 @@ int32_t exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len)
     // "0 %": the export's percentage starts at 0
     if (startViewerForJob(ctx, "Export", "0 %") != 0)  // not heard from, or a Break during the wait
         return zor::stoppedOr(ctx.jobs->stopRequest(), JobResult::ViewerNotReady);
-    // Each export sends the descriptor lines again.
-    ctx.store->clearMxParSent();
-
     // A line that went unacknowledged after all its attempts (or was cut short
     // by a Break) ends the export: a viewer that stays alive but stopped
     // answering would otherwise cost every later line its attempts, and its
@@ -45,7 +43,10 @@ int32_t exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len)
             lost = !link.lastLineDelivered();
         },
         ctx.flags.oldParameters);
-    int32_t r = walkItem(bytes, len, ctx.decodeEnv(), viewer, [&lost, &link, &ctx] {
+    // A recording tells the viewer every parameter again, a device's name once
+    // per device table.
+    zor::AnnouncingSink toViewer(viewer, ctx.store->deviceTable(), ctx.viewerTold, zor::Retell::Parameters);
+    int32_t r = walkItem(bytes, len, ctx.decodeEnv(), toViewer, [&lost, &link, &ctx] {
         return !lost && link.alive() && !ctx.jobs->stopRequest().load();
     });
     if (r == ITEM_STOPPED) {
@@ -69,11 +70,11 @@ int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint
                                 uint32_t dateTime, zor::TelemetrySink& files, JobBlock& job) {
     postDebugLineF("exportItemToFlightFiles, len=%d", static_cast<int32_t>(len));
     postStatusText("Export");
-    ctx.store->clearMxParSent();  // the device table's descriptors are reported again
-    files.beginSource(recordingSource(name, dateTime));
-    int32_t r = walkItem(bytes, len, ctx.decodeEnv(), files,
+    zor::AnnouncingSink toFiles(files, ctx.store->deviceTable());  // told the whole device table
+    toFiles.beginSource(recordingSource(name, dateTime));
+    int32_t r = walkItem(bytes, len, ctx.decodeEnv(), toFiles,
                          [&job] { return job.cancelRequested.load(std::memory_order_relaxed) == 0; });
-    files.endSource();
+    toFiles.endSource();
     // Only a stop ends the walk early: the files then do not hold the whole
     // recording, and the front end must not put them in place as if they did.
     return toInt(r == ITEM_WALKED ? JobResult::Done : JobResult::Stopped);

@@ -18,6 +18,11 @@ struct JobBlock;
 // UnitSilent (nothing readable within 100 ms of the information block's
 // request) or UnitNoValidReply (no reply that could be taken within 2000 ms).
 int32_t TaskUpdate(zor::AppContext& ctx, JobBlock& job);
+// The information job (job 107): the unit's information block into the card
+// store, shown as debug lines. Done, LinkNotOpened, UnitSilent (nothing
+// readable within 100 ms of the request), UnitNoValidReply (no reply that
+// could be taken within 2000 ms).
+int32_t ReadInfo(zor::AppContext& ctx, JobBlock& job);
 // The replay job (job 105): plays job.path to the viewer (nothing to do when
 // the path is empty: the open dialog was cancelled). Done, FileNotRead ("Unable
 // open file", "File read error!"), ViewerNotReady, Stopped (asked to stop

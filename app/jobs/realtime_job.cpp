@@ -8,7 +8,7 @@
 #include "app/viewer_launch.h"
 #include "link/realtime.h"
 #include "platform/clock.h"
-#include "store/mx_par.h"
+#include "telemetry/announcing_sink.h"
 #include "telemetry/fan_out_sink.h"
 #include "telemetry/realtime_stream.h"
 #include "telemetry/viewer_line_writer.h"
@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 int32_t RealTime(zor::AppContext& ctx, JobBlock& job) {
     postDebugLine("StartRealTime1");
@@ -24,15 +25,19 @@ int32_t RealTime(zor::AppContext& ctx, JobBlock& job) {
     if (openLink(ctx) != 0) return zor::toInt(zor::JobResult::LinkNotOpened);
     if (job.toViewer && startViewerForJob(ctx, "RealTime", "-") != 0) return zor::toInt(zor::JobResult::ViewerNotReady);
 
-    // The viewer, the flight files, or both.
+    // The viewer, the flight files, or both; each is told the device table's
+    // descriptors it does not know yet (the viewer may know them from an
+    // earlier job, the files and the view know nothing yet).
+    const zor::DeviceTable devices = ctx.store->deviceTable();
     zor::ViewerLineWriter lines(ctx.viewer->lineSender(), ctx.flags.oldParameters);
+    zor::AnnouncingSink toViewer(lines, devices, ctx.viewerTold, zor::Retell::Nothing);
+    std::optional<zor::AnnouncingSink> toFiles, toView;
     zor::FanOutSink viewer;
-    if (job.toViewer) viewer.add(lines);
-    if (job.flightSink) viewer.add(*job.flightSink);
+    if (job.toViewer) viewer.add(toViewer);
+    if (job.flightSink) viewer.add(toFiles.emplace(*job.flightSink, devices));
     // The flight view follows the stream too, when the front end has one.
     const std::shared_ptr<zor::TelemetrySink> flightView = job.viewSink;
-    if (flightView) viewer.add(*flightView);
-    if (job.flightSink || flightView) ctx.store->clearMxParSent();  // they learn the device table's descriptors too
+    if (flightView) viewer.add(toView.emplace(*flightView, devices));
     zor::SourceInfo info;
     info.name = "RealTime";
     viewer.beginSource(info);

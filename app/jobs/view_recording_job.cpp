@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "app/status_channel.h"
 #include "store/card_store.h"
+#include "telemetry/announcing_sink.h"
 #include "telemetry/item_stream.h"
 #include "telemetry/telemetry_sink.h"
 
@@ -57,10 +58,10 @@ int32_t ViewRecording(zor::AppContext& ctx, JobBlock& job) {
     std::vector<uint8_t> kept;
     if (!folder.empty() && zor::recordingcache::load(folder, key, kept)) {
         postDebugLineF("ViewRecording: %u bytes from the kept copy", len);
-        ctx.store->clearMxParSent();  // the device table's descriptors are reported again
-        view->beginSource(recordingSource(name, dateTime));
-        ItemWalker(ctx.decodeEnv(), *view).feed(kept.data(), kept.size());
-        view->endSource();
+        zor::AnnouncingSink toView(*view, ctx.store->deviceTable());  // told the whole device table
+        toView.beginSource(recordingSource(name, dateTime));
+        ItemWalker(ctx.decodeEnv(), toView).feed(kept.data(), kept.size());
+        toView.endSource();
         job.bytesDone.store(len);
         postPercent(100);
         return toInt(JobResult::Done);
@@ -73,9 +74,9 @@ int32_t ViewRecording(zor::AppContext& ctx, JobBlock& job) {
         postDebugLineF("ViewRecording: no memory for %u bytes", len);
         return toInt(JobResult::NoMemory);
     }
-    ctx.store->clearMxParSent();
-    view->beginSource(recordingSource(name, dateTime));
-    ItemWalker walker(ctx.decodeEnv(), *view);
+    zor::AnnouncingSink toView(*view, ctx.store->deviceTable());  // told the whole device table
+    toView.beginSource(recordingSource(name, dateTime));
+    ItemWalker walker(ctx.decodeEnv(), toView);
     uint64_t walked = 0;
     const zor::StoreResult r = ctx.store->readItem(
         *ctx.link, job.category, static_cast<uint32_t>(job.entryIndex), buf.get(), len, [&](uint64_t have) {
@@ -85,7 +86,7 @@ int32_t ViewRecording(zor::AppContext& ctx, JobBlock& job) {
             return job.cancelRequested.load() == 0;
         });
     if (r == zor::StoreResult::Ok && walked < len) walker.feed(buf.get() + walked, len - walked);
-    view->endSource();
+    toView.endSource();
     if (r == zor::StoreResult::Stopped) return toInt(JobResult::Stopped);
     if (r != zor::StoreResult::Ok) return zor::stoppedOr(job.cancelRequested, JobResult::ItemNotRead);
     job.bytesDone.store(len);

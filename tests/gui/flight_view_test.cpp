@@ -466,8 +466,8 @@ private slots:
 
         // What the decoder makes of the same bytes.
         DecodedSamples decoded;
-        testStore().clearMxParSent();
-        walkItem(entries[row].bytes.data(), static_cast<uint32_t>(entries[row].bytes.size()), testDecodeEnv(), decoded,
+        zor::AnnouncingSink told(decoded, testStore().deviceTable());
+        walkItem(entries[row].bytes.data(), static_cast<uint32_t>(entries[row].bytes.size()), testDecodeEnv(), told,
                  [] { return true; });
         QVERIFY(decoded.samples.size() > 1000);
         const zor::flight::FlightModel& m = v->model();
