@@ -122,7 +122,7 @@ int64_t MemoryFiles::size(const std::string& path) {
 bool MemoryFiles::rename(const std::string& from, const std::string& to) {
     std::lock_guard<std::mutex> lk(mu_);
     auto it = data_.find(from);
-    if (it == data_.end() || readOnly(to)) return false;
+    if (it == data_.end() || readOnly(to) || renameRefused_.count(to)) return false;
     if (specials_.erase(to)) replaced_.insert(to);
     links_.erase(to);  // a rename onto a link replaces the link itself
     std::string bytes = std::move(it->second);

@@ -49,6 +49,9 @@ public:
     void setReadOnly(const std::string& prefix) { readOnly_.insert(prefix); }
     // At most this many more bytes can be written in all (a full disk).
     void setWriteBudget(long bytes) { budget_ = bytes; }
+    // A rename onto path fails, while files beside it can be made (as for a
+    // file of another user in a folder with the sticky bit).
+    void refuseRenameOnto(const std::string& path) { renameRefused_.insert(path); }
     // Counts every open of any kind (to prove a path was never touched).
     int opens() const { return opens_; }
 
@@ -62,6 +65,7 @@ private:
     std::map<std::string, std::string> links_;  // path -> target
     std::set<std::string> specials_, replaced_;
     std::set<std::string> readOnly_;
+    std::set<std::string> renameRefused_;
     long budget_ = -1;
     int opens_ = 0;
 };

@@ -150,6 +150,12 @@ TEST_F(Download, SavesThatFailLeaveNothingUnderTheChosenName) {
         {"disk full halfway, the old file kept", [](Files& f) { f.put("/data/out.wav", "old"); f.setWriteBudget(500); },
          false, zor::toInt(zor::JobResult::FileNotWritten), "old", "Unable to write file /data/out.wav"},
         {"the temporary name is taken", [](Files& f) { f.put("/data/out.wav.part", "mine"); }, false, 0, item, nullptr},
+        {"written whole, but the rename onto the old file refused",
+         [](Files& f) {
+             f.put("/data/out.wav", "old");
+             f.refuseRenameOnto("/data/out.wav");
+         },
+         false, zor::toInt(zor::JobResult::FileNotWritten), "old", "Unable to write file /data/out.wav"},
     };
     for (const Case& c : cases) {
         Files files;
