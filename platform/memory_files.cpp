@@ -196,6 +196,7 @@ bool MemoryFiles::rename(const std::string& from, const std::string& to) {
     auto it = data_.find(from);
     if (it == data_.end()) return fail(NOT_FOUND);
     if (readOnly(to)) return fail(READ_ONLY);
+    if (renameRefused_.count(to)) return fail("Operation not permitted");
     if (specials_.erase(to)) replaced_.insert(to);
     auto m = modes_.find(from);
     if (m != modes_.end()) {

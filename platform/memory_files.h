@@ -68,6 +68,9 @@ public:
     void setReadOnly(const std::string& prefix) { readOnly_.insert(prefix); }
     // At most this many more bytes can be written in all (a full disk).
     void setWriteBudget(long bytes) { budget_ = bytes; }
+    // A rename onto path fails, while files beside it can be made (as for a
+    // file of another user in a folder with the sticky bit).
+    void refuseRenameOnto(const std::string& path) { renameRefused_.insert(path); }
     // Counts every open of any kind (to prove a path was never touched).
     int opens() const { return opens_; }
     // Files are made with 0644 unless given other bits; permissions(path) reads them.
@@ -86,6 +89,7 @@ private:
     std::set<std::string> specials_, replaced_;
     std::set<std::string> readOnly_;
     std::map<std::string, int> modes_;
+    std::set<std::string> renameRefused_;
     long budget_ = -1;
     int opens_ = 0;
 };

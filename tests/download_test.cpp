@@ -151,6 +151,12 @@ TEST_F(Download, SavesThatFailLeaveNothingUnderTheChosenName) {
          false, zor::toInt(zor::JobResult::FileNotWritten), "old",
          "Unable to write file /data/out.wav: No space left on device"},
         {"the temporary name is taken", [](Files& f) { f.put("/data/out.wav.part", "mine"); }, false, 0, item, nullptr},
+        {"written whole, but the rename onto the old file refused",
+         [](Files& f) {
+             f.put("/data/out.wav", "old");
+             f.refuseRenameOnto("/data/out.wav");
+         },
+         false, zor::toInt(zor::JobResult::FileNotWritten), "old", "Unable to write file /data/out.wav"},
     };
     for (const Case& c : cases) {
         Files files;

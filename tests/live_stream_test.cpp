@@ -9,8 +9,12 @@
 #include "telemetry/realtime_stream.h"
 #include "vantrel/card.h"
 #include "vantrel/live_stream.h"
+#include "flight/track.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -100,41 +104,86 @@ protected:
     Unit unit{vantrel::demoCard().image};
 };
 
-TEST_F(LiveSide, ForwardsUntilTenSecondsWithoutAnEnableFrame) {
+// The GPS fixes of a live stream and the course that came with each.
+struct GpsSink : zor::TelemetrySink {
+    void beginSource(const zor::SourceInfo&) override {}
+    void parameter(const zor::ParameterInfo& p) override { track.parameter(p); }
+    void data(const zor::DataMessage& m) override {
+        zor::flight::TrackPoint p;
+        if (!track.data(m, p)) return;
+        std::optional<double> course;
+        for (const auto& v : m.values)
+            if (v.index == 8) course = v.rawValue / std::pow(10.0, v.decimals);
+        fixes.push_back({p, course});
+    }
+    void endSource() override {}
+    zor::flight::TrackCollector track;
+    std::vector<std::pair<zor::flight::TrackPoint, std::optional<double>>> fixes;
+};
+
+double metresBetween(const zor::flight::TrackPoint& a, const zor::flight::TrackPoint& b) {
+    const double north = (b.lat - a.lat) * 111320.0;
+    const double east = (b.lon - a.lon) * 111320.0 * std::cos(a.lat * M_PI / 180);
+    return std::hypot(north, east);
+}
+
+// Once enabled the unit forwards without end, one flight that goes on: far
+// past the planned length of the recording, with no gap in the frames, no
+// jump in the GPS position or time, and a course (decoded in degrees) that
+// points where the model goes.
+TEST_F(LiveSide, ForwardsOneFlightThatGoesOn) {
     LiveFlight flight(unit);
     unit.setLiveSource(&flight);
     EXPECT_TRUE(run(unit, 0, 5000000).empty());  // nothing before the tool asks
 
     enable(unit);
-    std::vector<Sent> sent = run(unit, 1000000, 30000000);
+    const uint64_t endUs = (vantrel::demoFlights()[0].seconds + 200) * 1000000ull;
+    std::vector<Sent> sent = run(unit, 1000000, endUs);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front().atUs, 1000000u);
-    EXPECT_LT(sent.back().atUs, 11000000u);
-    EXPECT_GE(sent.back().atUs, 10500000u);
-    EXPECT_FALSE(flight.forwarding());
-    EXPECT_EQ(flight.stats().stops, 1u);
-
-    // Each enable frame restarts the 10 s; after a stop the flight starts over.
+    EXPECT_GE(sent.back().atUs, endUs - 1000000);
+    for (size_t i = 1; i < sent.size(); ++i) ASSERT_LE(sent[i].atUs - sent[i - 1].atUs, 1000000u) << i;
+    EXPECT_TRUE(flight.forwarding());
+    // A later enable frame (the tool's, after a silence) does not start it over.
     enable(unit);
-    sent = run(unit, 31000000, 35000000);
-    enable(unit);
-    std::vector<Sent> more = run(unit, 35000000, 60000000);
-    EXPECT_GE(more.back().atUs, 44500000u);
-    EXPECT_LT(more.back().atUs, 45000000u);
-    EXPECT_EQ(flight.stats().starts, 2u);
-    // The restart began with descriptors: the first block of the first frame.
-    ASSERT_GE(sent.front().bytes.size(), 10u);
-    EXPECT_EQ(sent.front().bytes[5], 48);
-    EXPECT_EQ(sent.front().bytes[10] >> 6, 0);  // behind the block head and the line byte
+    EXPECT_FALSE(run(unit, endUs + 1, endUs + 2000000).empty());
+    EXPECT_EQ(flight.stats().starts, 1u);
 
     // Everything sent is taken by the tool's receiver as good frames.
     testRealTime() = zor::RealTimeStream{};
-    RecordingSink sink;
+    GpsSink gps;
     std::map<int32_t, int> results;
-    for (const auto& s : more)
-        for (uint8_t b : s.bytes) ++results[testRealTime().proc_data1(b, testDecodeEnv(), sink)];
-    EXPECT_EQ(results[STREAM_FRAME_OK], static_cast<int>(more.size()));
+    for (const auto& s : sent)
+        for (uint8_t b : s.bytes) ++results[testRealTime().proc_data1(b, testDecodeEnv(), gps)];
+    EXPECT_EQ(results[STREAM_FRAME_OK], static_cast<int>(sent.size()));
     EXPECT_EQ(results.size(), 2u);  // and bytes taken quietly
+
+    // Two fixes a second, each a few metres on from the last; the GPS time
+    // goes on a second at a time.
+    const auto& fixes = gps.fixes;
+    ASSERT_GE(fixes.size(), 2 * (vantrel::demoFlights()[0].seconds + 190));
+    std::vector<double> courseErrors;
+    double widestCourse = 0;
+    for (size_t i = 1; i < fixes.size(); ++i) {
+        const auto& [a, unused] = fixes[i - 1];
+        const auto& [b, course] = fixes[i];
+        ASSERT_LT(metresBetween(a, b), 20.0) << "fix " << i;
+        ASSERT_TRUE(b.hasGpsTime);
+        if (a.hasGpsTime) {
+            ASSERT_GE(b.gpsUtcMs, a.gpsUtcMs) << "fix " << i;
+            ASSERT_LE(b.gpsUtcMs - a.gpsUtcMs, 1000) << "fix " << i;
+        }
+        ASSERT_TRUE(course.has_value());
+        widestCourse = std::max(widestCourse, *course);
+        if (metresBetween(a, b) < 3) continue;
+        const double bearing = std::atan2((b.lon - a.lon) * std::cos(a.lat * M_PI / 180), b.lat - a.lat) * 180 / M_PI;
+        courseErrors.push_back(std::abs(std::remainder(*course - bearing, 360.0)));
+    }
+    EXPECT_LT(widestCourse, 360.0);
+    EXPECT_GT(widestCourse, 90.0);  // whole degrees, not tenths of them
+    ASSERT_GT(courseErrors.size(), fixes.size() / 2);
+    std::nth_element(courseErrors.begin(), courseErrors.begin() + courseErrors.size() / 2, courseErrors.end());
+    EXPECT_LT(courseErrors[courseErrors.size() / 2], 15.0);
 }
 
 TEST_F(LiveSide, OnlyTheEnabledKinds) {

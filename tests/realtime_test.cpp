@@ -305,8 +305,8 @@ TEST_F(RealTimeMode, EndsAtOnceWhenTheLinkOrTheViewerIsMissing) {
     EXPECT_TRUE(live->enables.empty());
 }
 
-// The unit's own live side: a scripted flight that stops 10 s after the last
-// enable frame, and the tool's enable frame after 5 s of silence starts it again.
+// The unit's own live side: a scripted flight that, once enabled, goes on, so
+// the tool never meets 5 s of silence and never has to enable it again.
 TEST_F(RealTimeMode, TheUnitsScriptedFlight) {
     unit().setLiveSource(nullptr);
     vantrel::LiveFlight flight(unit());
@@ -325,16 +325,17 @@ TEST_F(RealTimeMode, TheUnitsScriptedFlight) {
     EXPECT_EQ(countLines("proc_data1, rv=5"), 0);
     EXPECT_EQ(flight.stats().starts, 1u);
 
-    // Left running: 10 s after its one enable frame the unit stops; 5 s of
-    // silence later the tool enables it again, and the flight starts over.
+    // Left running for 16 s: data all along, no enable frame but the run's own,
+    // the flight not started over.
     clock.advance(1);
     size_t before = sentLines().size();
     EXPECT_EQ(runFor(16000), 0);
-    EXPECT_EQ(flight.stats().stops, 1u);
-    EXPECT_EQ(flight.stats().starts, 2u);
-    EXPECT_EQ(unit().stats().streamEnables, 3u);  // one per run, one after the silence
+    EXPECT_EQ(flight.stats().starts, 1u);
+    EXPECT_EQ(unit().stats().streamEnables, 2u);  // one per run
     lines = sentLines();
-    EXPECT_GT(lines.size(), before);
+    data = 0;
+    for (size_t i = before; i < lines.size(); ++i) data += !isDescriptor(lines[i]);
+    EXPECT_GE(data, 16 * 15u);  // about 20 messages a second, all the time
 }
 
 }  // namespace

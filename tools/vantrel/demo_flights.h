@@ -7,6 +7,7 @@
 #include "card.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,28 @@ struct FlightPlan {
 std::vector<FlightPlan> demoFlights();
 // The older recording that only the stale FAT copy still lists.
 FlightPlan benchTestPlan();
-// The item frames of one recording.
+// A flight as the unit logs it, made 100 ms at a time for as long as it is
+// asked: the model flies on, its clocks and counters go on.
+class FlightRecorder {
+public:
+    explicit FlightRecorder(const FlightPlan& flight);
+    ~FlightRecorder();
+    FlightRecorder(const FlightRecorder&) = delete;
+    FlightRecorder& operator=(const FlightRecorder&) = delete;
+    // Appends the item frames of the next 100 ms (before the first, every
+    // parameter's descriptor).
+    void step(std::vector<uint8_t>& out);
+    // The time stamp of the next step, ms from the start.
+    uint32_t nextMs() const { return ms_; }
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+    uint32_t ms_ = 0;
+};
+
+// The item frames of one recording: the flight up to its length (and on
+// until the recording holds minBytes).
 std::vector<uint8_t> recordFlight(const FlightPlan& flight);
 
 }  // namespace vantrel

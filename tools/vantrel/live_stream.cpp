@@ -8,7 +8,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr uint32_t SCRIPT_PAUSE_MS = 1000;  // between the end of the script and its start over
 constexpr uint32_t TRICKLE_SLOW_GAP_US = 150000;
 constexpr uint8_t STREAM_START = 0x3C;
 const std::vector<uint8_t> OTHER_BLOCK = {0x01, 0x00, 0x5A, 0xA5};
@@ -46,23 +45,24 @@ std::vector<uint8_t> typedBlock(uint8_t kind, const std::vector<uint8_t>& bytes)
     return b;
 }
 
-std::vector<LiveFrame> liveScript(const FlightPlan& flight) {
-    const std::vector<uint8_t> item = recordFlight(flight);
-    std::vector<LiveFrame> script;
+LiveScript::LiveScript(const FlightPlan& flight) : recorder_(flight) {}
+
+void LiveScript::closeFrame(std::vector<LiveFrame>& out) {
+    if (!open_) return;
+    open_ = false;
+    LiveFrame& f = out.back();
+    ++blockFrames_;
+    if (blockFrames_ % LIVE_OTHER_BLOCK_EVERY == 0 && used_ + 3 + OTHER_BLOCK.size() <= STREAM_FRAME_MAX - 8)
+        f.blocks.push_back({'C', OTHER_BLOCK});
+    uint32_t at = f.atMs;
+    if (blockFrames_ % LIVE_KIND_16_EVERY == 0) out.push_back({at, LIVE_KIND_16, {}, KIND_16_DATA});
+    if (blockFrames_ % LIVE_KIND_21_EVERY == 0) out.push_back({at, LIVE_KIND_21, {}, KIND_21_DATA});
+}
+
+void LiveScript::next(std::vector<LiveFrame>& out) {
+    std::vector<uint8_t> item;
+    recorder_.step(item);
     const size_t dataMax = STREAM_FRAME_MAX - 8;
-    size_t used = 0;  // data bytes of the frame being filled
-    uint32_t blockFrames = 0;
-    auto close = [&] {
-        if (script.empty() || script.back().kind != LIVE_KIND_BLOCKS) return;
-        LiveFrame& f = script.back();
-        ++blockFrames;
-        if (blockFrames % LIVE_OTHER_BLOCK_EVERY == 0 && used + 3 + OTHER_BLOCK.size() <= dataMax)
-            f.blocks.push_back({'C', OTHER_BLOCK});
-        uint32_t at = f.atMs;
-        if (blockFrames % LIVE_KIND_16_EVERY == 0) script.push_back({at, LIVE_KIND_16, {}, KIND_16_DATA});
-        if (blockFrames % LIVE_KIND_21_EVERY == 0) script.push_back({at, LIVE_KIND_21, {}, KIND_21_DATA});
-    };
-    bool open = false;
     for (size_t p = 0; p + 8 <= item.size();) {
         const uint8_t n = item[p + 2];
         if (n < 8 || p + n > item.size()) break;
@@ -74,19 +74,26 @@ std::vector<LiveFrame> liveScript(const FlightPlan& flight) {
             std::vector<uint8_t> bytes = {lineByte};
             bytes.insert(bytes.end(), item.begin() + static_cast<long>(p) + 4, item.begin() + static_cast<long>(p) + n - 4);
             size_t need = 3 + bytes.size();
-            if (!open || script.back().atMs != ts || used + need > dataMax) {
-                if (open) close();
-                script.push_back({ts, LIVE_KIND_BLOCKS, {}, {}});
-                used = 0;
-                open = true;
+            if (!open_ || out.back().atMs != ts || used_ + need > dataMax) {
+                closeFrame(out);
+                out.push_back({ts, LIVE_KIND_BLOCKS, {}, {}});
+                used_ = 0;
+                open_ = true;
             }
-            script.back().blocks.push_back({kind, std::move(bytes)});
-            used += need;
+            out.back().blocks.push_back({kind, std::move(bytes)});
+            used_ += need;
         }
         p += n;
     }
-    if (open) close();
-    return script;
+    // The next step's messages are of a later moment: they never share this frame.
+    closeFrame(out);
+}
+
+std::vector<LiveFrame> liveScript(const FlightPlan& flight) {
+    LiveScript script(flight);
+    std::vector<LiveFrame> out;
+    while (script.nextMs() < flight.seconds * 1000) script.next(out);
+    return out;
 }
 
 std::vector<uint8_t> liveFrameBytes(const LiveFrame& f, uint8_t kinds, uint8_t seq) {
@@ -106,46 +113,44 @@ std::vector<uint8_t> liveFrameBytes(const LiveFrame& f, uint8_t kinds, uint8_t s
 
 LiveFlight::LiveFlight(const Unit& unit, LiveOptions options) : unit_(unit), options_(options) {
     std::vector<FlightPlan> flights = demoFlights();
-    script_ = liveScript(flights[std::min(options_.flight, flights.size() - 1)]);
-    scriptMs_ = (script_.empty() ? 0 : script_.back().atMs) + SCRIPT_PAUSE_MS;
+    script_ = std::make_unique<LiveScript>(flights[std::min(options_.flight, flights.size() - 1)]);
     if (options_.speed <= 0) options_.speed = 1;
     rng_ = Rng{unit.options().failure.seed ^ 0x4C495645ull};
     seenEnables_ = unit.stats().streamEnables;
 }
 
-uint64_t LiveFlight::dueUs(size_t pos) const {
-    double ms = static_cast<double>(round_) * scriptMs_ + script_[pos].atMs;
-    return startUs_ + static_cast<uint64_t>(ms * 1000.0 / options_.speed);
+LiveFlight::~LiveFlight() = default;
+
+const LiveFrame& LiveFlight::upcoming() {
+    while (pos_ == pending_.size()) {
+        pending_.clear();
+        pos_ = 0;
+        script_->next(pending_);
+    }
+    return pending_[pos_];
+}
+
+uint64_t LiveFlight::dueUs(const LiveFrame& f) const {
+    return startUs_ + static_cast<uint64_t>(static_cast<double>(f.atMs) * 1000.0 / options_.speed);
 }
 
 uint64_t LiveFlight::produce(uint64_t nowUs, uint8_t kinds, std::vector<Transmission>& out) {
     const uint32_t enables = unit_.stats().streamEnables;
     if (enables != seenEnables_) {
         seenEnables_ = enables;
-        lastEnableUs_ = nowUs;
-        if (!active_ && !silent_ && !script_.empty()) {
+        if (!active_ && !silent_) {
             active_ = true;
             startUs_ = nowUs;
-            pos_ = 0;
-            round_ = 0;
             ++stats_.starts;
         }
     }
     if (!active_) return UINT64_MAX;
-    if (nowUs - lastEnableUs_ >= LIVE_TIMEOUT_US) {
-        active_ = false;
-        ++stats_.stops;
-        return UINT64_MAX;
-    }
-    while (active_ && dueUs(pos_) <= nowUs) {
-        emit(script_[pos_], kinds, out);
-        if (++pos_ == script_.size()) {
-            pos_ = 0;
-            ++round_;
-        }
+    while (active_ && dueUs(upcoming()) <= nowUs) {
+        emit(pending_[pos_], kinds, out);
+        ++pos_;
     }
     if (!active_) return UINT64_MAX;
-    return std::min(dueUs(pos_), lastEnableUs_ + LIVE_TIMEOUT_US);
+    return dueUs(upcoming());
 }
 
 void LiveFlight::emit(const LiveFrame& f, uint8_t kinds, std::vector<Transmission>& out) {

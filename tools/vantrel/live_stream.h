@@ -7,8 +7,9 @@
 //
 // Choices of this unit:
 //   - The flight is scripted: a demo flight (descriptor messages first, then
-//     the devices' data, about 20 messages a second) replayed as it was
-//     recorded, in real time or faster. When the script ends it starts over.
+//     the devices' data, about 20 messages a second) made as it is flown, in
+//     real time or faster. It goes on as long as the unit forwards: the model
+//     flies on from where it is, its clocks and counters go on.
 //   - The receiver's telemetry (battery, GPS) comes as 'A' blocks (line 1),
 //     the extension input's (variometer) as 'B' blocks (line 2), the status
 //     of the receiver and of the unit as 'G' blocks (line 3). Messages of the
@@ -16,9 +17,9 @@
 //     the tool enabled are forwarded.
 //   - Now and then a frame of kind 16 or 21 goes out, and a kind-48 frame
 //     carries a block of kind 'C' as well.
-//   - Each enable frame restarts a timer of 10 s; when it runs out the unit
-//     stops forwarding. An enable frame after that starts the flight again
-//     from its descriptors.
+//   - The first enable frame starts the forwarding, and it goes on until the
+//     unit is switched off (or falls silent); later enable frames change
+//     only which kinds are forwarded.
 //   - The unit's failure mode spoils stream frames too, each with the
 //     chosen rate: garbage (noise ahead of a frame, never a '<'), flip (one
 //     bit after the frame's head: a bad CRC), short-length (the length byte
@@ -31,11 +32,11 @@
 #include "unit.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vantrel {
 
-constexpr uint64_t LIVE_TIMEOUT_US = 10000000;
 constexpr uint8_t LIVE_KIND_16 = 16;
 constexpr uint8_t LIVE_KIND_21 = 21;
 constexpr uint8_t LIVE_KIND_BLOCKS = 48;
@@ -61,8 +62,25 @@ struct LiveFrame {
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> blocks;
     std::vector<uint8_t> data;
 };
-// The frames of a flight, in order: its telemetry messages as blocks
-// (descriptors first), now and then the frames of kinds 16 and 21.
+// The frames of a flight, in order, made as the flight goes on: its telemetry
+// messages as blocks (descriptors first), now and then the frames of kinds
+// 16 and 21.
+class LiveScript {
+public:
+    explicit LiveScript(const FlightPlan& flight);
+    // Appends the frames of the flight's next 100 ms.
+    void next(std::vector<LiveFrame>& out);
+    uint32_t nextMs() const { return recorder_.nextMs(); }
+
+private:
+    void closeFrame(std::vector<LiveFrame>& out);
+
+    FlightRecorder recorder_;
+    bool open_ = false;        // the last frame of out takes more blocks
+    size_t used_ = 0;          // data bytes of that frame
+    uint32_t blockFrames_ = 0;
+};
+// The frames of the flight's planned length.
 std::vector<LiveFrame> liveScript(const FlightPlan& flight);
 // The bytes of a script frame with only the enabled kinds' blocks (bits 0,
 // 1, 2 of kinds: 'A', 'B', 'G'); empty when none of its blocks is left.
@@ -78,31 +96,31 @@ struct LiveStats {
     uint32_t frames = 0;   // frames sent (spoiled ones included)
     uint32_t blocks = 0;   // telemetry blocks in them
     uint32_t spoiled = 0;  // frames a failure was applied to
-    uint32_t stops = 0;    // times the 10 s without an enable frame ran out
 };
 
 // The live source of a unit: plug it in with unit.setLiveSource(&flight).
 class LiveFlight : public Unit::LiveSource {
 public:
     explicit LiveFlight(const Unit& unit, LiveOptions options = {});
+    ~LiveFlight() override;
     uint64_t produce(uint64_t nowUs, uint8_t kinds, std::vector<Transmission>& out) override;
 
     bool forwarding() const { return active_; }
     const LiveStats& stats() const { return stats_; }
 
 private:
-    uint64_t dueUs(size_t pos) const;
+    // The next frame to go out (made when none is left).
+    const LiveFrame& upcoming();
+    uint64_t dueUs(const LiveFrame& f) const;
     void emit(const LiveFrame& f, uint8_t kinds, std::vector<Transmission>& out);
 
     const Unit& unit_;
     LiveOptions options_;
-    std::vector<LiveFrame> script_;
-    uint32_t scriptMs_ = 0;         // the script's length, a pause included
-    uint32_t seenEnables_ = 0;
-    uint64_t lastEnableUs_ = 0;
-    uint64_t startUs_ = 0;
-    uint64_t round_ = 0;            // times the script was played through
+    std::unique_ptr<LiveScript> script_;
+    std::vector<LiveFrame> pending_;  // the script's latest frames; pos_ is the next
     size_t pos_ = 0;
+    uint32_t seenEnables_ = 0;
+    uint64_t startUs_ = 0;
     bool active_ = false;
     bool silent_ = false;
     uint8_t seq_ = 0;

@@ -26,7 +26,7 @@ void usage(FILE* out) {
             "answers the tool's requests from an SD card image at 250000 baud (25,000\n"
             "bytes per second) until stopped with Ctrl-C. After the tool's enable frame\n"
             "it forwards the live telemetry of a scripted demo flight (descriptors first,\n"
-            "then about 20 messages a second) until no enable frame came for 10 s.\n"
+            "then about 20 messages a second), one flight that goes on until stopped.\n"
             "\n"
             "options:\n"
             "  --card FILE          serve this card file (default: the demo card)\n"
