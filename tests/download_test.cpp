@@ -156,7 +156,8 @@ TEST_F(Download, SavesThatFailLeaveNothingUnderTheChosenName) {
              f.put("/data/out.wav", "old");
              f.refuseRenameOnto("/data/out.wav");
          },
-         false, zor::toInt(zor::JobResult::FileNotWritten), "old", "Unable to write file /data/out.wav"},
+         false, zor::toInt(zor::JobResult::FileNotWritten), "old",
+         "Unable to write file /data/out.wav: Operation not permitted"},
     };
     for (const Case& c : cases) {
         Files files;

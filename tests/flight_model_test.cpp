@@ -167,6 +167,8 @@ TEST(FlightModel, ACursorValueOfAnotherKindIsShownAsANumber) {
     EXPECT_EQ(m.valueAt(0, 0)->text, "12:00:00");
     EXPECT_EQ(m.valueAt(0, 1000)->text, "4200000000");
     EXPECT_EQ(m.valueAt(0, 2000)->text, "12:00:01");
+}
+
 // A pause in the samples (a unit that stopped sending, a paused live stream)
 // breaks the line; the usual unevenness of the samples does not.
 TEST(FlightModel, AGapOfSeveralSamplePeriodsBreaksTheLine) {

@@ -80,6 +80,8 @@ int32_t ViewRecording(zor::AppContext& ctx, JobBlock& job) {
     uint64_t walked = 0;
     const zor::StoreResult r = ctx.store->readItem(
         *ctx.link, job.category, static_cast<uint32_t>(job.entryIndex), buf.get(), len, [&](uint64_t have) {
+            // What arrives after a stop request is not shown: the view keeps what came before it.
+            if (job.cancelRequested.load() != 0) return false;
             walker.feed(buf.get() + walked, static_cast<size_t>(have - walked));
             walked = have;
             job.bytesDone.store(have);
