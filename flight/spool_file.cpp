@@ -15,34 +15,29 @@ bool SpoolFile::fail() {
     return false;
 }
 
-bool SpoolFile::open(const std::string& finalPath, platform::OutputBatch* batch) {
+// Starts afresh for path; opened says whether the new output file could be made.
+template <typename Open>
+bool SpoolFile::start(const std::string& path, platform::OutputBatch* batch, Open opened) {
     abandon();
-    finalPath_ = finalPath;
+    finalPath_ = path;
     batch_ = batch;
     failed_ = false;
     error_.clear();
     written_ = 0;
     buf_.clear();
     file_ = std::make_unique<platform::OutputFile>();
-    if (file_->open(finalPath)) return true;
+    if (opened(*file_)) return true;
     fail();
     file_.reset();
     return false;
 }
 
+bool SpoolFile::open(const std::string& finalPath, platform::OutputBatch* batch) {
+    return start(finalPath, batch, [&](platform::OutputFile& f) { return f.open(finalPath); });
+}
+
 bool SpoolFile::openScratch(const std::string& nearPath, const std::string& suffix, platform::OutputBatch* batch) {
-    abandon();
-    finalPath_ = nearPath + suffix;
-    batch_ = batch;
-    failed_ = false;
-    error_.clear();
-    written_ = 0;
-    buf_.clear();
-    file_ = std::make_unique<platform::OutputFile>();
-    if (file_->openScratch(nearPath, suffix)) return true;
-    fail();
-    file_.reset();
-    return false;
+    return start(nearPath + suffix, batch, [&](platform::OutputFile& f) { return f.openScratch(nearPath, suffix); });
 }
 
 const std::string& SpoolFile::partPath() const { return file_ ? file_->partPath() : NO_PATH; }

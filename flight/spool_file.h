@@ -51,6 +51,8 @@ public:
 
 private:
     bool fail();  // notes the file's error (and tells the batch); false
+    template <typename Open>
+    bool start(const std::string& path, platform::OutputBatch* batch, Open opened);
 
     std::unique_ptr<platform::OutputFile> file_;
     platform::OutputBatch* batch_ = nullptr;
