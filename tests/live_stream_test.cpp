@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <map>
 #include <optional>
 
@@ -123,7 +124,7 @@ struct GpsSink : zor::TelemetrySink {
 
 double metresBetween(const zor::flight::TrackPoint& a, const zor::flight::TrackPoint& b) {
     const double north = (b.lat - a.lat) * 111320.0;
-    const double east = (b.lon - a.lon) * 111320.0 * std::cos(a.lat * M_PI / 180);
+    const double east = (b.lon - a.lon) * 111320.0 * std::cos(a.lat * std::numbers::pi / 180);
     return std::hypot(north, east);
 }
 
@@ -176,7 +177,7 @@ TEST_F(LiveSide, ForwardsOneFlightThatGoesOn) {
         ASSERT_TRUE(course.has_value());
         widestCourse = std::max(widestCourse, *course);
         if (metresBetween(a, b) < 3) continue;
-        const double bearing = std::atan2((b.lon - a.lon) * std::cos(a.lat * M_PI / 180), b.lat - a.lat) * 180 / M_PI;
+        const double bearing = std::atan2((b.lon - a.lon) * std::cos(a.lat * std::numbers::pi / 180), b.lat - a.lat) * 180 / std::numbers::pi;
         courseErrors.push_back(std::abs(std::remainder(*course - bearing, 360.0)));
     }
     EXPECT_LT(widestCourse, 360.0);
