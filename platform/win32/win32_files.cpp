@@ -98,8 +98,10 @@ public:
     std::unique_ptr<File> create(const std::string& path, CreateMode mode) override {
         std::wstring w = widen(path);
         if (mode == CreateMode::TruncateNoFollow && isReparsePoint(w)) return nullptr;
-        DWORD disposition = mode == CreateMode::Exclusive ? CREATE_NEW : CREATE_ALWAYS;
-        DWORD flags = FILE_ATTRIBUTE_NORMAL | (mode == CreateMode::Exclusive ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+        // A temporary part file is made as exclusively as any other new part file.
+        const bool fresh = mode == CreateMode::Exclusive || mode == CreateMode::Temporary;
+        DWORD disposition = fresh ? CREATE_NEW : CREATE_ALWAYS;
+        DWORD flags = FILE_ATTRIBUTE_NORMAL | (fresh ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
         return wrap(CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, flags, nullptr));
     }
     std::unique_ptr<File> openAppend(const std::string& path) override {
