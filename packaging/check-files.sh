@@ -6,7 +6,7 @@
 #   packaging/check-files.sh PACKAGING_DIR BUILD_PACKAGING_DIR
 set -euo pipefail
 src=$1 out=$2
-id=org.zorread.ZorRead
+id=org.zorread.zorread
 fail=0
 check() {
   local what=$1; shift

@@ -18,7 +18,9 @@ CZOR_ReadApp::~CZOR_ReadApp() {
 }
 
 bool CZOR_ReadApp::initInstance() {
-    setApplicationName(QStringLiteral("ZOR_Read"));
+    setApplicationName(QStringLiteral("ZOR_Read"));  // also the window's class (StartupWMClass)
+    // The desktop entry's id, so that a desktop shell ties the window to its entry and icon.
+    setDesktopFileName(QStringLiteral("org.zorread.zorread"));
     setWindowIcon(mainWindowIcon());
     platform::setPrompter(&prompter_);
     installJobBodies(*zor::appContext().jobs);
