@@ -38,7 +38,7 @@ for a in "$@"; do
 done
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then headless=1; fi
 
-scripts/setup.sh
+scripts/setup.sh build test
 scripts/build.sh default
 
 build=$root/build

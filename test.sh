@@ -16,7 +16,7 @@ for a in "$@"; do
     *) echo "unknown option $a" >&2; exit 2 ;;
   esac
 done
-scripts/setup.sh
+scripts/setup.sh build test dev
 run() {
   local preset=$1
   echo "== $preset build" >&2

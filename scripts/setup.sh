@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/debian-packages.txt that are missing,
 # and nothing when all are there.
+#   scripts/setup.sh              every part of the list
+#   scripts/setup.sh PART...      only those parts (build, test, dev, package)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+parts=("$@")
+wanted() {
+  [ ${#parts[@]} -eq 0 ] && return 0
+  local p
+  for p in "${parts[@]}"; do [ "$p" = "$1" ] && return 0; done
+  return 1
+}
 missing=()
-while read -r pkg; do
-  pkg=${pkg%%#*}
-  pkg=$(echo "$pkg" | tr -d '[:space:]')
-  [ -n "$pkg" ] || continue
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+part=
+while read -r line; do
+  line=${line%%#*}
+  line=$(echo "$line" | tr -d '[:space:]')
+  [ -n "$line" ] || continue
+  if [[ $line == \[*\] ]]; then part=${line:1:-1}; continue; fi
+  wanted "$part" || continue
+  dpkg-query -W -f='${Status}' "$line" 2>/dev/null | grep -q 'install ok installed' || missing+=("$line")
 done < "$here/debian-packages.txt"
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}" >&2
