@@ -67,11 +67,16 @@ CAboutDlg::CAboutDlg(QWidget* parent, const QString& settingsPath, const QString
             top = std::max(top, ok->geometry().bottom() + 1 + kMargin / 2);
         }
 
+    const int width = dialogClientSize(*res).width() + kExtraWidth - 2 * kMargin;
+    const QFontMetrics fm(f);
+    licence_ = new QLabel(QStringLiteral("Free software under the GNU GPL, version 3 or later."), this);
+    licence_->setTextFormat(Qt::PlainText);
+    licence_->setGeometry(kMargin, top, width, fm.lineSpacing() + 2);
+    top += fm.lineSpacing() + kMargin / 2;
+
     // Below the box's own controls: where the settings and the written files
     // are (beside the program, or the user's folders when installed), each
     // folder on lines of its own, broken at its separators.
-    const int width = dialogClientSize(*res).width() + kExtraWidth - 2 * kMargin;
-    const QFontMetrics fm(f);
     QStringList lines{QStringLiteral("Settings:")};
     if (settingsPath.isEmpty())
         lines << QStringLiteral("none (the folder's name is too long)");

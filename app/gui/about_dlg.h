@@ -1,5 +1,5 @@
 // The About box (template 100): icon 129, the version text and "OK", and
-// below them the folders in use.
+// below them the licence and the folders in use.
 #pragma once
 #include "app/gui/dialog_builder.h"
 
@@ -20,10 +20,12 @@ public:
     // The folders given ("" for a settings path that could not be built).
     CAboutDlg(QWidget* parent, const QString& settingsPath, const QString& dataFolder);
     const std::vector<BuiltControl>& controls() const { return controls_; }
+    QLabel* licenceLabel() const { return licence_; }
     QLabel* foldersLabel() const { return folders_; }
 
 private:
     std::vector<BuiltControl> controls_;
+    QLabel* licence_ = nullptr;
     QLabel* folders_ = nullptr;
 };
 

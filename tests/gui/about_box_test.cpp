@@ -42,8 +42,8 @@ private slots:
         QCOMPARE(icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), installedIcon(32));
     }
 
-    // Each folder on lines of its own, broken only after a separator, every
-    // line within the box, all of it below the OK button and inside the box.
+    // The licence, then each folder on lines of its own, broken only after a
+    // separator, every line within the box, all of it below the OK button.
     void foldersBelowTheButton_data() {
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("data");
@@ -65,6 +65,12 @@ private slots:
         QVERIFY(ok);
         QVERIFY(folders->geometry().top() > ok->geometry().bottom());
         QVERIFY(about.rect().contains(folders->geometry()));
+        // The licence between the button and the folders, whole on its line.
+        const QLabel* licence = about.licenceLabel();
+        QVERIFY(licence->text().contains("GNU GPL, version 3 or later"));
+        QVERIFY(licence->geometry().top() > ok->geometry().bottom());
+        QVERIFY(licence->geometry().bottom() < folders->geometry().top());
+        QVERIFY(QFontMetrics(licence->font()).horizontalAdvance(licence->text()) <= licence->width());
 
         const QStringList lines = folders->text().split('\n');
         const int settingsAt = lines.indexOf("Settings:");
