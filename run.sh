@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the main job of ZOR_Read against the simulated unit and viewer.
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the whole test suite. Exits non-zero on any failure.
 #   ./test.sh              the normal build's tests
 #   ./test.sh --sanitize   also the suite under AddressSanitizer + UBSan

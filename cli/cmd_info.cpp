@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zor-read-cli info: open the link, fetch the unit's information block and
 // show it as the window's debug list would.
 #include "app/jobs/open_link.h"

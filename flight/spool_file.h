@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file written beside its final name and put there whole: the bytes go to
 // "<final>.part" (a new file; ".part1", ".part2"... when that name is taken),
 // and commit() syncs it and renames it over the final name. Until then the

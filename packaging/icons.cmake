@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's icon in the sizes a desktop asks for: PNGs rendered at build
 # time from org.zorread.zorread.svg (beside this file) with rsvg-convert, laid
 # out as the hicolor theme wants them: ${ZOR_ICON_DIR}/NxN/apps/org.zorread.zorread.png.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing ZOR_Read as a Linux program (cmake --install); the Debian package
 # (debian/, built by scripts/package.sh) takes its files from the same rules,
 # all but the udev rule, which dh_installudev puts where udev reads it. The

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as Debian and a user get it: builds the source and the
 # binary packages (scripts/package.sh --source), checks them with
 # lintian --pedantic (any tag that is not overridden fails), installs the

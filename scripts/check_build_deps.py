@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that debian/control's Build-Depends are scripts/debian-packages.txt's
 [build] part (less build-essential, which every Debian build has, and
 debhelper, named as debhelper-compat) and its [test] part marked <!nocheck>,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of this checkout with dpkg-buildpackage (debian/):
 # build/zor-read_<version>_amd64.deb, its debug symbols in
 # build/zor-read-dbgsym_<version>_amd64.deb, and the .changes and .buildinfo

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks, and with --fix adds, the licence line at the top of each source file.
 
 Every file of ours in which a comment can be written names its licence in an

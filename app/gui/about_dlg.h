@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box (template 100): icon 129, the version text and "OK", and
 // below them the licence and the folders in use.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon, one picture for the desktop entry, the window and the
 // About box: packaging/org.zorread.zorread.svg, rendered at build time into
 // the PNG sizes a desktop asks for and built into the program (icons.cmake).

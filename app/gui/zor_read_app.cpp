@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/zor_read_app.h"
 
 #include "app/gui/dialog_builder.h"

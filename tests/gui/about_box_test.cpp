@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon and the About box's folders.
 #include "app/gui/about_dlg.h"
 #include "app/gui/icon_pixmaps.h"
