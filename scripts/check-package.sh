@@ -63,8 +63,10 @@ appstreamcli validate --pedantic --no-net /usr/share/metainfo/org.zorread.zorrea
 
 echo "== hardening"
 # Fortified functions, stack protector, read-only relocations with immediate
-# binding, position-independent executables.
-hardening-check /usr/bin/ZOR_Read /usr/bin/zor-read-cli
+# binding, position-independent executables, stack clash protection. Not the
+# control-flow marking (--nocfprotection): a program is marked only when every
+# object linked is, and Debian 12's C start files are not (debian/rules).
+hardening-check --nocfprotection /usr/bin/ZOR_Read /usr/bin/zor-read-cli
 # Stripped: the debug symbols are in zor-read-dbgsym.
 for p in /usr/bin/ZOR_Read /usr/bin/zor-read-cli; do
   if readelf -S "$p" | grep -q '\.debug_info'; then echo "check-package: $p is not stripped" >&2; exit 1; fi
