@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the main job of ZOR_Read against the simulated unit and viewer.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -38,7 +39,7 @@ for a in "$@"; do
 done
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then headless=1; fi
 
-scripts/setup.sh
+scripts/setup.sh build test
 scripts/build.sh default
 
 build=$root/build

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the whole test suite. Exits non-zero on any failure.
 #   ./test.sh              the normal build's tests
 #   ./test.sh --sanitize   also the suite under AddressSanitizer + UBSan
@@ -20,7 +21,7 @@ for a in "$@"; do
     *) echo "unknown option $a" >&2; exit 2 ;;
   esac
 done
-scripts/setup.sh
+scripts/setup.sh build test dev
 run() {
   local preset=$1
   echo "== $preset build" >&2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application context: the objects with state that the jobs work on, and
 // the job runner, owned in one place. Each front end builds one in its main
 // and hands it to the job bodies; a test builds a fresh one instead of

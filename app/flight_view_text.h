@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts the flight view shows, made without any window system so that every
 // front end that draws a flight says the same: the loading row while a
 // recording or a file is read, and the labels of the time axis.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job bodies of the subsystems, by id. A new job adds its line here.
 #include "app/job_runner.h"
 #include "app/jobs/jobs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The questions a front end asks before it starts a job that needs a file:
 // the path then travels in the job request, so the job itself never opens a
 // dialog. Window thread (the GUI's dialogs; the tests' scripted prompter).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One job at a time on a worker thread. The window starts a job, a new thread
 // runs its body, and the window's timer closes the finished job. The runner is
 // an object of the application context; each context has its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record list's three views: a catalogue ("Sound", "Telemetry"), the
 // device and parameter table ("Mx"), and the single not-available line.
 // Window thread; each clears the list and appends its lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_dialog.h"
 
 const char* const CATEGORY_NAMES[FAT_AREA_COUNT] = {"Mx", "Profile", "Sound", "Config", "Telemetry"};

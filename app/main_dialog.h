@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the main window that do not depend on the window system: the
 // categories of the combo box, the window-size rule, what "Download" shows
 // for each category. The Qt window (app/gui) applies them to its controls;

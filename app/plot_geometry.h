@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the flight view's plots put things, in pixels, without any window
 // system: the vertical scale of a strip (with room kept above the highest
 // and below the lowest value, so that a value at either end of the range is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record list of the main window as the list views fill it: cleared, then
 // lines appended in order. The GUI's list box and the CLI's printer implement it.
 #pragma once

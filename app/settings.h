@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-only settings file ZOR_Read.ini, the executable's folder and the
 // folder of the files the program writes. An unpacked build keeps the
 // settings file and what it writes beside its executable; an installed one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound upload: the user picks a sound file and, when it is small enough
 // (1000000 bytes at most), a copy of it is added to the end of FileCopy.bin
 // next to the program. It runs on the window thread, not as a job, and tells

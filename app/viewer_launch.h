@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the viewer Orvane with the tool's UDP port, and waiting until it
 // has been heard from.
 #pragma once

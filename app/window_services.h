@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window calls in the viewer link, the viewer launcher and the
 // sound upload, gathered in one table that the window is built with, so that
 // tests can watch or replace each call. programWindowServices() gives the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CRC-16 and the frame receiver, in bytes per second.
 #include "link/link_frame.h"
 

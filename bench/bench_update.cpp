@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole update of the demo card from vantrel-sim over a pseudo-terminal at
 // line rate, against the ideal time on the wire: every request and reply byte
 // at 25,000 bytes per second plus the unit's answer delays. The requests are

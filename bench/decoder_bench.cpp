@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telemetry messages decoded per second, in both value forms of data lines.
 // "UDP enable" is off, so each line is built into its envelope and the send
 // gives up at once: the figure is the decoder's, not the network's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Telemetry recording of the demo card as the download job reads it from
 // the simulated unit (on a virtual clock, so that the download costs no
 // measured time), for the benchmarks that export it.

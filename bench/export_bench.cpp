@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export of the demo card's long recording (1.1 MB) to the viewer stand-in
 // over UDP on loopback, as the program does it: the export on a worker
 // thread, the window's part (status channel, 100 ms poll of the socket) on

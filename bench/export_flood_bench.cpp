@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export of a demo recording to the viewer stand-in while another program
 // floods the tool's viewer socket from 127.0.0.2 with forged acknowledgements,
 // forged wait requests and junk. The tool drops what does not come from the

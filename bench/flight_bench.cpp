@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Flight files and the flight model: speed and memory.
 //
 //   BM_FilesFromDemoRecording  the demo card's long recording (1.1 MB item)

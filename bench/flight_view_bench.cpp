@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the flight view draws, and what a live session costs (a plain
 // program on the offscreen platform; run by scripts/bench.sh flight_view_bench).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link through a modelled FT232R adapter (vantrel/ftdi_chip.h) at the
 // latency timers 16 ms (the chip's own after plugging in), 5 ms (what the
 // tool asks for), 2 ms and 1 ms (the driver's low-latency flag), and without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the link benchmarks share: the demo card's largest telemetry recording
 // and the ideal times on the wire, every request and reply byte at 25,000
 // bytes per second plus the unit's answer delay per reply.

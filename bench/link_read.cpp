@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the demo card's largest telemetry recording (over 1 MiB) from
 // vantrel-sim over a pseudo-terminal at line rate, through the kernel's
 // serial driver, as the download job reads an item. Reported: the ratio of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real-time latency: from the moment the last byte of a stream frame leaves
 // vantrel-sim (its write to the pseudo-terminal returns) to the moment the
 // frame's log line arrives at orvane-sim (it is recorded), over 10,000 frames.

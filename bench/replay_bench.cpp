@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replay of telemetry .log files to the viewer stand-in over UDP on loopback,
 // as the program does it: the job body on a worker thread, the window's part
 // (status channel, 100 ms poll of the socket) on the main thread, orvane-sim's

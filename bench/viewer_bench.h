@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmarks of sending lines to the viewer share: the process as
 // the program runs it (a worker thread for the job, this thread as the window
 // with its status channel and 100 ms poll of the socket, orvane-sim's library

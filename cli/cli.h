@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless front end: the same job bodies through the same job runner,
 // with the main thread in the window's part (the status channel's receiving
 // end and the 100 ms timer step). Each subcommand lives in its own cmd_*.cpp

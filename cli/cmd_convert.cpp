@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `convert FILE.log --csv FILE --gpx FILE --kml FILE`: a telemetry .log file
 // (the viewer's line format, either value form) to flight files. Needs no
 // unit and no viewer. It runs on the main thread and looks at Ctrl-C and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `download sound N [-o FILE]`, `download telemetry N` and `export N`: the
 // update job, then the download job for entry N of the list (1 = first).
 #include "app/app_context.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zor-read-cli info: the information job (open the link, fetch the unit's
 // information block), then the block as the window's debug list shows it.
 #include "app/app_context.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `update` and `list CATEGORY`: the update job, then the record list as the
 // window shows it.
 #include "app/app_context.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `realtime [--seconds S] [--csv|--gpx|--kml FILE]`: real-time mode until
 // Ctrl-C, or for S seconds; then the job is asked to stop and waited for.
 // With flight files it records them too (without the viewer under --no-udp).

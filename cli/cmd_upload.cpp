@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `upload FILE`: the sound upload with FILE as the open dialog's answer; the
 // file's bytes are appended to FileCopy.bin beside the executable.
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What zor-read-cli's exit code tells a script (the table is in README.md).
 #pragma once
 #include "app/jobs/job_result.h"

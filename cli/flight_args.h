@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flight-file options shared by `convert`, `export` and `realtime`:
 // --csv FILE, --gpx FILE, --kml FILE (any subset; "-" as the CSV's FILE
 // writes it to standard output), and how their outcome is told.

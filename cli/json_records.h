@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The --json documents of `list` and `info`: the fields of the record lines
 // and of the information block, numbers as numbers.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for Windows with Debian's mingw-w64 compilers, the posix
 # thread model (std::thread and std::mutex need it). ZOR_MINGW_ARCH picks the
 # target: x86_64 (default) or i686.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The platform services of the system the build is for: their sources
 # (ZOR_PLATFORM_SOURCES, part of zorcore) and the system libraries they call
 # (ZOR_PLATFORM_LIBS). Nothing else in the build names a system.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the Windows build (cmake/mingw-w64.cmake) does differently, included
 # from the top CMakeLists.txt. The portable code is the same; the platform
 # services come from platform/win32/, and the programs carry the C++ runtime

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV file of a flight, as a TelemetrySink (RFC 4180: comma, CRLF, '.'
 // decimal point, UTF-8, one header row).
 //

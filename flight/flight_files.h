@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flight files a user asks for (any of CSV, GPX, KML) as one
 // TelemetrySink, and the conversion of a .log file into them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flight as a view draws it: parameters grouped by device, each
 // parameter's values as a time series, the GPS track in metres, and a
 // summary. The model is a TelemetrySink: feed it from any source (recording,

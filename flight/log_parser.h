@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads telemetry .log files (the viewer's line format) back into parameters
 // and data messages for a TelemetrySink.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a flight's values are: the parameters a source has described or
 // carried, and the reading of one value of a data message (both value
 // forms) into a FlightValue that the CSV, the track and the flight view use.

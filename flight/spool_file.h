@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file written through the one safe write path (platform/output_file.h)
 // and put in place whole: the bytes go to a part file ("<final>.part"
 // beside it, or in the temporary folder for a FIFO, a device or "-"), and

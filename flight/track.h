@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Positions from a flight's data messages, for GPX, KML and the flight view.
 //
 // A position is a latitude and a longitude of one device, the most recent of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPX 1.1 and KML 2.2 files of a flight's track, as a TelemetrySink.
 //
 // Points (TrackCollector) are kept in a spool file beside the output while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The card as the unit reports it: any information block, sector tables,
 // FAT areas, catalogue entries and MxBlock sectors, served by the simulated
 // unit on the virtual clock. The update job reads it all, the record lines

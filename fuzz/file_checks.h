@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a reader of our output files demands, checked without a library: an
 // XML document that is well-formed (what any XML parser requires before it
 // reads anything), and a CSV file that is UTF-8 with one column count in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A telemetry .log file of any bytes, read for the flight files and the
 // flight view: the line parser (both value forms, descriptors, junk) feeding
 // the flight model and the CSV, GPX and KML writers on in-memory files. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: the process around the code under test, set up
 // once and never torn down (a virtual clock, in-memory files, a prompter that
 // answers Cancel unless told otherwise, no viewer program, the fuzzer's own

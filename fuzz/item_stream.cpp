@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recorded Telemetry item on any bytes: the frame assembler (putItemByte)
 // and the handling of each frame by its source with its texts (LCD, PPM,
 // hex) and the decoder, then the whole export (exportItemToOv) to the viewer

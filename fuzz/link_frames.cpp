@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiving side of the device link on any bytes.
 //  1. The whole input as a byte stream into the frame receiver: its counters
 //     stay inside the frame buffer, and an accepted frame's payload lies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real-time stream on any bytes: the stream receiver (proc_data1) fed a
 // byte stream in which the input's frames travel with a good CRC-16 (so the
 // typed blocks behind it are reached) or as they are, and the block walker

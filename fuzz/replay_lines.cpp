@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A replayed .log file on any bytes: the time stamp rebase on each line of
 // up to 259 characters, and the replay job ReadFromFile over the input as
 // the chosen file (the viewer answers at once; "UDP enable" is off, so each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file ZOR_Read.ini on any text: the keys the tool reads, a
 // section and key named by the input itself, and the viewer address read as
 // dotted IPv4. What comes back keeps to the sizes the callers rely on.

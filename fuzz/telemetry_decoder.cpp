@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telemetry messages as the unit sends them: any bytes, with or without the
 // line byte, in both value forms, with DBG.LOG on or off, and with the
 // message's device known to the device table or not (a known device has its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Datagrams on the viewer link: replies as the tool reads them, envelopes
 // and log lines as the viewer stand-in reads them.
 #include "orvane/orvane.h"

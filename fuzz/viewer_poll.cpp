@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's viewer socket on any datagrams from any sender: the window's
 // poll (pollViewer) taking them one at a time, or a worker sending a log line
 // while the datagrams arrive during its wait for the acknowledgement.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USB-serial adapter as a link session sees it: how it is found, the line
 // settings, and the results of opening it. The session (link/link_session.h)
 // holds the open port; the front ends decide which port to try and what to

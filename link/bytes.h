@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Little-endian fields as the unit, the card and the WAV header store them:
 // reading a 16- or 32-bit value from bytes and writing one into bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Link frames between the tool and the unit: their CRC-16/KERMIT, the
 // sequence number a link session keeps, building a request and the
 // byte-at-a-time frame receiver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A link session: the open port to the unit and everything that belongs to
 // talking over it. It owns the port, the 260-byte receive chunk the byte
 // reader serves from, the sequence number and the last request, and what it

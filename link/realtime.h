@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real-time mode on the link: the enable frame that keeps the unit
 // forwarding the telemetry it receives. What the unit then sends is read by
 // telemetry/realtime_stream.h.

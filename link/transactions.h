@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tool asks of the unit and how long it waits for an answer. A
 // request goes out as a link frame; the reply is read byte by byte from the
 // session's receive chunk into an exchange record (sLinkCtx) until a frame

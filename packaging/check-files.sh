@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The files installed beside the programs, read by the tools that read them
 # on a user's desktop: the desktop entry (desktop-file-validate), the
 # AppStream metainfo (appstreamcli), the manual pages (man, with groff's
@@ -6,7 +7,7 @@
 #   packaging/check-files.sh PACKAGING_DIR BUILD_PACKAGING_DIR
 set -euo pipefail
 src=$1 out=$2
-id=org.zorread.ZorRead
+id=org.zorread.zorread
 fail=0
 check() {
   local what=$1; shift

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Millisecond clock of the process: the 32-bit tick counter, sleeping, and
 // waiting for an event with a time limit. Every time limit of the tool reads
 // time only through this interface, so tests run them on a virtual clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps its settings and the files it writes (logs, the
 // copy of uploaded sounds). An unpacked build keeps them beside its
 // executable, as it always has. An installed program cannot write there, so

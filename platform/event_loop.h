@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window thread without a window system: a queue of calls run by the thread
 // that owns the loop. The CLI's main thread and the tests use it in place of a
 // window's message loop. LoopStatusWindow keeps the three targets of the

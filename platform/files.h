@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files as the tool uses them: existence test, create, append, read, size,
 // rename, and the full path of the running executable. The real form works on
 // POSIX files; MemoryFiles (memory_files.h) stands in for tests and can fail

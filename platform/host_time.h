@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calendar time of the computer, for the times written into flight files:
 // what o'clock it is, when a file was last written, and a local date and time
 // as UTC. The clock of platform/clock.h stays the one time base of the jobs;

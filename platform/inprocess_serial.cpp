@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/inprocess_serial.h"
 
 #include "platform/clock.h"

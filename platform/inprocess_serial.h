@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A serial driver inside the process: the adapter's far end is an object of
 // the process (the simulated unit) instead of a wire. What the tool writes
 // goes to the peer at once; what the peer delivers waits in a receive queue

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl-C (SIGINT) and SIGTERM as a program without a window takes them. The
 // first one is noted for the program to act on (it asks the job to stop and
 // ends when the job has); a second one ends the process at once, because the

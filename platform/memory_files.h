@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An in-memory file system for tests. Files are byte strings by path. Faults
 // are data: a path prefix can be made read-only, and a byte budget makes every
 // write past it fail as on a full disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An in-memory datagram network for tests. Sockets are queues by port; a
 // datagram sent to a bound port lands in its queue at once. Faults are data:
 // the socket library, the opening stages and receiving can be made to fail,

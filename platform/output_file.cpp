@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/output_file.h"
 
 #include "platform/host_time.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way the program writes a file it was asked for (a .wav, a CSV, a
 // GPX or KML file): the bytes go to a part file of our own and reach the
 // chosen name only when whole, so a failure or an interruption never leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting another program. The program is named by the first element of an
 // argument vector and gets the rest as its arguments; no shell reads them. The
 // caller neither waits for it nor keeps anything of it, and nothing of it is

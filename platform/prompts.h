@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes and file dialogs. Worker code calls them and waits for the
 // answer; the front end shows them on its window thread (the GUI) or answers
 // from its options (the CLI). ScriptedPrompter (test_prompter.h) answers tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pseudo-terminal as the far end of a serial line: the simulated unit
 // holds the master side and the tool opens the slave side's path as its
 // serial port. The slave is kept open here as well, so the line does not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A launcher for tests: records every argument vector and answers with a set
 // result; an optional hook plays the started program's part.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial driver as the device link uses it: a list of the serial ports,
 // opening the adapter by its USB description or by a device path, the line
 // settings, the number of received bytes waiting, a read that takes exactly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status channel: the only way background work reports to the main
 // window. Debug lines go to the debug list, one status text to the status
 // field, one progress text to the progress field. Posting returns at once;

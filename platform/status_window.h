@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window side of the status channel: the three places its reports end up
 // (the debug list, the status field, the progress field) and the way code on
 // another thread reaches the window thread. The GUI implements it on its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A prompter for tests: records every box and dialog and answers from queues.
 // An empty answer queue gives the "cancel" answer of the box's buttons.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thread starters for tests: one that keeps the started function for the test
 // to run when it likes (deterministic), and one that refuses every start.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting a worker thread. The real form starts a detached thread; tests
 // install one that refuses, to prove a failed start leaves nothing behind.
 #pragma once

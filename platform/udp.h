@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IPv4 datagram sockets as the tool uses them: one non-blocking socket bound
 // to a port that the system picks, datagrams sent to and taken from it, and
 // waiting for one to arrive with a time limit. The real form works on POSIX

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clock for tests: time moves only when someone sleeps or waits on it, or
 // when the test advances it. Scheduled events (a simulated unit producing its
 // next byte, say) fire in time order as the clock passes their tick, so a test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog templates of the program as data: each dialog's frame and its
 // controls in resource order, which is also the tab order. Positions and sizes
 // are in dialog units; mapDialogRect turns them into pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resource and control ids of the program's dialogs, strings and icons.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the benchmarks (on demand; never part of the tests).
 #   scripts/bench.sh            all of them
 #   scripts/bench.sh NAME...    only bench/NAME.cpp

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds one preset (default: "default") with CMake.
 # windows and windows32 cross-compile with mingw-w64 into build-windows/ and
 # build-windows32/; their packages (scripts/windows-packages.txt) are

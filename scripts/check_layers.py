@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that includes point down the layers, never up or sideways.
 
     platform < resources < link < store < telemetry < flight < app < front ends

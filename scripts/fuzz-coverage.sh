@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Line coverage of the parsers reached by the fuzz corpora: builds the corpus
 # replayers with gcov instrumentation (build-cov/), replays each target's seed
 # corpus and what scripts/fuzz.sh found (build-fuzz/corpus/<name>/), and prints

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the libFuzzer targets (fuzz/<name>.cpp) for a given time each, one
 # after the other, at the lowest priority.
 #   scripts/fuzz.sh [-t SECONDS] [TARGET...]     default: 60 s, every target

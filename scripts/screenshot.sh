@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes a screenshot of the ZOR_Read window under a virtual X server (Xvfb).
 #   scripts/screenshot.sh [--start|--flight] [OUT.png]   default OUT: docs/zor_read.png
 # By default the window reads the demo card first: vantrel-sim serves it on a

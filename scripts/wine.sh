@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a Windows program of a build folder under wine, in a wine prefix kept
 # inside that folder (made on first use and reused):
 #   scripts/wine.sh BUILD_DIR PROGRAM.exe [ARGS...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The card store: what the tool knows of the unit's SD card. It owns the two
 // sector tables, the current FAT copy of each of the five areas (one per
 // record category), the unit's information block, the MxBlock, the device

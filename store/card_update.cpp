@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The card store's part of an update: the sector tables when they are not
 // known yet, then the current FAT copy of each area in turn, then the MxBlock
 // with the device table. The first area that cannot be read ends it.

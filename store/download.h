@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a downloaded Sound item becomes on disk: the 44-byte header of 8-bit
 // mono PCM at 16 kHz in front of the item's bytes, under a name taken from the
 // card, written so that a failure never leaves a torn file behind. The dialog

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device and parameter table: the telemetry devices the unit has met,
 // each with up to 32 parameter slots (label and unit), read from the MxBlock
 // of the "Mx" area. The table belongs to the card store (store/card_store.h),

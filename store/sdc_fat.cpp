@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/sdc_fat.h"
 
 #include "link/bytes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SD card's structures as the store keeps them: the FAT areas (one per
 // record category) with their catalogue entries, the device table's records,
 // and the fields the card store holds (store/card_store.h). The catalogue

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device table's descriptors told to a sink before the data they name.
 //
 // The card's device table knows the label and unit of each device's

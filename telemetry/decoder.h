@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telemetry message decoder. A message from a telemetry device becomes a
 // log line for the viewer (a descriptor line with a parameter's label and
 // unit, or a data line with every value of the message) and a debug text for

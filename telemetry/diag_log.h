@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two optional diagnostic logs beside the executable: DBG.LOG (decoder and
 // item-stream text, while "save debug file" is ticked) and UDP.LOG (every
 // envelope, while "save UDP file" is ticked), and the append operation that

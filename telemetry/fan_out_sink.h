@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hands everything it is told to several sinks, in the order they were added
 // (the viewer and a file export at once, for example).
 #pragma once

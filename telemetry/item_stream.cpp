@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/item_stream.h"
 
 #include "platform/status_channel.h"

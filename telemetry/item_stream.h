@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recorded telemetry item cut into its frames and exported to the viewer.
 //
 // Item frame (little-endian):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time stamps of a replayed .log file: each line's leading time stamp is
 // rewritten as its distance from the first one, so that a replay starts at
 // time 1 whenever the recording was made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real-time stream: while the pilot flies, the unit forwards the
 // telemetry it receives as stream frames. The receiver cuts the bytes into
 // frames, splits data frames into typed blocks and hands each telemetry

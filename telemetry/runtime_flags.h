@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four switches the pilot flips while the program runs, and where the two
 // diagnostic logs that two of them switch on are written. The window's 100 ms
 // timer copies its check boxes into the flags (the CLI sets them once from its

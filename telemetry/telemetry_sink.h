@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where decoded telemetry goes. The decoder, the device table's descriptor
 // lines, the recorded item stream and the real-time stream report what they
 // decode to a TelemetrySink; the viewer-line writer, the file exports and the

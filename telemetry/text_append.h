@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Appending printf output to a fixed text buffer, as the decoder's and the
 // item stream's texts are built.
 #pragma once

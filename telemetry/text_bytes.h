@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes from the card, a device or a file on their way into text that other
 // programs read (a terminal, JSON, CSV, GPX, KML). One answer everywhere to
 // "is this valid UTF-8?" and one way to show a control byte.

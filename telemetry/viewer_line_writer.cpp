@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/viewer_line_writer.h"
 
 #include "telemetry/text_append.h"

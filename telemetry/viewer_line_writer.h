@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's log lines: the one place where their text is made. A
 // parameter becomes a descriptor line, a data message a data line in one of
 // two value forms:

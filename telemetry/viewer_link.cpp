@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/viewer_link.h"
 
 #include "link/link_frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UDP link to the viewer Orvane. Each telemetry log line travels in a
 // numbered envelope closed by a CRC-16:
 //     >1SF<number, 4 hex>,T;<line>;$<CRC-16 of all before ";$", 4 hex>

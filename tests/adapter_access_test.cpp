@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter on the kernel's driver with the system's answers scripted: the
 // debug line that says how the latency was shortened, and the help when the
 // user may not open the port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Short ways for tests, fuzz targets and benchmarks to reach the installed
 // application context's parts (link session, card store, job runner, flags,
 // real-time stream, viewer link, settings), and the transaction results as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings and the files the program writes live: beside the
 // executable when the program may write there (an unpacked build), else the
 // user's XDG folders (an installed program).

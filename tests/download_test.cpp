@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Item download (.wav files through the save dialog, the job's results) and
 // the sound upload to FileCopy.bin, on the simulated unit and in-memory files.
 #include "app/job_dialogs.h"

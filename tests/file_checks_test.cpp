@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks the flight_log fuzz target holds its output files to: they take
 // what XML and CSV readers take and refuse what they refuse.
 #include "../fuzz/file_checks.h"

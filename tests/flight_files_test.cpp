@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Flight files: the .log parser (both value forms, junk, line ends), the
 // reading of values, and the CSV, GPX and KML files, each read back by the
 // program a pilot opens it with (Python's csv module, gpsbabel) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Flight files from the unit: a recording of the demo card exported to CSV,
 // GPX and KML without the viewer, and real-time mode recording them while it
 // streams, stopped in the middle of a frame. The files are read back by

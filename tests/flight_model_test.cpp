@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flight model the flight view draws: parameters by device, decimation
 // into pixel columns, the cursor value, the axis range, segments, the
 // memory bound of a long session, the GPS track in metres with its outliers

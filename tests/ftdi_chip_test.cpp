@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FT232R model of the simulated unit: packets of at most 62 bytes, a
 // packet when 62 wait or when the latency timer runs out, the timer beating
 // on a quiet line; in process, the timer the tool sets through the driver.

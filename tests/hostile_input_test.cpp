@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cases where bad input or a fault once got the better of the tool, each kept
 // so that it stays mended: the card as a damaged unit reports it, and the
 // files and peers of the fault-injection runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorded item stream: the frame assembler, the texts of display, PPM
 // and status frames, the handling by source, and the export to the viewer
 // stand-in on the in-memory network.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test process with the link to a simulated unit: the ProcessFixture's
 // window thread, prompter, files and virtual clock, and behind the adapter
 // the in-process unit serving a card (the demo card unless a test swaps it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test process with both ends: the simulated unit behind the adapter (the
 // demo card unless a test swaps it) and the viewer stand-in on the in-memory
 // network, both on the fixture's virtual clock, with the window's 100 ms

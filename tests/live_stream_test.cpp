@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated unit's live telemetry: the scripted flight, when the unit
 // forwards it, and its failure modes, read back through the tool's own
 // stream receiver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/log_replay.h"
 
 #include "app/job_dialogs.h"

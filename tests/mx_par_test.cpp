@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device table: the MxBlock read from a small card of our own, the table's
 // rules, what an audience is told of it, and the record lines of the views.
 #include "link_test_support.h"

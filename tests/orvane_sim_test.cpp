@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/link_frame.h"
 #include "orvane/orvane.h"
 #include "telemetry/viewer_link.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one safe write path on the in-memory files: part names that stay
 // valid names, outputs checked together before a command reads anything,
 // and the reasons a failure gives.

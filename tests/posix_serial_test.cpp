@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's serial driver as the adapter's port, on pseudo-terminals (and
 // a sysfs tree of our own making for the search by USB description).
 #include "platform/posix/serial_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real file system on what is not a plain file: symbolic links, FIFOs,
 // devices and folders, in a folder of the test's own under /tmp. Nothing here
 // may wait for a FIFO's other end.

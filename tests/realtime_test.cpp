@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real-time mode on the virtual clock: the enable frame and when it goes out,
 // the stream receiver, the typed blocks, the progress count and the time
 // stamps, with the simulated unit behind the adapter and the viewer stand-in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flight view's kept recordings (app/jobs/recording_cache.h).
 #include "app/jobs/recording_cache.h"
 #include "test_support.h"

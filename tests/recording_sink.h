@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A telemetry sink that keeps what it is told, as text, for tests.
 #pragma once
 #include "telemetry/telemetry_sink.h"

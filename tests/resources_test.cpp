@@ -1,6 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_dialog.h"
 #include "resources/dialogs.h"
-#include "resources/icons.h"
 #include "resources/resource.h"
 #include "resources/strings.h"
 
@@ -30,7 +30,7 @@ TEST(Resources, DialogUnitsMapToPixelsAt96Dpi) {
     }
 }
 
-TEST(Resources, TemplatesStringsAndIcons) {
+TEST(Resources, TemplatesAndStrings) {
     const DialogResource* main = findDialog(IDD_ZOR_READ_DIALOG);
     ASSERT_NE(main, nullptr);
     EXPECT_STREQ(main->caption, " ZOR_Read");
@@ -53,23 +53,6 @@ TEST(Resources, TemplatesStringsAndIcons) {
     EXPECT_STREQ(loadResourceString(IDS_ABOUTBOX), "&About ZOR_Read...");
     EXPECT_STREQ(loadResourceString(IDP_SOCKETS_INIT_FAILED), "Windows sockets initialization failed.");
     EXPECT_STREQ(loadResourceString(999), "");
-
-    struct IconCase {
-        int id, size;
-    };
-    for (IconCase c : {IconCase{IDI_ABOUT, 32}, IconCase{IDR_MAINFRAME, 16}}) {
-        IconImage img;
-        ASSERT_TRUE(loadIconResource(c.id, img));
-        EXPECT_EQ(img.width, c.size);
-        EXPECT_EQ(img.height, c.size);
-        ASSERT_EQ(img.argb.size(), static_cast<size_t>(c.size * c.size));
-        size_t opaque = 0;
-        for (uint32_t p : img.argb) opaque += (p >> 24) == 0xFF;
-        EXPECT_GT(opaque, img.argb.size() / 2) << c.id;  // a picture, not a blank
-        EXPECT_EQ(img.argb[0] >> 24, 0u) << c.id;       // with a transparent corner
-    }
-    IconImage none;
-    EXPECT_FALSE(loadIconResource(130, none));
 }
 
 TEST(MainWindowRules, SizeRule) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SD-card store against the simulated unit on the virtual clock: the
 // update job over the demo card and over damaged cards, the catalogues, the
 // device table, and the record lines.

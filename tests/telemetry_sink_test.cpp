@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sink wiring: the one writer of viewer lines, the fan-out, and what the
 // decoder reports, and the device table's descriptors told before a device's data.
 #include "recording_sink.h"

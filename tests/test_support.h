@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test's stand-in for the whole process: a window thread (the test's own
 // thread with an event loop), a scripted prompter, an in-memory file system
 // and a virtual clock, installed for the test and removed afterwards, with

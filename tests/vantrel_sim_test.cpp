@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stand-in for the unit: its encoders, the demo card and its file, the
 // unit's answers and the line timing. The card is checked here by reading it
 // the way the tool will (sector tables, FAT copies, catalogue entries, the

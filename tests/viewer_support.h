@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process stand-in of test_support.h plus an in-memory network with the
 // viewer stand-in on it. The stand-in is served every millisecond of the
 // virtual clock, so an envelope is answered 1 ms after it was sent and a test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds a dialog's controls from its template (resources/dialogs.h): one Qt
 // widget per control, created in resource order (which makes the tab order),
 // placed at the template's position mapped to pixels, in the template's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's texts are 8-bit strings. Lines that are valid UTF-8 (file
 // names of this system, for example) are shown as such; any other byte
 // string is read as Latin-1, so the degree sign 0xB0 of the decoder's GPS

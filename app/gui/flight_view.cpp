@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/flight_view.h"
 
 #include "app/gui/flight_view_plot.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flight view: a second window beside the main one that shows a flight
 // from a recording on the card, a .log file or the live stream. The flight
 // itself is the core's FlightModel (flight/flight_model.h); this window only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The way from the main window to the flight view, kept apart from the main
 // dialog so that the dialog itself only creates it:
 //   - the record list's context menu: "View" (the selected telemetry

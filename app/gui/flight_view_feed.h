@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How telemetry reaches the flight view from a worker thread, and what the
 // view keeps of a source for its exports. Neither holds Qt.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flight view's plots: one strip per checked parameter, stacked over one
 // shared time axis (seconds from the start of the flight), each with its own
 // value axis and unit. Painted with QPainter from the model's decimate():

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flight view's map: the GPS track in metres east and north of its
 // origin, at one scale on both axes, with the start and the end marked, the
 // point at the plot cursor marked, and a scale bar. No map tiles.

@@ -1,22 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/icon_pixmaps.h"
 
-#include "resources/icons.h"
 #include "resources/resource.h"
 
-#include <QImage>
+namespace {
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+}
+
+QString iconResourcePath(int size) {
+    return QStringLiteral(":/icons/%1x%1/apps/org.zorread.zorread.png").arg(size);
+}
 
 QPixmap iconPixmap(int id) {
-    IconImage icon;
-    if (!loadIconResource(id, icon)) return QPixmap();
-    QImage img(icon.width, icon.height, QImage::Format_ARGB32);
-    for (int y = 0; y < icon.height; ++y)
-        for (int x = 0; x < icon.width; ++x)
-            img.setPixel(x, y, icon.argb[static_cast<size_t>(y) * icon.width + x]);
-    return QPixmap::fromImage(img);
+    switch (id) {
+    case IDI_ABOUT: return QPixmap(iconResourcePath(32));
+    case IDR_MAINFRAME: return QPixmap(iconResourcePath(16));
+    default: return QPixmap();
+    }
 }
 
 QIcon mainWindowIcon() {
     QIcon icon;
-    icon.addPixmap(iconPixmap(IDR_MAINFRAME));
+    for (int size : kIconSizes) icon.addFile(iconResourcePath(size), QSize(size, size));
     return icon;
 }

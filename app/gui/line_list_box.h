@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A list box of text lines: lines are appended at the end and keep their
 // order, one line may be selected (by a click, the arrow and page keys, or by
 // program), and every line is laid out as wide as the horizontal extent: no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZOR_Read: reads the Vantrel unit's SD card and feeds the Orvane viewer.
 #include "app/app_context.h"
 #include "app/gui/zor_read_app.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes and file dialogs on the window thread. A call from the
 // window thread shows the box at once; a call from a worker is carried to the
 // window thread, which shows the box while the worker waits for the answer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window side of the status channel: calls from any thread queued to the
 // window thread and run there in the order they were made, and the three
 // places its reports end up (the debug list, the status field, the progress

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/zor_read_app.h"
 
 #include "app/gui/dialog_builder.h"
@@ -18,7 +19,9 @@ CZOR_ReadApp::~CZOR_ReadApp() {
 }
 
 bool CZOR_ReadApp::initInstance() {
-    setApplicationName(QStringLiteral("ZOR_Read"));
+    setApplicationName(QStringLiteral("ZOR_Read"));  // also the window's class (StartupWMClass)
+    // The desktop entry's id, so that a desktop shell ties the window to its entry and icon.
+    setDesktopFileName(QStringLiteral("org.zorread.zorread"));
     setWindowIcon(mainWindowIcon());
     platform::setPrompter(&prompter_);
     installJobBodies(*zor::appContext().jobs);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: the program's start-up and shut-down around the
 // modal run of the main window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/zor_read_dlg.h"
 
 #include "app/gui/about_dlg.h"

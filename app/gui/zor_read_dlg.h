@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the dialog built from template 102, its message table,
 // the 100 ms timer, the category selection that drives the record list and
 // the window-size rule.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The download job: reads one entry of an area and hands it on (a Sound item
 // to a .wav file, a Telemetry item to the viewer), and the export of a
 // Telemetry item to the viewer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The information job (107): open the link, fetch the unit's information
 // block and show it as debug lines; the front end prints it from the store.
 #include "app/job_runner.h"

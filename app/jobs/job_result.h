@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a job did, as the runner hands it to the front end. The numbers are
 // the job's result word (the window's tests and the soak's tallies read
 // them); the CLI turns each into its exit code (cli/exit_codes.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job bodies: what the runner runs on its worker thread.
 #pragma once
 #include <cstdint>

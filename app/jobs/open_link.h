@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the link for a job: the port named by zor-read-cli --port, else by
 // the [Adapter] Port setting, else the adapter found by its USB description.
 // When it cannot be opened the user is asked "USB adapter Error! (rv=%d)"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real-time mode: keeps the unit forwarding with the enable frame and feeds
 // what it forwards to the viewer until the job is asked to stop.
 #include "app/job_runner.h"

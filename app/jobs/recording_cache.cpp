@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/jobs/recording_cache.h"
 
 #include "platform/files.h"

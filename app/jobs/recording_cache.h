@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings read from the card for the flight view, kept in a folder of
 // their own so that viewing the same recording again needs no link: 45 s at
 // the link's speed for a 1 MB recording, a moment from the disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replay job: plays a telemetry .log file the front end chose to the
 // viewer, line by line, each line's time stamp rebased so that the replay
 // starts at time 1.

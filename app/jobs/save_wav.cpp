@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/jobs/save_wav.h"
 
 #include "app/jobs/job_result.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a downloaded sound where the front end chose: the file written
 // whole, the box when it cannot be.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update job (101): open the link, fetch and show the unit's information
 // block, then let the card store read the sector tables, the areas and the
 // device table.

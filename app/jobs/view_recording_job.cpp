@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flight view's recording: one Telemetry entry read from the card and its
 // item stream walked into the flight view's feed as it arrives, so the view
 // draws the flight while it is read. Nothing goes to the viewer. A recording

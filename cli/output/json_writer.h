@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small JSON writer for the CLI's --json output: one document, keys in the
 // order written, numbers as numbers. Bytes from the card are not always UTF-8:
 // valid UTF-8 (zor::utf8SequenceLength) passes through, any other byte is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CLI's one progress line on standard error: redrawn in place on a
 // terminal, silent elsewhere (a pipe, CI), and finished by a one-line summary.
 // Pure text: the owner passes the clock's time and where the text goes.

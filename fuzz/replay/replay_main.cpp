@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target's entry point over files, as libFuzzer does with -runs=0:
 // each argument is a file or a folder of files (taken in name order). Built
 // with the normal compiler, so the seed corpora are replayed by the test suite

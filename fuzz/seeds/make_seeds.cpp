@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpora of the fuzz targets (fuzz/corpus/<target>/): small
 // well-formed inputs of each target's layout, made with the simulator's own
 // encoders, and a few damaged ones. Run it again after a target's layout

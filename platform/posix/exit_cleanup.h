@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Temporary files (CreateMode::Temporary) that must not outlive a process
 // ended at once: the second Ctrl-C, a job that SIGTERM did not stop in time,
 // a write into a pipe whose reader has gone. The signal handlers remove them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's serial driver as the device link's serial port: tty devices
 // found through sysfs, opened by path or by the USB product string of the
 // adapter, raw 8N1 through termios2 (serial_line.cpp), FIONREAD for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line settings of an open tty through the kernel's termios2 interface, which
 // takes any baud rate exactly (250000 is not one of the classic B-rates). The
 // kernel header that declares termios2 clashes with the C library's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system calls of the kernel-driver serial backend that tests must be
 // able to answer otherwise than this machine would (the suite runs as root,
 // and its ports are pseudo-terminals): opening the device, writing the FTDI

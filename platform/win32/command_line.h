@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line CreateProcessW is given for an argument vector: the
 // program's path in double quotes, then each argument after a space, quoted
 // only when it holds a blank or a quote (by the rules the C runtime reads

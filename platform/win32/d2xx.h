@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calls of the FT232R adapter's driver library (FTD2XX.dll) that the
 // serial backend makes, declared here from the library's published
 // programming interface: every function returns a status (0 = success), takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text between the program and the system's wide-character calls. The
 // program's texts are bytes: paths and names are taken as UTF-8 when they are
 // valid UTF-8, and otherwise each byte as the character of the same number

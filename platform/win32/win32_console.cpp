@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console on Windows: a stream is a terminal when its handle is a
 // console (a pipe, a file or NUL is not); the width is the console window's.
 #include "platform/console.h"

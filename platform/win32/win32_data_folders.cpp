@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps its files on Windows: beside the executable when
 // this process may write there (files().folderWritable, which also says no
 // below the Program Files folders); otherwise the user's roaming folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files on Windows: every path goes to the system as UTF-16 (wide_text.h).
 // A whole-file write ends in MoveFileExW with replace and write-through, the
 // counterpart of rename() after fsync(). The reserved device names (NUL, CON,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calendar time on Windows: the system time, a file's last write, the local
 // time zone's rules for a date (as mktime does it), the temporary folder.
 #include "platform/host_time.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl-C and Ctrl-Break as a console program on Windows takes them, through
 // the console's control handler (the system calls it on a thread of its
 // own). The first is noted for the program to act on; a second ends the

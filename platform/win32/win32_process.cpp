@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting another program on Windows: CreateProcessW with the command line
 // of command_line.h, no handles inherited, the tool's environment and
 // folder, a process group of its own (so a Ctrl-C for the tool does not reach

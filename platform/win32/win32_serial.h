@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial driver on Windows, in two backends behind one SerialSystem:
 //   - the adapter's own driver library (d2xx.h), loaded at run time when it
 //     is installed: open by the adapter's USB description, its latency timer

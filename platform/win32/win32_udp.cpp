@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Datagram sockets on Windows Sockets 2: the library started once per
 // process for the program's life (startup/cleanup count as WSAStartup does),
 // a non-blocking socket (FIONBIO) with a 1 MiB receive queue, select() for

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads a CSV file the way a user's tools do (Python's csv module, UTF-8) and
 compares it cell by cell with the expected rows (a JSON list of lists of
 strings, the header first). Exit 0 when equal; otherwise the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programs pilots open our flight files with, run on the files the tests
 // write: Python's csv module and gpsbabel.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a process starts with, before anything has set it: this test runs in a
 // program of its own, so no other test (and no reset) can have put the values
 // there.

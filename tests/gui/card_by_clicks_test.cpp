@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window against the simulated unit with the demo card, driven by
 // clicks: "Read SD Card Records" runs the update job, the timer closes it and
 // lists the Telemetry catalogue, and the categories show what the card holds.

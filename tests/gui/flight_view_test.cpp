@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flight view on the offscreen platform: a flight from a .log file
 // (parameter list, ticking, zoom and pan, the cursor, the track, the
 // exports) and a table of bad flights that must each give a picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests' stand-in for the process: a virtual clock, an in-memory
 // file system, a scripted prompter, worker threads that run only when the
 // test says so, fake job bodies and fake viewer-link operations, installed

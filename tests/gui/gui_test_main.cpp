@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs every registered window test class on one QApplication.
 #include "gui_fixture.h"
 

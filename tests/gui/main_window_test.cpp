@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on the offscreen platform: its start-up state, its
 // controls against the control table, the message table and the timer step.
 #include "app/jobs/job_result.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zor-soak: the fault-injection soak of the tool, run on demand (its short
 // form is part of the test suite). It drives the tool's own code in this
 // process against vantrel-sim and orvane-sim as separate programs and against

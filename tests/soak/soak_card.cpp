@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cards with damaged fields, served by the simulated unit on the virtual
 // clock with a failure mode at a rate from 1% to 30%: the demo card with a
 // few of its fields spoilt at random (sector table fields and lengths,

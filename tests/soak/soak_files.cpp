@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files the tool writes beside its executable (DBG.LOG, UDP.LOG,
 // FileCopy.bin) and a chosen .wav, in a read-only folder and on a full disk:
 // in memory (a read-only prefix, a write budget), and on real small tmpfs

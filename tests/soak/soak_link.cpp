@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link under faults, in real time over a pseudo-terminal against
 // vantrel-sim with the demo card: every failure mode at rates from 1% to 30%,
 // full updates and downloads of sounds; and the adapter vanishing in the

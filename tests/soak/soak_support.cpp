@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "soak_support.h"
 
 #include "app/jobs/open_link.h"

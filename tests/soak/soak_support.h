@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the parts of the fault-injection soak share: the tally of a part (runs,
 // outcomes by result code, problems found, the longest wait seen, memory), a
 // serial driver that notes when each request went out, the independent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer link against hostile peers, in real time on loopback: orvane-sim
 // answering normally, with WAIT, leaving envelopes unanswered, or silent;
 // meanwhile a second process sprays the tool's port with random datagrams

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the built programs from system tests: a child with its standard
 // output on a pipe, read line by line with a time limit, stopped by a signal
 // and always reaped.

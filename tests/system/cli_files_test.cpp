@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zor-read-cli as a program that writes files and lives in a shell: the
 // flight files of `convert` written as `download -o` writes a .wav (links,
 // FIFOs, devices, read-only files, long names, several outputs together),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programs themselves: orvane-sim on its own and handing over to a
 // running instance, the real launcher, and zor-read-cli replaying a file to
 // orvane-sim through its settings and the viewer launch.

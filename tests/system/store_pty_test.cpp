@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole update of the demo card from vantrel-sim over a pseudo-terminal,
 // in real time, and the record list the CLI prints from it.
 #include "child_process.h"

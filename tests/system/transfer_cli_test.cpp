@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zor-read-cli against vantrel-sim (a pseudo-terminal) and orvane-sim (UDP on
 // loopback): a sound saved as .wav, a recording exported to the viewer and
 // replayed from the viewer's .log file, live telemetry in real-time mode, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link end to end: vantrel-sim in its own process on a pseudo-terminal,
 // the tool on the kernel's serial driver, in real time.
 #include "child_process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer link against the viewer stand-in through real UDP sockets on
 // loopback. The stand-in runs in this process and is served every
 // millisecond of the virtual clock, so the time limits (2 s per attempt, five

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job runner and the status channel with a real worker thread, as the
 // program runs them: the test's thread plays the window.
 #include "../context_access.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real-time mode as the program runs it: the job on a worker thread started
 // by the runner, the test's thread as the window (status channel, viewer
 // poll, the Break question), the simulated unit on a pseudo-terminal and the

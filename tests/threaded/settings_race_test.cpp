@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings path is built once even when two threads ask at the same
 // moment, and no reader sees half of it.
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record list rendered on the window thread while the update job replaces
 // the store's buffers on a worker: every rendering shows a category as it was
 // before the update or as it is after it, never a mix.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer link shared by two threads, as in the program: a worker sends
 // lines while the window thread polls the same socket every few
 // milliseconds, through real loopback sockets and on the real clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test double of the adapter's driver library, FTD2XX.dll, built by us
 // for the tests of the serial backend. It exports the calls the backend
 // makes, records each call with its arguments (the log), and hands it to the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """zor-read-cli.exe under wine against the Linux vantrel-sim and orvane-sim.
 
 The unit serves its demo card on a pseudo-terminal that wine shows the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files on Windows: names in any script through UTF-16, the whole-file write
 // that replaces a file (MoveFileExW), the reserved device names, and the
 // folders the program keeps its files in.

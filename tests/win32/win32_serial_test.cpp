@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows serial driver: which of its three ways opens the adapter, what
 // the error says when none does, and the adapter's driver library, here the
 // test double FTD2XX.dll beside this program, joined to the simulated unit.

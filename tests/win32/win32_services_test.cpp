@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The other Windows services: the viewer's command line and the launch,
 // Winsock datagrams on loopback, the console's Ctrl-C, the clock.
 #include "platform/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-sim: the viewer stand-in as a program. See orvane-sim --help.
 #include "orvane/orvane.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-sim: a stand-in for the viewer Orvane. It listens on a UDP port,
 // checks each envelope that the tool sends (">1SF" number ",T;" line ";$" CRC),
 // records the lines of good ones (optionally to a .log file that the tool can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unit's SD card as the simulator serves it, and the builder that lays a
 // card out from its content.
 //

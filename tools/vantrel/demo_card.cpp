@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo card: five devices in the Mx area, model profiles, synthesised
 // sounds, configuration files and telemetry recordings of flights in all four
 // hemispheres, one of them over 1 MiB. Everything is computed from fixed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telemetry of the demo card: the five devices and the recorded flights.
 // A recording is a stream of item frames as the unit logs them: telemetry
 // messages of the model's sensors (sources 0xA0 and 0xB0), the receiver's

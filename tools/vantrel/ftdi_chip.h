@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FT232R between the line and the host. What the unit sends collects in
 // the chip and reaches the host in USB packets of at most 62 data bytes. A
 // packet leaves as soon as 62 bytes wait, or when the chip's latency timer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated unit inside the process, on a virtual clock: what the tool
 // writes through the in-process serial driver reaches the unit at once, and
 // the unit's reply bytes are scheduled on the VirtualClock at the moments

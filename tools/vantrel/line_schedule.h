@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the unit's transmissions into bytes with the moment each one has
 // crossed the line, on one absolute time line: the line carries one byte at
 // a time, so a reply that is due while an earlier one is still going out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "live_stream.h"
 
 #include "telemetry_encoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unit's live telemetry: once the tool has sent the enable frame (blocks
 // 'A', 'B', 'G'), the unit forwards what the model's devices send as stream
 // frames, unasked:

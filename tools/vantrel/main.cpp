@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-sim: the Vantrel unit on a pseudo-terminal, serving the demo card
 // or a card file, for the tool to talk to as if the unit were plugged in.
 #include "card.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated unit on a pseudo-terminal, in real time: the tool opens the
 // terminal's path as its serial port. Requests are taken as they come; reply
 // bytes go out by an absolute schedule at line rate (byte k of a reply at

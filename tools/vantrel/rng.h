@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's random numbers: splitmix64, small, fast and the same on
 // every platform, so a run with the same seed repeats exactly.
 #pragma once

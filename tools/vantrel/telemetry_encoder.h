@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes what the unit records and forwards: telemetry messages (descriptor
 // and data messages with their value fields and CRC-8) and the item frames of
 // a recorded telemetry item. The tool itself only decodes these; the

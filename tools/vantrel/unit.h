@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated unit: takes the tool's request frames and answers them from a
 // card image the way the unit does (information block, sector tables 1 and
 // 2, sector reads), with the reply's timing at line rate and, on demand, a

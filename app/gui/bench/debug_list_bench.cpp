@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The debug list under a stream of lines: each line is appended and, while
 // the last line is selected, selected and scrolled into view (the status
 // channel's rule), with the window's events run every few lines as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zor-grab: writes a PNG of the screen of the running X display, or of one
 // rectangle of it. The screenshot script uses it under Xvfb.
 //   zor-grab OUT.png [X Y WIDTH HEIGHT]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program closed while a job runs: the application object starts,
 // the window opens, a job that never ends and never stops reporting is
 // started from its button, and the window is closed at once. The program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flight view following a live flight with a real worker: the simulated
 // unit's live stream (its first demo flight), cut into frames and decoded by
 // the real-time receiver on a worker thread straight into the view's feed,

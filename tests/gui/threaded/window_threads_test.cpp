@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window with real worker threads: reports flooding in while the window
 // renders, boxes a worker asks the window thread for, a worker's synchronous
 // line while the window waits for RealTime to end, and closing the window
