@@ -93,19 +93,15 @@ void usage(FILE* out) {
     for (const auto& [name, text] : options) printHelpEntry(out, name, text);
     fprintf(out, "\n");
     cli::printExitCodes(out);
-    // The folders as they would be chosen; nothing is made for --help.
+    // The folders as they would be chosen, one to a line and never broken, so
+    // that a path can be copied whole; nothing is made for --help.
     zor::Settings settings;
-    std::string folders = settings.foldersInUse();
-    std::string line;
+    const std::string folders = settings.foldersInUse();
     for (size_t at = 0; at < folders.size();) {
-        size_t end = folders.size();
-        if (end - at > HELP_COLUMNS) {
-            end = folders.rfind(' ', at + HELP_COLUMNS);
-            if (end == std::string::npos || end <= at) end = at + HELP_COLUMNS;
-        }
+        size_t end = folders.find("; ", at);
+        if (end == std::string::npos) end = folders.size();
         fprintf(out, "%s\n", folders.substr(at, end - at).c_str());
-        at = end;
-        while (at < folders.size() && folders[at] == ' ') ++at;
+        at = end == folders.size() ? end : end + 2;
     }
 }
 

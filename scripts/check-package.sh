@@ -88,8 +88,10 @@ cli() {
     { echo "check-package: zor-read-cli $* failed:" >&2; tail -20 "$scratch/cli.log" >&2; return 1; }
 }
 
-cli --help | grep -qxF "Settings: $HOME/.config/zor-read/ZOR_Read.ini; logs and FileCopy.bin: $HOME/.local/state/zor-read" ||
-  { echo "check-package: --help does not name the user's folders" >&2; cli --help | tail -2; exit 1; }
+help=$(cli --help)
+grep -qxF "Settings: $HOME/.config/zor-read/ZOR_Read.ini" <<< "$help" &&
+  grep -qxF "logs and FileCopy.bin: $HOME/.local/state/zor-read" <<< "$help" ||
+  { echo "check-package: --help does not name the user's folders" >&2; tail -3 <<< "$help"; exit 1; }
 cli --port "$scratch/port" update > "$scratch/update.txt"
 cli --port "$scratch/port" list sound > "$scratch/sounds.txt"
 [ -s "$scratch/sounds.txt" ] || { echo "check-package: no sounds listed" >&2; exit 1; }
