@@ -6,8 +6,9 @@
 // first downloaded from the simulated unit (on a virtual clock, so that the
 // download costs no measured time); then the export runs on the real clock.
 //
-//   BM_PollAndSleepBaseline  the plain send loop that sleeps 2 ms between
-//                            polls for the answer, kept here as the yardstick
+//   BM_PingPongYardstick     a plain blocking UDP ping-pong on loopback (two
+//                            threads, 96 bytes), the yardstick: a line sent
+//                            and acknowledged cannot go faster than this
 //   BM_ExportLongRecording   exportItemToOv over the 1.1 MB recording
 #include "app/jobs/jobs.h"
 #include "demo_recording.h"
@@ -26,9 +27,7 @@ struct Env : viewerbench::ViewerRig {
 
 Env* env = nullptr;
 
-void BM_PollAndSleepBaseline(benchmark::State& state) {
-    viewerbench::pollAndSleepBaseline(state, *env, "%09d;4200100017;1;1;2;%d");
-}
+void BM_PingPongYardstick(benchmark::State& state) { viewerbench::pingPongYardstick(state); }
 
 void BM_ExportLongRecording(benchmark::State& state) {
     uint64_t before = env->sim->counts().lines;
@@ -42,9 +41,9 @@ void BM_ExportLongRecording(benchmark::State& state) {
     state.counters["item_MB"] = static_cast<double>(env->item.size()) / 1e6;
 }
 
-BENCHMARK(BM_PollAndSleepBaseline)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PingPongYardstick)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportLongRecording)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return viewerbench::runAgainstBaseline(argc, argv, env, "export", " (goal at least 25)"); }
+int main(int argc, char** argv) { return viewerbench::runAgainstBaseline(argc, argv, env, "export", " (goal at least 0.80)"); }

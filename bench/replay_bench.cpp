@@ -4,8 +4,9 @@
 // (status channel, 100 ms poll of the socket) on the main thread, orvane-sim's
 // library on a thread of its own.
 //
-//   BM_PollAndSleepBaseline  the plain loop that sleeps 2 ms between polls,
-//                            kept here only as the yardstick
+//   BM_PingPongYardstick     a plain blocking UDP ping-pong on loopback (two
+//                            threads, 96 bytes), the yardstick: a line sent
+//                            and acknowledged cannot go faster than this
 //   BM_Replay100kLines       ReadFromFile over a 100,000-line file
 //   BM_Replay100MB           ReadFromFile over a 100 MB file; peak memory
 #include "../tests/context_access.h"
@@ -63,9 +64,7 @@ std::string makeFile(const std::string& name, uint64_t lines, size_t lineLen) {
     return path;
 }
 
-void BM_PollAndSleepBaseline(benchmark::State& state) {
-    viewerbench::pollAndSleepBaseline(state, *env, "%09d;4200100017;1;1;1;%d;2;0;0;253");
-}
+void BM_PingPongYardstick(benchmark::State& state) { viewerbench::pingPongYardstick(state); }
 
 void BM_Replay100kLines(benchmark::State& state) {
     const uint64_t lines = static_cast<uint64_t>(state.range(0));
@@ -97,10 +96,10 @@ void BM_Replay100MB(benchmark::State& state) {
     state.counters["peak_MB"] = peakAfter / 1024.0;
 }
 
-BENCHMARK(BM_PollAndSleepBaseline)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PingPongYardstick)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Replay100kLines)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Replay100MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return viewerbench::runAgainstBaseline(argc, argv, env, "replay", ""); }
+int main(int argc, char** argv) { return viewerbench::runAgainstBaseline(argc, argv, env, "replay", " (goal at least 0.80)"); }

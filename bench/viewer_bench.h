@@ -3,7 +3,7 @@
 // the program runs it (a worker thread for the job, this thread as the window
 // with its status channel and 100 ms poll of the socket, orvane-sim's library
 // on a thread of its own over UDP on loopback), and the yardstick they are
-// measured against, the plain send loop that sleeps 2 ms between polls.
+// measured against, a plain blocking UDP ping-pong on loopback.
 #pragma once
 #include "../tests/context_access.h"
 #include "link/link_frame.h"
@@ -15,6 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -116,77 +122,99 @@ struct ViewerRig {
     }
 };
 
-// The plain form of one send with acknowledgement: poll the socket without
-// waiting, and sleep 2 ms between polls.
-inline bool sendPollAndSleep(platform::UdpSocket& sock, const platform::UdpAddress& to, uint16_t number,
-                             const char* line) {
-    char head[ENVELOPE_HEAD_SIZE], envelope[ENVELOPE_SIZE];
-    int n = snprintf(head, sizeof head, ">1SF%04X,T;%s", number, line);
-    n = snprintf(envelope, sizeof envelope, "%s;$%04X", head,
-                 crc16(reinterpret_cast<const uint8_t*>(head), static_cast<size_t>(n)));
-    sock.sendTo(envelope, static_cast<size_t>(n), to);
-    for (int poll = 0; poll < POLLS_PER_ATTEMPT; ++poll) {
-        uint8_t buf[VIEWER_DATAGRAM_MAX];
-        platform::UdpAddress from;
-        int err = 0;
-        long got = sock.receiveFrom(buf, sizeof buf, from, err);
-        if (got >= REPLY_MIN_LEN && memcmp(buf, "<1SF", 4) == 0 && memcmp(buf + 8, ",T;OK;", 6) == 0) {
-            int ack = 0;
-            for (int i = 4; i < 8; ++i) ack = ack * 16 + hexDigitValue(static_cast<char>(buf[i]));
-            if (ack == number) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
-// The yardstick: state.range(0) lines, lineFormat filled with the line's
-// number twice (a time stamp and a value), sent to the rig's viewer with
-// sendPollAndSleep. Counter lines_per_s.
-inline void pollAndSleepBaseline(benchmark::State& state, ViewerRig& rig, const char* lineFormat) {
-    const int lines = static_cast<int>(state.range(0));
-    std::unique_ptr<platform::UdpSocket> sock;
-    platform::realNetwork().open({platform::IPV4_LOOPBACK, 0}, sock);
-    platform::UdpAddress to{platform::IPV4_LOOPBACK, rig.sim->port()};
+// The yardstick: a plain blocking UDP ping-pong on loopback. Two threads, each
+// with a blocking socket connected to the other's; one sends a 96-byte
+// datagram and waits for it to come back, the other sends back what it gets.
+// state.range(0) round trips. Counter lines_per_s (round trips a second): the
+// most a stop-and-wait sender can deliver here.
+inline void pingPongYardstick(benchmark::State& state) {
+    const int trips = static_cast<int>(state.range(0));
+    auto bound = [] {
+        int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+        return fd;
+    };
+    auto connectTo = [](int fd, int peer) {
+        sockaddr_in sa{};
+        socklen_t len = sizeof sa;
+        ::getsockname(peer, reinterpret_cast<sockaddr*>(&sa), &len);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    };
+    const int ping = bound(), pong = bound();
+    connectTo(ping, pong);
+    connectTo(pong, ping);
     int delivered = 0;
     for (auto _ : state) {
-        for (int i = 1; i <= lines; ++i) {
-            char line[64];
-            snprintf(line, sizeof line, lineFormat, i, i);
-            delivered += sendPollAndSleep(*sock, to, static_cast<uint16_t>(0x8000 + i), line);
+        std::thread echo([pong, trips] {
+            char buf[96];
+            for (int i = 0; i < trips; ++i) {
+                ssize_t n = ::recv(pong, buf, sizeof buf, 0);
+                if (n <= 0 || ::send(pong, buf, static_cast<size_t>(n), 0) != n) return;
+            }
+        });
+        char out[96], in[96];
+        std::memset(out, '7', sizeof out);
+        for (int i = 0; i < trips; ++i) {
+            if (::send(ping, out, sizeof out, 0) != static_cast<ssize_t>(sizeof out)) break;
+            if (::recv(ping, in, sizeof in, 0) != static_cast<ssize_t>(sizeof in)) break;
+            ++delivered;
         }
+        echo.join();
     }
+    ::close(ping);
+    ::close(pong);
     state.counters["lines_per_s"] = benchmark::Counter(delivered, benchmark::Counter::kIsRate);
 }
 
-// Collects the lines_per_s of the baseline (a benchmark named "...Baseline")
-// and of the others, to print their ratio.
+// Collects the lines_per_s of the yardstick (a benchmark named "...Yardstick")
+// and of the others, round after round, to print their ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    double baselineRate = 0, rate = 0;
+    std::vector<double> yardstick, rates;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs) {
             auto it = r.counters.find("lines_per_s");
             if (it == r.counters.end()) continue;
-            (r.benchmark_name().find("Baseline") != std::string::npos ? baselineRate : rate) = it->second.value;
+            (r.benchmark_name().find("Yardstick") != std::string::npos ? yardstick : rates).push_back(it->second.value);
         }
     }
 };
 
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 // The main of a benchmark measured against the yardstick: runs the
 // benchmarks with the rig E in place (slot points at it meanwhile) and prints
-// both rates and their ratio, "what: R lines/s, ... ratio X" plus note.
+// both rates and their ratio, "what: R lines/s, ... ratio X" plus note. The
+// yardstick and the benchmarks take turns for --rounds=N rounds (default 3),
+// and the medians are compared, so that the load of a shared machine weighs
+// on both alike.
 template <class E>
 int runAgainstBaseline(int argc, char** argv, E*& slot, const char* what, const char* note) {
+    int rounds = 3;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
     benchmark::Initialize(&argc, argv);
     E rig;
     slot = &rig;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.baselineRate > 0 && reporter.rate > 0)
-        printf("%s: %.0f lines/s, poll-and-sleep baseline: %.0f lines/s, ratio %.1f%s\n", what, reporter.rate,
-               reporter.baselineRate, reporter.rate / reporter.baselineRate, note);
+    for (int r = 0; r < rounds; ++r) benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double y = median(reporter.yardstick), rate = median(reporter.rates);
+    if (y > 0 && rate > 0)
+        printf("%s: %.0f lines/s, UDP ping-pong yardstick: %.0f round trips/s, ratio %.2f (medians of %d rounds)%s\n",
+               what, rate, y, rate / y, rounds, note);
     slot = nullptr;
     benchmark::Shutdown();
     return 0;

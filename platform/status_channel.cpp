@@ -4,6 +4,7 @@
 #include "platform/prompts.h"
 #include "platform/status_window.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,8 @@ struct TextBuffer {
 DebugRing ring;
 TextBuffer statusBuf;
 TextBuffer progressBuf;
+// Progress texts posted so far (PercentProgress looks whether another came).
+std::atomic<uint64_t> progressPosts{0};
 
 int slotOf(intptr_t lParam) {
     for (int i = 0; i < DEBUG_RING_SLOTS; ++i)
@@ -99,12 +102,22 @@ void postDebugLineF(const char* fmt, ...) {
 }
 
 void postStatusText(const char* text) { postText(statusBuf, POST_STATUS_TEXT, text); }
-void postProgressText(const char* text) { postText(progressBuf, POST_PROGRESS_TEXT, text); }
+void postProgressText(const char* text) {
+    progressPosts.fetch_add(1);
+    postText(progressBuf, POST_PROGRESS_TEXT, text);
+}
 
 void postPercent(int32_t value) {
     char text[STATUS_TEXT_SIZE];
     snprintf(text, sizeof text, "%d %%", value);
     postProgressText(text);
+}
+
+void PercentProgress::post(int32_t value) {
+    if (value == last_ && progressPosts.load() == postsSeen_) return;
+    postPercent(value);
+    last_ = value;
+    postsSeen_ = progressPosts.load();
 }
 
 void sendDebugValue(const char* text, int32_t value) {

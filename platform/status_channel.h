@@ -18,6 +18,19 @@ void postDebugLine(const char* text);
 void postStatusText(const char* text);
 void postProgressText(const char* text);
 void postPercent(int32_t value);
+// A job's percentage, posted (as postPercent) only when that changes what the
+// progress field shows: a value other than the last one it posted, or the
+// same value after another progress text. A job that reports after every line
+// or frame then wakes the window about a hundred times, not once a line. One
+// per job, on the job's thread.
+class PercentProgress {
+public:
+    void post(int32_t value);
+
+private:
+    int32_t last_ = -1;
+    uint64_t postsSeen_ = 0;  // progress texts posted by then, this one included
+};
 void sendDebugValue(const char* text, int32_t value);
 // printf-style form of postDebugLine (the line is cut at 259 characters).
 void postDebugLineF(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

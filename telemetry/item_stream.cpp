@@ -167,11 +167,12 @@ int32_t walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, 
     frame.count = 0;
     sMxMsg state;
     std::memset(&state, 0, sizeof state);
+    PercentProgress percent;
     for (uint32_t j = 0; j < len; ++j) {
         if (!keepGoing()) return ITEM_STOPPED;
         int32_t r = putItemByte(frame, bytes[j]);
         if (r == ITEM_BYTE_TAKEN) continue;
-        postPercent(static_cast<int32_t>(100 * (static_cast<uint64_t>(j) + 1) / len));
+        percent.post(static_cast<int32_t>(100 * (static_cast<uint64_t>(j) + 1) / len));
         if (r == ITEM_FRAME_DONE) handleItemFrame(frame, state, env, sink);
         frame.count = 0;
     }

@@ -168,12 +168,14 @@ void ViewerLink::send_UDP(const char* envelope) {
         ackCounter_.store(ACK_NONE);
         sendDatagram(reinterpret_cast<const uint8_t*>(envelope), static_cast<int32_t>(len));
 
-        // Up to POLLS_PER_ATTEMPT polls; each waits on the socket for at most
-        // POLL_WAIT_MS, so an answer is taken as soon as it arrives, and an
+        // Up to POLLS_PER_ATTEMPT polls; each first waits on the socket for at
+        // most POLL_WAIT_MS, so an answer is taken as soon as it arrives (and
+        // no poll is spent before the viewer can have answered), and an
         // unanswered attempt still lasts ATTEMPT_MIN_MS.
         uint32_t start = clk.tickMs();
         bool waitRequest = false;
         for (int polls = 1;; ++polls) {
+            waitForDatagram(POLL_WAIT_MS);
             pollViewer();
             if (lastLineDelivered()) return;
             if (waitRequested_.load()) {
@@ -181,7 +183,6 @@ void ViewerLink::send_UDP(const char* envelope) {
                 break;
             }
             if (polls >= POLLS_PER_ATTEMPT && clk.tickMs() - start >= ATTEMPT_MIN_MS) break;
-            waitForDatagram(POLL_WAIT_MS);
         }
         if (waitRequest) {
             postProgressText("Wait");

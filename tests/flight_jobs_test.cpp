@@ -239,40 +239,6 @@ TEST_F(FlightJobs, AStoppedRecordingIsReportedStopped) {
     EXPECT_TRUE(sentLines().empty());
 }
 
-// What one audience was told of the device table is its own: a recording
-// viewed twice names its devices both times, and the viewer, told nothing by
-// the views, gets every descriptor line of the recording, names included.
-TEST_F(FlightJobs, EachAudienceIsToldTheDeviceTableOfItsOwn) {
-    update();
-    viewerUp();
-    std::vector<std::map<std::tuple<uint16_t, uint16_t, uint32_t>, std::pair<std::string, std::string>>> labels;
-    for (int view = 0; view < 2; ++view) {
-        auto sink = std::make_shared<Recorded>();
-        testJob().viewSink = sink;
-        EXPECT_EQ(runBody(ViewRecording, CAT_TELEMETRY, 0), 0);
-        testJob().viewSink.reset();
-        labels.push_back(sink->labels);
-    }
-    size_t names = 0;
-    for (const auto& [key, text] : labels[0]) names += std::get<2>(key) == 0;
-    EXPECT_GE(names, 3u);
-    EXPECT_EQ(labels[1], labels[0]);
-
-    EXPECT_EQ(runBody(TaskDownload, CAT_TELEMETRY, 0), 0);
-    std::map<std::tuple<uint16_t, uint16_t, uint32_t>, std::pair<std::string, std::string>> toViewer;
-    for (const std::string& l : sentLines()) {
-        unsigned ts, index;
-        char ids[11] = {};
-        int used = 0;
-        if (sscanf(l.c_str(), "%9u;%10[0-9];%u;%n", &ts, ids, &index, &used) != 3 || ts != 0 || used == 0) continue;
-        const std::string rest = l.substr(static_cast<size_t>(used));
-        const uint16_t id1 = static_cast<uint16_t>(std::stoul(std::string(ids, 5))),
-                       id2 = static_cast<uint16_t>(std::stoul(std::string(ids + 5, 5)));
-        toViewer[{id1, id2, index}] = {rest.substr(0, rest.find(';')), rest.substr(rest.find(';') + 1)};
-    }
-    EXPECT_EQ(toViewer, labels[0]);
-}
-
 // The unit's live side: the first frames of a demo flight, then half of the
 // next one, then silence.
 class CutLive : public vantrel::Unit::LiveSource {

@@ -3,6 +3,7 @@
 // and status frames, the handling by source, and the export to the viewer
 // stand-in on the in-memory network.
 #include "link_viewer_support.h"
+#include "recording_sink.h"
 
 #include "store/mx_par.h"
 #include "telemetry/decoder.h"
@@ -234,6 +235,26 @@ TEST_F(Export, ASecondExportSendsTheClearedDescriptorsAgain) {
     EXPECT_EQ(exportBytes(item), 0);
     EXPECT_EQ(sentLines(), (Lines{"000000000;4200100017;0;Battery;", "000000000;4200100017;1;Voltage;V",
                                   "000000100;4200100017;1;1;2;1250", "000000000;4200100017;1;Voltage;V",
+                                  "000000100;4200100017;1;1;2;1250"}));
+}
+
+// What one audience was told of the device table is its own: flight files
+// (or a flight view) are told the device's name each time, and the viewer,
+// told nothing by them, still gets it with its first export.
+TEST_F(Export, EachAudienceIsToldTheDeviceTableOfItsOwn) {
+    testStore().allocMxPar(1);
+    testStore().setMxPar(ID1, 0, ID2, "Battery", "");
+    testStore().setMxPar(ID1, 1, ID2, "Voltage", "V");
+    const Bytes item = itemFrame(0xA0, dataMessage(1250), 100);
+    for (int run = 0; run < 2; ++run) {
+        RecordingSink files;
+        EXPECT_EQ(exportItemToFlightFiles(app, item.data(), static_cast<uint32_t>(item.size()), "F", 0, files, testJob()), 0);
+        EXPECT_EQ(files.events, (Lines{"begin F", "parameter 42001:17 0 Battery []", "parameter 42001:17 1 Voltage [V]",
+                                       "data 100 42001:17 1=1/2/1250/12.50", "end"}))
+            << "run " << run;
+    }
+    EXPECT_EQ(exportBytes(item), 0);
+    EXPECT_EQ(sentLines(), (Lines{"000000000;4200100017;0;Battery;", "000000000;4200100017;1;Voltage;V",
                                   "000000100;4200100017;1;1;2;1250"}));
 }
 

@@ -46,6 +46,7 @@ int32_t ReadFromFile(zor::AppContext& ctx, JobBlock& job) {
     size_t have = 0, next = 0;
     char line[REPLAY_LINE_SIZE];
     size_t lineLen = 0;
+    PercentProgress percent;
     for (uint64_t j = 0; j < length; ++j) {
         if (job.cancelRequested.load(std::memory_order_relaxed) != 0) return toInt(JobResult::Stopped);
         if (next == have) {
@@ -61,7 +62,7 @@ int32_t ReadFromFile(zor::AppContext& ctx, JobBlock& job) {
         char c = static_cast<char>(buf[next++]);
         if (c == '\r' || c == '\n') {
             if (lineLen > 0) {
-                postPercent(static_cast<int32_t>(100 * (j + 1) / length));
+                percent.post(static_cast<int32_t>(100 * (j + 1) / length));
                 line[lineLen] = '\0';
                 base.rebaseTimestamp(line);
                 viewer.sendLogLine(line);

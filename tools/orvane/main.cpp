@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
             fflush(stdout);
         }
     }
+    viewer.serve();  // what had already come when it was asked to stop
     printf("orvane-sim: %s\n", orvane::countsText(viewer.counts()).c_str());
     return 0;
 }

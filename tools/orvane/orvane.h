@@ -92,7 +92,9 @@ public:
     // Handles every waiting datagram and sends the alive datagram when it is
     // due. Never waits.
     void serve();
-    // Waits up to limitMs for a datagram, then serves.
+    // Waits up to limitMs for a datagram and handles it (one: more that wait
+    // are taken by the next calls, which then do not wait), and sends the
+    // alive datagram when it is due.
     void serveFor(uint32_t limitMs);
 
     uint16_t port() const { return port_; }
@@ -106,6 +108,9 @@ public:
     void setLineObserver(std::function<void(const std::string&)> observer) { lineObserver_ = std::move(observer); }
 
 private:
+    // Handles up to count waiting datagrams (never waits) and sends the alive
+    // datagram when it is due.
+    void serveUpTo(int count);
     void handle(const uint8_t* data, size_t n, const platform::UdpAddress& from);
     void reply(const std::string& bytes, const platform::UdpAddress& to);
     void record(const std::string& line);
