@@ -10,6 +10,7 @@
 
 #include "telemetry/log_replay.h"
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -35,6 +36,23 @@ Lines linesOf(const std::string& text) {
 }
 
 bool isDescriptor(const std::string& l) { return std::count(l.begin(), l.end(), ';') == 4; }
+
+// Reads the real-time job's lines until its frame count ("progress: N")
+// shows a first frame. Any count from 1 up will do: a slow reader sees the
+// counts merged, so the line "progress: 1" itself may never come, and the
+// count wraps. False when no line came for 20 s or none counted a frame
+// within 60 s.
+bool firstFrameCame(systest::Child& c) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string l = c.readLine(20000);
+        if (l.empty()) return false;
+        // "progress: N", a bare count (a percentage of an earlier step ends in " %").
+        const std::string n = l.rfind("progress: ", 0) == 0 ? l.substr(10) : "";
+        if (!n.empty() && n.find_first_not_of("0123456789") == std::string::npos && std::stoul(n) > 0) return true;
+    }
+    return false;
+}
 
 // The programs in a folder of their own: the unit on a pseudo-terminal, the
 // viewer stand-in on a port the system picks, and the CLI beside its
@@ -384,8 +402,7 @@ TEST_F(Programs, AnInterruptedRunDoesNotExitZero) {
                          "cd '" + dir.path() + "' && exec ./zor-read-cli -v --port '" + (dir / "vantrel") + "' realtime"},
                         systest::Child::Err::Merge));
     // Running once the viewer has answered and the unit's first frame came.
-    for (std::string l; (l = c.readLine(20000)) != "progress: 1";)
-        ASSERT_FALSE(l.empty()) << "no first frame";
+    ASSERT_TRUE(firstFrameCame(c)) << "no first frame";
     EXPECT_EQ(c.stop(SIGINT), cli::toInt(cli::ExitCode::Interrupted));
     EXPECT_NE(c.rest().find("zor-read-cli: interrupted"), std::string::npos) << c.rest();
     EXPECT_EQ(viewer.stop(SIGTERM), 0);
@@ -398,7 +415,7 @@ TEST_F(Programs, SigtermStopsRealTimeCleanlyAndExits143) {
     startUnit();
     Child c;
     ASSERT_TRUE(startCli(c, {"--no-udp", "realtime", "--csv", "live.csv"}));
-    for (std::string l; (l = c.readLine(20000)) != "progress: 1";) ASSERT_FALSE(l.empty()) << "no first frame";
+    ASSERT_TRUE(firstFrameCame(c)) << "no first frame";
     c.signal(SIGTERM);
     EXPECT_EQ(c.wait(5000), cli::toInt(cli::ExitCode::Terminated)) << c.rest();
     EXPECT_EQ(c.endedBySignal(), 0) << "ended by the signal, not by the program";
