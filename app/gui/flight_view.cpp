@@ -3,6 +3,7 @@
 
 #include "app/gui/flight_view_plot.h"
 #include "app/gui/flight_view_track.h"
+#include "app/flightdraw/summary_rows.h"
 #include "flight/flight_files.h"
 #include "flight/log_parser.h"
 #include "app/flight_view_text.h"
@@ -179,6 +180,7 @@ FlightView::FlightView(QWidget* parent)
     });
     connect(list_, &QTreeWidget::itemChanged, this, &FlightView::onItemChanged);
     connect(plot_, &FlightPlot::cursorMoved, this, [this] { map_->setCursorTime(plot_->cursorTime()); });
+    connect(map_, &TrackMap::pointPicked, this, [this](int64_t t) { plot_->setCursorTime(t); });
     connect(plot_, &FlightPlot::windowChangedByUser, this, [this] { follow_->setChecked(false); });
 
     newFlight(Source::None, {}, false);
@@ -412,27 +414,21 @@ std::vector<size_t> FlightView::checkedParameters() const {
 
 void FlightView::updateSummary() {
     const flight::Summary s = model_->summary();
-    summaryLine_->setText(tr("Duration %1 s   Samples %2   Track points %3")
-                              .arg(static_cast<double>(s.durationMs) / 1000, 0, 'f', 1)
-                              .arg(s.samples)
-                              .arg(s.trackPoints));
-    const auto& params = model_->parameters();
+    summaryLine_->setText(fromUtf8(flightdraw::summaryLine(s)));
+    const std::vector<flightdraw::SummaryRow> rows = flightdraw::summaryRows(*model_, s);
     summary_->setUpdatesEnabled(false);
     int row = 0;
-    for (const flight::ModelDevice& d : model_->devices())
-        for (size_t p : d.parameters) {
-            const flight::ParameterSummary& ps = s.parameters[p];
-            if (ps.count == 0) continue;
-            QTreeWidgetItem* item = row < summary_->topLevelItemCount() ? summary_->topLevelItem(row)
-                                                                         : new QTreeWidgetItem(summary_);
-            ++row;
-            const QString name = fromUtf8(d.name) + QLatin1Char(' ') + fromUtf8(params[p].title);
-            item->setText(0, name);
-            item->setToolTip(0, name);  // the whole name where the column cuts it
-            item->setText(1, fromUtf8(ps.minText));
-            item->setText(2, fromUtf8(ps.maxText));
-            item->setText(3, fromUtf8(ps.lastText));
-        }
+    for (const flightdraw::SummaryRow& r : rows) {
+        QTreeWidgetItem* item = row < summary_->topLevelItemCount() ? summary_->topLevelItem(row)
+                                                                     : new QTreeWidgetItem(summary_);
+        ++row;
+        const QString name = fromUtf8(r.device) + QLatin1Char(' ') + fromUtf8(r.name);
+        item->setText(0, name);
+        item->setToolTip(0, name);  // the whole name where the column cuts it
+        item->setText(1, fromUtf8(r.min));
+        item->setText(2, fromUtf8(r.max));
+        item->setText(3, fromUtf8(r.last));
+    }
     while (summary_->topLevelItemCount() > row) delete summary_->takeTopLevelItem(row);
     summary_->setUpdatesEnabled(true);
 }
