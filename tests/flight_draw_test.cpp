@@ -5,6 +5,7 @@
 #include "app/flightdraw/plot_scene.h"
 #include "app/flightdraw/summary_rows.h"
 #include "app/flightdraw/track_scene.h"
+#include "flight/log_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,53 @@ TEST(PlotScene, SaysWhyThereIsNothingToDraw) {
     EXPECT_NE(h.textNamed("Tick a parameter to plot it."), nullptr);
     s.setEmptyText("No telemetry in this file.");
     EXPECT_EQ(s.emptyText(), "No telemetry in this file.");
+}
+
+// The time axis on the GPS clock: ticks at round times of day, each
+// recording of a .log on its own clock; without GPS time, time from the start.
+TEST(PlotScene, TimeAxisOnTheGpsClock) {
+    // .log lines: the GPS's date and time, then a position a second for 60 s;
+    // a second recording (time stamps from 0 again) an hour later.
+    std::string log = "0;4301000003;0;GPS;\r\n0;4301000003;1;Lat;\r\n0;4301000003;2;Lon;\r\n"
+                      "0;4301000003;4;Date;\r\n0;4301000003;5;Time;\r\n";
+    for (int rec = 0; rec < 2; ++rec) {
+        log += "500;4301000003;4;090219;5;" + std::string(rec == 0 ? "115955" : "130000") + "\r\n";
+        for (int k = 0; k < 60; ++k)
+            log += std::to_string(1000 + 1000 * k) + ";4301000003;1;47.5000000;2;8." + std::to_string(2500000 + k) + "\r\n";
+    }
+    FlightModel m;
+    flight::LogParser parser(m);
+    parser.feed(log.data(), log.size());
+    parser.finish();
+    ASSERT_EQ(m.segments().size(), 2u);
+    // 2019-02-09 11:59:55 UTC at time stamp 500, the flight's start.
+    const int64_t day = 17936LL * 86400000;
+    EXPECT_EQ(m.utcAt(0), day + (11 * 3600 + 59 * 60 + 55) * 1000LL);
+    EXPECT_EQ(m.utcAt(m.segments()[1].startMs + 500), day + 13 * 3600000LL + 500);
+    EXPECT_FALSE(m.utcAt(-1).has_value());
+
+    PlotScene s;
+    s.setModel(&m);
+    s.setParameters({*m.find({43010, 3, 1})});
+    s.setSize(500, 300);
+    ASSERT_TRUE(s.hasGpsClock());
+    s.setWindow(0, 20000);
+    s.setCursorTime(7500);
+    EXPECT_EQ(s.cursorTimeText(), "0:07.50");
+    s.setTimeAxis(TimeAxis::GpsClock);
+    EXPECT_EQ(s.cursorTimeText(), "12:00:02.50");
+    RecordingPainter g;
+    s.draw(g, Theme{});
+    // Ticks every 5 s of the clock: 11:59:55 is the start, 12:00:00 lies 5 s in.
+    for (const char* label : {"11:59:55", "12:00:00", "12:00:05", "12:00:10"}) EXPECT_NE(g.textNamed(label), nullptr) << label;
+    EXPECT_NEAR(g.textNamed("12:00:00")->box.x + g.textNamed("12:00:00")->box.w / 2, s.xAtTime(5000), 0.01);
+
+    FlightModel none;
+    number(none, 0, 1, 5);
+    s.setModel(&none);
+    EXPECT_FALSE(s.hasGpsClock());
+    s.setCursorTime(1000);
+    EXPECT_EQ(s.cursorTimeText(), "0:01.00");  // from the start, as without the clock
 }
 
 // The track: one scale both ways, the scale bar as long as it says, the

@@ -291,7 +291,18 @@ std::string PlotScene::cursorText(size_t p) const {
     return model_->devices()[mp.device].name + " " + mp.title + ": " + (v ? v->text : std::string(NO_VALUE));
 }
 
-std::string PlotScene::timeLabel(int64_t t, int64_t stepMs) const { return flighttext::clockTime(t, stepMs); }
+bool PlotScene::hasGpsClock() const {
+    if (!model_) return false;
+    const auto& segs = model_->segments();
+    return std::any_of(segs.begin(), segs.end(), [](const flight::Segment& s) { return s.hasUtc; });
+}
+
+// On the GPS clock where the window's time has one, else from the flight's start.
+std::string PlotScene::timeLabel(int64_t t, int64_t stepMs) const {
+    if (timeAxis_ == TimeAxis::GpsClock && model_)
+        if (const std::optional<int64_t> utc = model_->utcAt(t)) return flighttext::timeOfDay(*utc, stepMs);
+    return flighttext::clockTime(t, stepMs);
+}
 
 std::string PlotScene::cursorTimeText() const {
     if (!cursor_) return {};
@@ -389,7 +400,13 @@ void PlotScene::drawStrip(Painter& g, const Theme& theme, const Strip& s, const 
 
 void PlotScene::drawTimeAxis(Painter& g, const Theme& theme, const Rect& area, bool labels) const {
     int64_t step = 1000;
-    const std::vector<int64_t> ticks = plotgeo::timeTicks(t0_, t1_, std::max(2, area.w / 90), step);
+    // On the GPS clock the ticks fall on round times of day: they are made in
+    // its time and taken back to flight time (by the window start's segment).
+    int64_t offset = 0;
+    if (timeAxis_ == TimeAxis::GpsClock && model_)
+        if (const std::optional<int64_t> utc = model_->utcAt(t0_)) offset = *utc - t0_;
+    std::vector<int64_t> ticks = plotgeo::timeTicks(t0_ + offset, t1_ + offset, std::max(2, area.w / 90), step);
+    for (int64_t& t : ticks) t -= offset;
     for (int64_t t : ticks) {
         const double x = xAtTime(t);
         if (!labels) {

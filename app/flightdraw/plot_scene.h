@@ -25,6 +25,10 @@ namespace zor::flightdraw {
 // The curves' colours, by strip (ten, so that neighbouring strips differ).
 Colour curveColour(size_t strip);
 
+// What the time axis reads: time since the flight's start, or the GPS
+// clock (UTC) where the flight has it.
+enum class TimeAxis { Flight, GpsClock };
+
 class PlotScene {
 public:
     static constexpr int64_t MIN_SPAN_MS = 100;
@@ -83,6 +87,11 @@ public:
     void cursorStep(int sign);
     // The wheel over x: notches > 0 zoom in.
     void wheelZoom(int notches, double x);
+
+    void setTimeAxis(TimeAxis a) { timeAxis_ = a; }
+    TimeAxis timeAxis() const { return timeAxis_; }
+    // The flight has GPS times (the GPS clock can be shown).
+    bool hasGpsClock() const;
 
     // True when the cursor changed.
     bool setCursorTime(std::optional<int64_t> t);
@@ -157,6 +166,7 @@ private:
     bool wholeFlight_ = true;
     std::optional<int64_t> cursor_;
     int scroll_ = 0;
+    TimeAxis timeAxis_ = TimeAxis::Flight;
 };
 
 }  // namespace zor::flightdraw

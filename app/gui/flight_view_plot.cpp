@@ -117,6 +117,11 @@ void FlightPlot::pan(int64_t deltaMs) {
     update();
 }
 
+void FlightPlot::setTimeAxis(flightdraw::TimeAxis axis) {
+    scene_.setTimeAxis(axis);
+    update();
+}
+
 void FlightPlot::setCursorTime(std::optional<int64_t> t) {
     if (!scene_.setCursorTime(t)) return;
     update();

@@ -61,6 +61,9 @@ public:
     int64_t windowStart() const { return scene_.windowStart(); }
     int64_t windowEnd() const { return scene_.windowEnd(); }
 
+    // From the flight's start, or on the GPS clock where the flight has it.
+    void setTimeAxis(flightdraw::TimeAxis axis);
+
     void setCursorTime(std::optional<int64_t> t);
     std::optional<int64_t> cursorTime() const { return scene_.cursorTime(); }
     // Per checked parameter: "<device> <title>: <value as decoded>" at the
