@@ -100,14 +100,13 @@ FlightView::FlightView(QWidget* parent)
     summary_ = new QTreeWidget;
     summary_->setRootIsDecorated(false);
     summary_->setHeaderLabels({tr("Device"), tr("Parameter"), tr("Min"), tr("Max"), tr("Last")});
-    // The figures take the width they need; the device and the parameter
-    // share the rest (cut at their end when the panel is narrow), so "Last"
-    // never slides out of view and every row says whose value it is.
+    // The device and the figures take the width they need, the parameter the
+    // rest (cut at its end when the panel is narrow), so "Last" never slides
+    // out of view and every row says whose value it is.
     summary_->setTextElideMode(Qt::ElideRight);
     summary_->header()->setStretchLastSection(false);
     summary_->header()->setMinimumSectionSize(24);
     summary_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    summary_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     summary_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
 
     trackColour_ = new QComboBox;
@@ -134,7 +133,7 @@ FlightView::FlightView(QWidget* parent)
     split->addWidget(right);
     split->setStretchFactor(1, 3);
     split->setStretchFactor(2, 2);
-    split->setSizes({220, 520, 360});
+    split->setSizes({200, 470, 430});
 
     // The loading row: hidden while there is nothing to say.
     loadRow_ = new QWidget;
