@@ -329,6 +329,8 @@ EnPoint FlightModel::project(const TrackPoint& tp, int64_t t) const {
     q.lon = tp.lon;
     q.hasEle = tp.hasEle;
     q.ele = tp.ele;
+    q.hasSpeed = tp.hasSpeed;
+    q.speed = tp.speed;
     q.segment = tp.segment;
     return q;
 }

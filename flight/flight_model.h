@@ -102,6 +102,8 @@ struct EnPoint {
     double lat = 0, lon = 0;
     bool hasEle = false;
     double ele = 0;
+    bool hasSpeed = false;
+    double speed = 0;  // m/s
     uint32_t segment = 0;
 };
 

@@ -82,8 +82,8 @@ void number(FlightModel& m, uint32_t ts, uint32_t index, int32_t scaled, int d =
     m.data({ts, 42001, 17, {&v, 1}});
 }
 
-// A position (and altitude) of the GPS 43010:3 at ts.
-void position(FlightModel& m, uint32_t ts, double lat, double lon, int32_t alt) {
+// A position (with altitude and speed in km/h) of the GPS 43010:3 at ts.
+void position(FlightModel& m, uint32_t ts, double lat, double lon, int32_t alt, int32_t kmh) {
     auto gps = [](uint32_t index, double deg, bool isLon) {
         const double a = std::fabs(deg);
         int g = static_cast<int>(a);
@@ -91,7 +91,8 @@ void position(FlightModel& m, uint32_t ts, double lat, double lon, int32_t alt) 
         if (min >= 60000) ++g, min -= 60000;
         return SampleValue{index, 9, (isLon ? 1 : 0) | (deg < 0 ? 2 : 0), static_cast<int32_t>(min | g << 16), {}};
     };
-    const SampleValue v[] = {gps(1, lat, false), gps(2, lon, true), SampleValue{3, 8, 0, alt, {}}};
+    const SampleValue v[] = {gps(1, lat, false), gps(2, lon, true), SampleValue{3, 8, 0, alt, {}},
+                             SampleValue{4, 8, 0, kmh, {}}};
     m.data({ts, 43010, 3, v});
 }
 
@@ -379,12 +380,14 @@ TEST(TrackScene, ProjectionScaleBarMarksAndPicking) {
     m.parameter({43010, 3, 1, "Latitude", ""});
     m.parameter({43010, 3, 2, "Longitude", ""});
     m.parameter({43010, 3, 3, "Altitude", "m"});
-    // 600 points on a circle of 100 m around (48, 11), climbing from 400 m to 700 m.
+    m.parameter({43010, 3, 4, "Speed", "km/h"});
+    // 600 points on a circle of 100 m around (48, 11), climbing from 400 m to
+    // 700 m, slowing from 90 km/h to 31.
     const double pi = 3.14159265358979323846;
     for (int k = 0; k < 600; ++k) {
         const double a = 2 * pi * k / 600;
         position(m, 100 * k, 48 + 100 * std::sin(a) / 111195.0, 11 + 100 * std::cos(a) / (111195.0 * std::cos(48 * pi / 180)),
-                 400 + k / 2);
+                 400 + k / 2, 90 - k / 10);
     }
     TrackScene s;
     s.setModel(&m);
@@ -436,6 +439,15 @@ TEST(TrackScene, ProjectionScaleBarMarksAndPicking) {
     EXPECT_GT(colours.size(), 20u);
     EXPECT_EQ(s.altitudeColour(400), (Colour{0x1f, 0x4e, 0xd0}));
     EXPECT_EQ(s.altitudeColour(699), (Colour{0xd6, 0x27, 0x28}));
+    // By speed: the fast start red, the slow end blue.
+    s.setColouring(TrackColouring::Speed);
+    RecordingPainter sp;
+    s.drawTrack(sp, Theme{});
+    EXPECT_TRUE(sp.polylines.empty());
+    ASSERT_FALSE(sp.lineList.empty());
+    EXPECT_EQ(sp.lineList.front().pen.colour, s.speedColour(90 / 3.6));
+    EXPECT_EQ(s.speedColour(90 / 3.6), (Colour{0xd6, 0x27, 0x28}));
+    EXPECT_EQ(s.speedColour(31 / 3.6), (Colour{0x1f, 0x4e, 0xd0}));
 
     FlightModel none;
     s.setModel(&none);

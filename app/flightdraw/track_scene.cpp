@@ -34,13 +34,17 @@ void TrackScene::setModel(const flight::FlightModel* model) {
 
 void TrackScene::modelChanged() {
     extent_ = Extent{};
-    haveEle_ = false;
+    haveEle_ = haveSpeed_ = false;
     if (!model_ || model_->track().empty()) return;
     const auto& track = model_->track();
     extent_ = {false, track.front().east, track.front().north, track.front().east, track.front().north};
     for (const flight::EnPoint& q : track) {
         extent_.east0 = std::min(extent_.east0, q.east), extent_.east1 = std::max(extent_.east1, q.east);
         extent_.north0 = std::min(extent_.north0, q.north), extent_.north1 = std::max(extent_.north1, q.north);
+        if (q.hasSpeed && std::isfinite(q.speed)) {
+            if (!haveSpeed_) speed0_ = speed1_ = q.speed, haveSpeed_ = true;
+            speed0_ = std::min(speed0_, q.speed), speed1_ = std::max(speed1_, q.speed);
+        }
         if (!q.hasEle || !std::isfinite(q.ele)) continue;
         if (!haveEle_) ele0_ = ele1_ = q.ele, haveEle_ = true;
         ele0_ = std::min(ele0_, q.ele), ele1_ = std::max(ele1_, q.ele);
@@ -91,13 +95,26 @@ std::optional<int64_t> TrackScene::timeNear(PointF q) const {
     return best;
 }
 
-Colour TrackScene::altitudeColour(double ele) const {
-    const double f = haveEle_ && ele1_ > ele0_ ? std::clamp((ele - ele0_) / (ele1_ - ele0_), 0.0, 1.0) : 0.5;
-    // Blue (low) through green to red (high).
+namespace {
+
+// Blue (f = 0, low) through green to red (f = 1, high).
+Colour scaleColour(double f) {
     auto mix = [](uint8_t a, uint8_t b, double t) { return static_cast<uint8_t>(std::lround(a + (b - a) * t)); };
     const Colour lo{0x1f, 0x4e, 0xd0}, mid{0x2c, 0xa0, 0x2c}, hi{0xd6, 0x27, 0x28};
     if (f < 0.5) return {mix(lo.r, mid.r, f * 2), mix(lo.g, mid.g, f * 2), mix(lo.b, mid.b, f * 2)};
     return {mix(mid.r, hi.r, f * 2 - 1), mix(mid.g, hi.g, f * 2 - 1), mix(mid.b, hi.b, f * 2 - 1)};
+}
+
+double fraction(double v, bool have, double lo, double hi) {
+    return have && hi > lo && std::isfinite(v) ? std::clamp((v - lo) / (hi - lo), 0.0, 1.0) : 0.5;
+}
+
+}  // namespace
+
+Colour TrackScene::altitudeColour(double ele) const { return scaleColour(fraction(ele, haveEle_, ele0_, ele1_)); }
+
+Colour TrackScene::speedColour(double speed) const {
+    return scaleColour(fraction(speed, haveSpeed_, speed0_, speed1_));
 }
 
 void TrackScene::drawTrack(Painter& g, const Theme& theme) const {
@@ -110,11 +127,13 @@ void TrackScene::drawTrack(Painter& g, const Theme& theme) const {
     // the point before are left out, so tens of thousands cost little.
     const Pen pen{TRACK, 1.5, LineStyle::Solid, true};
     const bool byAltitude = colouring_ == TrackColouring::Altitude && haveEle_;
+    const bool bySpeed = colouring_ == TrackColouring::Speed && haveSpeed_;
+    const bool coloured = byAltitude || bySpeed;
     std::vector<PointF> line;
     std::vector<Colour> colours;
     auto flush = [&] {
         if (line.size() > 1) {
-            if (!byAltitude) {
+            if (!coloured) {
                 g.polyline(line.data(), line.size(), pen);
             } else {
                 for (size_t i = 1; i < line.size(); ++i) g.line(line[i - 1], line[i], Pen{colours[i], 2, LineStyle::Solid, true});
@@ -129,7 +148,9 @@ void TrackScene::drawTrack(Painter& g, const Theme& theme) const {
         const PointF s = toScreen(q.east, q.north);
         if (line.empty() || std::fabs(s.x - line.back().x) >= 1 || std::fabs(s.y - line.back().y) >= 1) {
             line.push_back(s);
-            colours.push_back(q.hasEle ? altitudeColour(q.ele) : TRACK);
+            colours.push_back(byAltitude ? (q.hasEle ? altitudeColour(q.ele) : TRACK)
+                              : bySpeed  ? (q.hasSpeed ? speedColour(q.speed) : TRACK)
+                                         : TRACK);
         }
     }
     flush();

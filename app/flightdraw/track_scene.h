@@ -3,7 +3,7 @@
 // east and north of its origin, at one scale on both axes, the start and the
 // end marked, the point at the plot cursor marked, a scale bar, a north
 // arrow and a legend. No map tiles. The track's line can be coloured by the
-// altitude of its points (blue low, red high).
+// altitude or the speed of its points (blue low, red high).
 #pragma once
 #include "app/flightdraw/painter.h"
 #include "flight/flight_model.h"
@@ -14,7 +14,7 @@
 
 namespace zor::flightdraw {
 
-enum class TrackColouring { Plain, Altitude };
+enum class TrackColouring { Plain, Altitude, Speed };
 
 class TrackScene {
 public:
@@ -50,6 +50,8 @@ public:
     std::optional<int64_t> timeNear(PointF q) const;
     // The colour of a point of the given altitude within the track's altitudes.
     Colour altitudeColour(double ele) const;
+    // The colour of a point of the given speed (m/s) within the track's speeds.
+    Colour speedColour(double speed) const;
 
     // The track, its marks, the scale bar, north arrow and legend (the
     // part that changes only with the track or the size).
@@ -64,8 +66,8 @@ private:
 
     const flight::FlightModel* model_ = nullptr;
     Extent extent_;
-    bool haveEle_ = false;
-    double ele0_ = 0, ele1_ = 0;
+    bool haveEle_ = false, haveSpeed_ = false;
+    double ele0_ = 0, ele1_ = 0, speed0_ = 0, speed1_ = 0;
     int width_ = 200, height_ = 200;
     TrackColouring colouring_ = TrackColouring::Plain;
 };

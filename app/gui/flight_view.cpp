@@ -110,8 +110,8 @@ FlightView::FlightView(QWidget* parent)
     summary_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
 
     trackColour_ = new QComboBox;
-    trackColour_->addItems({tr("Track: one colour"), tr("Track: coloured by altitude")});
-    trackColour_->setToolTip(tr("Colour the track by the altitude of its points (blue low, red high)"));
+    trackColour_->addItems({tr("Track: one colour"), tr("Track: coloured by altitude"), tr("Track: coloured by speed")});
+    trackColour_->setToolTip(tr("Colour the track by the altitude or the speed of its points (blue low, red high)"));
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
@@ -202,7 +202,9 @@ FlightView::FlightView(QWidget* parent)
         plot_->setTimeAxis(on ? flightdraw::TimeAxis::GpsClock : flightdraw::TimeAxis::Flight);
     });
     connect(trackColour_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        map_->setColouring(i == 1 ? flightdraw::TrackColouring::Altitude : flightdraw::TrackColouring::Plain);
+        map_->setColouring(i == 1   ? flightdraw::TrackColouring::Altitude
+                           : i == 2 ? flightdraw::TrackColouring::Speed
+                                    : flightdraw::TrackColouring::Plain);
     });
     connect(map_, &TrackMap::pointPicked, this, [this](int64_t t) { plot_->setCursorTime(t); });
     connect(plot_, &FlightPlot::windowChangedByUser, this, [this] { follow_->setChecked(false); });
