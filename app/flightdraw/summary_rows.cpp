@@ -6,10 +6,10 @@
 namespace zor::flightdraw {
 
 std::string summaryLine(const flight::Summary& s) {
-    char b[160];
-    snprintf(b, sizeof b, "Duration %.1f s   Samples %llu   Track points %llu", static_cast<double>(s.durationMs) / 1000,
-             static_cast<unsigned long long>(s.samples), static_cast<unsigned long long>(s.trackPoints));
-    return b;
+    char d[48];
+    snprintf(d, sizeof d, "%.1f", static_cast<double>(s.durationMs) / 1000);
+    return std::string("Duration ") + d + " s   Samples " + std::to_string(s.samples) + "   Track points " +
+           std::to_string(s.trackPoints);
 }
 
 std::vector<SummaryRow> summaryRows(const flight::FlightModel& model, const flight::Summary& s) {
