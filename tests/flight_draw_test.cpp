@@ -411,6 +411,16 @@ TEST(TrackScene, ProjectionScaleBarMarksAndPicking) {
     }));
     for (const char* t : {"50 m", "N", "start", "end", "cursor"}) EXPECT_NE(g.textNamed(t), nullptr) << t;
     EXPECT_EQ(metresText(2000), "2 km");
+    // On a narrow map the legend gives way to the scale bar's text; nothing overlaps it.
+    s.setSize(200, 200);
+    RecordingPainter narrow;
+    s.drawTrack(narrow, Theme{});
+    const RecordingPainter::Text* scaleText = narrow.textNamed(metresText(s.scaleBarMetres()));
+    ASSERT_NE(scaleText, nullptr);
+    for (const auto& t : narrow.texts)
+        if (&t != scaleText && t.box.y < scaleText->box.bottom() && t.box.bottom() > scaleText->box.y)
+            EXPECT_TRUE(t.box.x >= scaleText->box.right() || t.box.right() <= scaleText->box.x) << t.text;
+    s.setSize(400, 300);
     // The start mark is a circle on the first point.
     const PointF start = s.toScreen(m.trackStart()->east, m.trackStart()->north);
     EXPECT_TRUE(std::any_of(g.ellipses.begin(), g.ellipses.end(), [&](const auto& el) {

@@ -188,8 +188,12 @@ void TrackScene::drawTrack(Painter& g, const Theme& theme) const {
         bool square;
     };
     const Entry entries[] = {{"start", START, false}, {"end", END, true}, {"cursor", CURSOR, false}};
+    double legendWidth = 0;
+    for (const Entry& e : entries) legendWidth += g.textWidth(e.text) + 2 * MARK_RADIUS + 13;
+    // Left out where it would run into the scale bar's text (a narrow map).
+    const bool legend = width_ - MARGIN - legendWidth > b.x + 6 + g.textWidth(scaleText) + 10;
     double x = width_ - MARGIN;
-    for (size_t i = std::size(entries); i-- > 0;) {
+    for (size_t i = std::size(entries); legend && i-- > 0;) {
         const double w = g.textWidth(entries[i].text);
         x -= w;
         g.text({x, b.y - lh + 2, w + 2, lh}, ALIGN_LEFT | ALIGN_BOTTOM, entries[i].text, theme.text);
