@@ -956,6 +956,16 @@ private slots:
         QVERIFY(plot->scene().scroll() > 0);
         QCOMPARE(plot->scrollBar()->value(), plot->scene().scroll());
         QCOMPARE(plot->windowEnd(), int64_t{59900});  // scrolling is no zoom
+        // Ctrl+wheel over a strip zooms its values (not the time); a double click on it undoes that.
+        const auto strip = plot->scene().strips()[3];
+        const QPointF in(strip.curve.x + 20, strip.curve.y + strip.curve.h / 2.0);
+        QWheelEvent up(in, plot->mapToGlobal(in), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                       Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(plot, &up);
+        QVERIFY(plot->scene().valueZoomed(strip.parameter));
+        QCOMPARE(plot->windowEnd(), int64_t{59900});
+        QTest::mouseDClick(plot, Qt::LeftButton, {}, in.toPoint());
+        QVERIFY(!plot->scene().valueZoomed(strip.parameter));
         v->untickAllButton()->click();
         QVERIFY(v->checkedParameters().empty());
         QVERIFY(plot->parameters().empty());
