@@ -63,4 +63,22 @@ std::string clockTime(int64_t ms, int64_t stepMs) {
     return out;
 }
 
+std::string timeOfDay(int64_t utcMs, int64_t stepMs) {
+    constexpr int64_t DAY = 86400000;
+    const int64_t ms = (utcMs % DAY + DAY) % DAY;
+    const int decimals = stepMs >= 1000 ? 0 : stepMs >= 100 ? 1 : 2;
+    const int64_t unit = decimals == 0 ? 1000 : decimals == 1 ? 100 : 10;
+    const int64_t a = (ms + unit / 2) / unit * unit % DAY;
+    char b[48];
+    snprintf(b, sizeof b, "%02d:%02d:%02d", static_cast<int>(a / 3600000), static_cast<int>(a / 60000 % 60),
+             static_cast<int>(a / 1000 % 60));
+    std::string out = b;
+    if (decimals > 0) {
+        char f[8];
+        snprintf(f, sizeof f, ".%0*d", decimals, static_cast<int>(a % 1000 / unit));
+        out += f;
+    }
+    return out;
+}
+
 }  // namespace zor::flighttext

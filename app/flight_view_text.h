@@ -18,5 +18,8 @@ std::string loadProgress(uint64_t done, uint64_t total, uint32_t elapsedMs);
 // with tenths ("1:05.5") or hundredths when the tick step is shorter than a
 // second. Negative times get a leading "-".
 std::string clockTime(int64_t ms, int64_t stepMs);
+// A time of day on the GPS clock, from ms since 1970 (UTC): "05:42:10", with
+// tenths or hundredths as clockTime has them.
+std::string timeOfDay(int64_t utcMs, int64_t stepMs);
 
 }  // namespace zor::flighttext

@@ -109,7 +109,21 @@ void FlightModel::data(const DataMessage& m) {
         ++samples_;
     }
     TrackPoint tp;
-    if (collector_.data(m, tp)) addTrackPoint(tp, t);
+    if (collector_.data(m, tp)) {
+        Segment& seg = segments_.back();
+        if (tp.hasGpsTime && !seg.hasUtc) seg.hasUtc = true, seg.utcOffsetMs = tp.gpsUtcMs - t;
+        addTrackPoint(tp, t);
+    }
+}
+
+std::optional<int64_t> FlightModel::utcAt(int64_t t) const {
+    // The last segment that starts at or before t (segments follow each other in time).
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), t,
+                               [](int64_t v, const Segment& s) { return v < s.startMs; });
+    if (it == segments_.begin()) return std::nullopt;
+    const Segment& s = *(it - 1);
+    if (!s.hasUtc) return std::nullopt;
+    return t + s.utcOffsetMs;
 }
 
 void FlightModel::addSample(size_t p, int64_t t, const FlightValue& fv) {
@@ -315,6 +329,8 @@ EnPoint FlightModel::project(const TrackPoint& tp, int64_t t) const {
     q.lon = tp.lon;
     q.hasEle = tp.hasEle;
     q.ele = tp.ele;
+    q.hasSpeed = tp.hasSpeed;
+    q.speed = tp.speed;
     q.segment = tp.segment;
     return q;
 }

@@ -89,6 +89,10 @@ struct AxisRange {
 struct Segment {
     int64_t startMs = 0, endMs = 0;  // flight time
     uint32_t firstTimestamp = 0;     // the time stamp it starts with, as recorded
+    // The GPS clock (UTC, ms since 1970) minus the flight time, from the
+    // segment's first track point with a GPS time.
+    bool hasUtc = false;
+    int64_t utcOffsetMs = 0;
 };
 
 // A track point in metres east and north of the track's origin (equal scale).
@@ -98,6 +102,8 @@ struct EnPoint {
     double lat = 0, lon = 0;
     bool hasEle = false;
     double ele = 0;
+    bool hasSpeed = false;
+    double speed = 0;  // m/s
     uint32_t segment = 0;
 };
 
@@ -133,6 +139,9 @@ public:
     int64_t startMs() const { return 0; }
     int64_t endMs() const { return lastT_; }
     const std::vector<Segment>& segments() const { return segments_; }
+    // The GPS clock's time (UTC, ms since 1970) at flight time t, when the
+    // segment of t has a GPS time.
+    std::optional<int64_t> utcAt(int64_t t) const;
 
     // Parameter p over [t0, t1) in `columns` pixel columns: min/max of what
     // falls in each. Cost: the samples and buckets in the window, never more.

@@ -6,8 +6,8 @@
 # pseudo-terminal, a copy of ZOR_Read in a scratch folder gets a settings
 # file that names that terminal, and "Read SD Card Records" is clicked.
 # --start takes the window as it opens instead. --flight then opens the first
-# recording in the flight view (its line, right click, "View") and takes that
-# window (default OUT: docs/flight_view.png). Needs xvfb (and xdotool for
+# recording in the flight view (its line, right click, "View"), ticks five
+# parameters and takes that window (default OUT: docs/flight_view.png). Needs xvfb (and xdotool for
 # the clicks); builds what is missing. Nothing outside the scratch folder and
 # OUT is written, and everything it starts is stopped again.
 set -euo pipefail
@@ -104,8 +104,14 @@ if [ "$read_card" = 2 ]; then
   [ -n "$flight" ] || { echo "screenshot.sh: the flight view did not appear" >&2; exit 1; }
   sleep 12  # the recording is read from the card (its items at 250000 baud)
   info=$(xwininfo -id "$flight")
-  # A click in the plots puts the cursor there.
   fx=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}'); fy=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
+  # Five strips: Power and Temp ticked beside the three numbers ticked first
+  # (the battery's fourth and fifth lines of the parameter list).
+  xdotool mousemove $((fx + 62)) $((fy + 120)) click 1
+  sleep 0.3
+  xdotool mousemove $((fx + 62)) $((fy + 134)) click 1
+  sleep 0.3
+  # A click in the plots puts the cursor there.
   xdotool mousemove $((fx + 480)) $((fy + 300)) click 1
   sleep 0.5
   geom="$fx $fy $(echo "$info" | awk '/Width:/ {print $2}') $(echo "$info" | awk '/Height:/ {print $2}')"

@@ -33,6 +33,14 @@ TEST(FlightViewText, LoadProgressAndClockTimes) {
         {65250, 50, "1:05.25"},       {59960, 200, "1:00.0"},        {-5000, 5000, "-0:05"},
     };
     for (const Case& c : cases) EXPECT_EQ(clockTime(c.ms, c.step), c.want) << c.ms;
+    // On the GPS clock: the time of day (UTC), whatever the date.
+    const int64_t day = 17936LL * 86400000;
+    const Case clock[] = {{day, 1000, "00:00:00"},
+                          {day + 5 * 3600000 + 42 * 60000 + 10500, 1000, "05:42:11"},
+                          {day + 5 * 3600000 + 42 * 60000 + 10500, 100, "05:42:10.5"},
+                          {day - 10, 50, "23:59:59.99"},
+                          {day - 4, 50, "00:00:00.00"}};
+    for (const Case& c : clock) EXPECT_EQ(zor::flighttext::timeOfDay(c.ms, c.step), c.want) << c.ms;
 }
 
 // Time ticks at steps a clock reads well, and a strip's value scale that

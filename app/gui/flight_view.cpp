@@ -3,6 +3,7 @@
 
 #include "app/gui/flight_view_plot.h"
 #include "app/gui/flight_view_track.h"
+#include "app/flightdraw/summary_rows.h"
 #include "flight/flight_files.h"
 #include "flight/log_parser.h"
 #include "app/flight_view_text.h"
@@ -11,6 +12,7 @@
 #include "platform/threads.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -78,6 +80,10 @@ FlightView::FlightView(QWidget* parent)
     bar->addWidget(open_);
     bar->addWidget(whole_);
     bar->addWidget(follow_);
+    gpsClock_ = new QCheckBox(tr("GPS time (UTC)"));
+    gpsClock_->setToolTip(tr("The time axis in the GPS clock's time of day (UTC) instead of from the start"));
+    gpsClock_->setEnabled(false);
+    bar->addWidget(gpsClock_);
     bar->addWidget(sourceLine_, 1);
     for (size_t k = 0; k < std::size(EXPORT_FORMS); ++k) {
         exports_[k] = new QPushButton(tr(EXPORT_FORMS[k].button));
@@ -93,29 +99,41 @@ FlightView::FlightView(QWidget* parent)
     summaryLine_ = new QLabel;
     summary_ = new QTreeWidget;
     summary_->setRootIsDecorated(false);
-    summary_->setHeaderLabels({tr("Parameter"), tr("Min"), tr("Max"), tr("Last")});
-    // The figures take the width they need; the name gets the rest and loses
-    // its start when the panel is narrow (the parameter and its unit stay; the
-    // device is the rows' order), so "Last" never slides out of view.
-    summary_->setTextElideMode(Qt::ElideLeft);
+    summary_->setHeaderLabels({tr("Device"), tr("Parameter"), tr("Min"), tr("Max"), tr("Last")});
+    // The device and the figures take the width they need, the parameter the
+    // rest (cut at its end when the panel is narrow), so "Last" never slides
+    // out of view and every row says whose value it is.
+    summary_->setTextElideMode(Qt::ElideRight);
     summary_->header()->setStretchLastSection(false);
+    summary_->header()->setMinimumSectionSize(24);
     summary_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    summary_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    summary_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
 
+    trackColour_ = new QComboBox;
+    trackColour_->addItems({tr("Track: one colour"), tr("Track: coloured by altitude"), tr("Track: coloured by speed")});
+    trackColour_->setToolTip(tr("Colour the track by the altitude or the speed of its points (blue low, red high)"));
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(trackColour_);
     rightLayout->addWidget(map_, 3);
     rightLayout->addWidget(summaryLine_);
     rightLayout->addWidget(summary_, 2);
 
+    untickAll_ = new QPushButton(tr("Untick all"));
+    untickAll_->setToolTip(tr("Untick every parameter (a device's box ticks or unticks all of its parameters)"));
+    auto* left = new QWidget;
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(list_, 1);
+    leftLayout->addWidget(untickAll_);
     auto* split = new QSplitter(Qt::Horizontal);
-    split->addWidget(list_);
+    split->addWidget(left);
     split->addWidget(plot_);
     split->addWidget(right);
     split->setStretchFactor(1, 3);
     split->setStretchFactor(2, 2);
-    split->setSizes({220, 520, 360});
+    split->setSizes({200, 470, 430});
 
     // The loading row: hidden while there is nothing to say.
     loadRow_ = new QWidget;
@@ -179,6 +197,16 @@ FlightView::FlightView(QWidget* parent)
     });
     connect(list_, &QTreeWidget::itemChanged, this, &FlightView::onItemChanged);
     connect(plot_, &FlightPlot::cursorMoved, this, [this] { map_->setCursorTime(plot_->cursorTime()); });
+    connect(untickAll_, &QPushButton::clicked, this, &FlightView::untickAll);
+    connect(gpsClock_, &QCheckBox::toggled, this, [this](bool on) {
+        plot_->setTimeAxis(on ? flightdraw::TimeAxis::GpsClock : flightdraw::TimeAxis::Flight);
+    });
+    connect(trackColour_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        map_->setColouring(i == 1   ? flightdraw::TrackColouring::Altitude
+                           : i == 2 ? flightdraw::TrackColouring::Speed
+                                    : flightdraw::TrackColouring::Plain);
+    });
+    connect(map_, &TrackMap::pointPicked, this, [this](int64_t t) { plot_->setCursorTime(t); });
     connect(plot_, &FlightPlot::windowChangedByUser, this, [this] { follow_->setChecked(false); });
 
     newFlight(Source::None, {}, false);
@@ -323,7 +351,19 @@ void FlightView::refresh() {
     modelChanged();
 }
 
+void FlightView::untickAll() {
+    checked_.clear();
+    const QSignalBlocker block(list_);
+    for (int d = 0; d < list_->topLevelItemCount(); ++d) {
+        QTreeWidgetItem* dev = list_->topLevelItem(d);
+        for (int i = 0; i < dev->childCount(); ++i) dev->child(i)->setCheckState(0, Qt::Unchecked);
+    }
+    list_->viewport()->update();
+    plot_->setParameters({});
+}
+
 void FlightView::modelChanged() {
+    gpsClock_->setEnabled(plot_->scene().hasGpsClock());
     syncParameterList();
     plot_->modelChanged();
     map_->modelChanged();
@@ -369,7 +409,8 @@ void FlightView::syncParameterList() {
                                                     .arg(fromUtf8(d.name))
                                                     .arg(d.id1, 5, 10, QLatin1Char('0'))
                                                     .arg(d.id2, 5, 10, QLatin1Char('0'))});
-        dev->setFlags(Qt::ItemIsEnabled);
+        // Its box ticks or unticks all of its parameters, and shows whether some are.
+        dev->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
         for (size_t p : d.parameters) {
             auto* item = new QTreeWidgetItem(dev, {fromUtf8(params[p].title)});
             item->setData(0, PARAMETER_ROLE, static_cast<qulonglong>(p));
@@ -412,27 +453,24 @@ std::vector<size_t> FlightView::checkedParameters() const {
 
 void FlightView::updateSummary() {
     const flight::Summary s = model_->summary();
-    summaryLine_->setText(tr("Duration %1 s   Samples %2   Track points %3")
-                              .arg(static_cast<double>(s.durationMs) / 1000, 0, 'f', 1)
-                              .arg(s.samples)
-                              .arg(s.trackPoints));
-    const auto& params = model_->parameters();
+    summaryLine_->setText(fromUtf8(flightdraw::summaryLine(s)));
+    const std::vector<flightdraw::SummaryRow> rows = flightdraw::summaryRows(*model_, s);
     summary_->setUpdatesEnabled(false);
     int row = 0;
-    for (const flight::ModelDevice& d : model_->devices())
-        for (size_t p : d.parameters) {
-            const flight::ParameterSummary& ps = s.parameters[p];
-            if (ps.count == 0) continue;
-            QTreeWidgetItem* item = row < summary_->topLevelItemCount() ? summary_->topLevelItem(row)
-                                                                         : new QTreeWidgetItem(summary_);
-            ++row;
-            const QString name = fromUtf8(d.name) + QLatin1Char(' ') + fromUtf8(params[p].title);
-            item->setText(0, name);
-            item->setToolTip(0, name);  // the whole name where the column cuts it
-            item->setText(1, fromUtf8(ps.minText));
-            item->setText(2, fromUtf8(ps.maxText));
-            item->setText(3, fromUtf8(ps.lastText));
-        }
+    for (const flightdraw::SummaryRow& r : rows) {
+        QTreeWidgetItem* item = row < summary_->topLevelItemCount() ? summary_->topLevelItem(row)
+                                                                     : new QTreeWidgetItem(summary_);
+        ++row;
+        item->setText(0, fromUtf8(r.device));
+        item->setText(1, fromUtf8(r.name));
+        // The whole name where the columns cut it.
+        const QString name = fromUtf8(r.device) + QLatin1Char(' ') + fromUtf8(r.name);
+        item->setToolTip(0, name);
+        item->setToolTip(1, name);
+        item->setText(2, fromUtf8(r.min));
+        item->setText(3, fromUtf8(r.max));
+        item->setText(4, fromUtf8(r.last));
+    }
     while (summary_->topLevelItemCount() > row) delete summary_->takeTopLevelItem(row);
     summary_->setUpdatesEnabled(true);
 }

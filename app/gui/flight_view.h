@@ -25,6 +25,7 @@
 #include <string>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -106,10 +107,15 @@ public:
     QPushButton* button(ExportKind kind) const;
     QPushButton* wholeFlightButton() const { return whole_; }
     QCheckBox* followBox() const { return follow_; }
+    QCheckBox* gpsClockBox() const { return gpsClock_; }
+    QPushButton* untickAllButton() const { return untickAll_; }
+    QComboBox* trackColourBox() const { return trackColour_; }
     QTimer* refreshTimer() const { return timer_; }
     size_t historyBytes() const { return history_.size(); }
     // Ticks or unticks parameter p of the model (as a click on its box does).
     void setParameterChecked(size_t p, bool checked);
+    // Unticks every parameter (the plots show none).
+    void untickAll();
     std::vector<size_t> checkedParameters() const;
 
 signals:
@@ -162,6 +168,9 @@ private:
     QPushButton* open_ = nullptr;
     QPushButton* whole_ = nullptr;
     QCheckBox* follow_ = nullptr;
+    QCheckBox* gpsClock_ = nullptr;
+    QPushButton* untickAll_ = nullptr;
+    QComboBox* trackColour_ = nullptr;
     QPushButton* exports_[3] = {};
     QWidget* loadRow_ = nullptr;
     QLabel* loadText_ = nullptr;

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The flight view's plots: one strip per checked parameter, stacked over one
-// shared time axis (seconds from the start of the flight), each with its own
-// value axis and unit. Painted with QPainter from the model's decimate():
-// one min/max line per pixel column, so a redraw costs the same whatever the
-// flight holds. The wheel zooms the time axis around the pointer, a drag
-// pans it; the pointer sets the cursor, whose values the strip headers show.
+// The flight view's plots as a Qt widget: one strip per checked parameter,
+// stacked over one shared time axis. What is shown and drawn is computed by
+// flightdraw::PlotScene (app/flightdraw/plot_scene.h), which paints through a
+// QPainter here; this widget passes it its size, the mouse and the keys.
+// The wheel zooms the time axis around the pointer, a drag pans it, the
+// pointer sets the cursor, whose values the strip headers show; Ctrl+wheel
+// zooms a strip's values and a double click on it undoes that. Strips that
+// do not fit scroll (the scroll bar, Shift+wheel, Page Up/Down).
 #pragma once
+#include "app/flightdraw/plot_scene.h"
 #include "app/plot_geometry.h"
 #include "flight/flight_model.h"
 
@@ -16,17 +19,19 @@
 #include <optional>
 #include <vector>
 
+class QScrollBar;
+
 namespace zor::flightview {
 
 class FlightPlot : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int64_t MIN_SPAN_MS = 100;
+    static constexpr int64_t MIN_SPAN_MS = flightdraw::PlotScene::MIN_SPAN_MS;
     // A window coarser than this many columns over the whole flight is drawn
     // from one overview of that many columns per parameter, made once per
     // data change, so zooming out costs the same however long the flight.
     static constexpr int OVERVIEW_COLUMNS = plotgeo::OVERVIEW_COLUMNS;
-    static constexpr int64_t MIN_FLIGHT_MS = 1000;  // the axis of a flight shorter than this
+    static constexpr int64_t MIN_FLIGHT_MS = flightdraw::PlotScene::MIN_FLIGHT_MS;
 
     explicit FlightPlot(QWidget* parent = nullptr);
 
@@ -44,7 +49,7 @@ public:
     // "No data." / "Tick a parameter to plot it.").
     void setEmptyText(const QString& text);
     QString emptyText() const;
-    const std::vector<size_t>& parameters() const { return params_; }
+    const std::vector<size_t>& parameters() const { return scene_.parameters(); }
 
     // The time window [t0, t1) in flight milliseconds, kept inside the flight.
     void setWindow(int64_t t0, int64_t t1);
@@ -53,11 +58,14 @@ public:
     // factor < 1 zooms in; the time at aroundMs stays where it is on screen.
     void zoom(double factor, int64_t aroundMs);
     void pan(int64_t deltaMs);
-    int64_t windowStart() const { return t0_; }
-    int64_t windowEnd() const { return t1_; }
+    int64_t windowStart() const { return scene_.windowStart(); }
+    int64_t windowEnd() const { return scene_.windowEnd(); }
+
+    // From the flight's start, or on the GPS clock where the flight has it.
+    void setTimeAxis(flightdraw::TimeAxis axis);
 
     void setCursorTime(std::optional<int64_t> t);
-    std::optional<int64_t> cursorTime() const { return cursor_; }
+    std::optional<int64_t> cursorTime() const { return scene_.cursorTime(); }
     // Per checked parameter: "<device> <title>: <value as decoded>" at the
     // cursor (no value: "–").
     QStringList cursorTexts() const;
@@ -76,6 +84,10 @@ public:
     QRectF timeLabelRect(double x, const QString& text) const;
     double xAtTime(int64_t t) const;
 
+    // The scene that computes the picture (sized to the widget).
+    const flightdraw::PlotScene& scene() const;
+    QScrollBar* scrollBar() const { return scroll_; }
+
 signals:
     void cursorMoved();
     // Zoomed or panned by the user (the live view stops following then).
@@ -83,40 +95,21 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    int64_t flightEnd() const;
-    const flight::AxisRange& rangeOf(size_t p) const;
-    // Parameter p's min/max per pixel column of the window, width columns.
-    const std::vector<flight::Column>& columnsOf(size_t p, int width) const;
-    QString headerOf(size_t p) const;
-    QString timeLabel(int64_t t, int64_t stepMs) const;
-    QString cursorText(size_t p) const;
-    void paintStrip(QPainter& g, const QRect& r, size_t p, const QColor& colour) const;
-    // The grid lines (under the strips), or the labels beneath them.
-    void paintTimeAxis(QPainter& g, const QRect& area, bool labels) const;
+    // Sizes the scene to the widget (less the scroll bar when the strips scroll).
+    flightdraw::PlotScene& sized() const;
+    void layoutScrollBar();
 
-    const flight::FlightModel* model_ = nullptr;
-    std::vector<size_t> params_;
-    QString emptyText_;
-    // What is measured of a parameter until its data change.
-    struct Cache {
-        std::optional<flight::AxisRange> range;
-        std::vector<flight::Column> overview;
-        int64_t overviewSpan = 0;  // ms per overview column; 0: not made yet
-        int64_t t0 = 0, t1 = 0;    // the window of `columns`
-        std::vector<flight::Column> columns;
-    };
-    Cache& cacheOf(size_t p) const;
-    mutable std::vector<Cache> cache_;
-    int64_t t0_ = 0, t1_ = MIN_FLIGHT_MS;
-    bool wholeFlight_ = true;
-    std::optional<int64_t> cursor_;
+    mutable flightdraw::PlotScene scene_;
+    QScrollBar* scroll_ = nullptr;
     std::optional<int> dragX_;
 };
 

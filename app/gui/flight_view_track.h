@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The flight view's map: the GPS track in metres east and north of its
-// origin, at one scale on both axes, with the start and the end marked, the
-// point at the plot cursor marked, and a scale bar. No map tiles.
+// The flight view's map as a Qt widget: flightdraw::TrackScene
+// (app/flightdraw/track_scene.h) computes and paints it through a QPainter;
+// this widget keeps the picture of the track between cursor moves and turns
+// a click near the track into a cursor time.
 #pragma once
+#include "app/flightdraw/track_scene.h"
 #include "flight/flight_model.h"
 
 #include <QImage>
@@ -17,9 +19,7 @@ namespace zor::flightview {
 class TrackMap : public QWidget {
     Q_OBJECT
 public:
-    // The smallest extent shown (metres), so that a track standing still is
-    // not blown up to fill the map.
-    static constexpr double MIN_EXTENT_M = 50;
+    static constexpr double MIN_EXTENT_M = flightdraw::TrackScene::MIN_EXTENT_M;
 
     explicit TrackMap(QWidget* parent = nullptr);
 
@@ -27,29 +27,33 @@ public:
     // The track grew or changed: its extent is measured again.
     void modelChanged();
     void setCursorTime(std::optional<int64_t> t);
+    // Plain, or coloured by the points' altitude.
+    void setColouring(flightdraw::TrackColouring c);
 
     // The extent of the track in metres (east as x, north as y; empty
     // without a track).
-    QRectF extent() const { return extent_; }
+    QRectF extent() const;
     // Where a point in metres lands on the widget.
     QPointF toScreen(double east, double north) const;
     // Metres per pixel, the same on both axes.
     double metresPerPixel() const;
     // The scale bar's length in metres.
     double scaleBarMetres() const;
+    const flightdraw::TrackScene& scene() const;
+
+signals:
+    // A click near the track: the time of its nearest point.
+    void pointPicked(int64_t timeMs);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
-    QRectF drawArea() const;
-    // The track, its start and end and the scale bar; drawn again only when
-    // the track or the size changed (a cursor move only draws its mark).
-    void paintTrack(QPainter& g) const;
+    const flightdraw::TrackScene& sized() const;
 
     QImage picture_;
-    const flight::FlightModel* model_ = nullptr;
-    QRectF extent_;
+    mutable flightdraw::TrackScene scene_;
     std::optional<int64_t> cursor_;
 };
 

@@ -19,6 +19,8 @@
 #include "vantrel/in_process.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -38,6 +40,7 @@
 #include <tuple>
 
 using namespace zor::flightview;
+namespace flightdraw = zor::flightdraw;
 
 namespace {
 
@@ -256,15 +259,17 @@ private slots:
         QCOMPARE(v->summaryLine()->text(), QString("Duration 59.9 s   Samples 3000   Track points 600"));
         QTreeWidget* s = v->summaryTable();
         QCOMPARE(s->topLevelItemCount(), 5);
-        QCOMPARE(s->topLevelItem(3)->text(0), QString("Battery Voltage [V]"));
-        QCOMPARE(s->topLevelItem(3)->text(1), QString::fromStdString(fixed(voltageAt(599), 3)));
-        QCOMPARE(s->topLevelItem(3)->text(2), QString("12.000"));
-        QCOMPARE(s->topLevelItem(3)->text(3), QString::fromStdString(fixed(voltageAt(599), 3)));
+        QCOMPARE(s->topLevelItem(3)->text(0), QString("Battery"));  // every row names its device
+        QCOMPARE(s->topLevelItem(0)->text(0), QString("GPS"));
+        QCOMPARE(s->topLevelItem(3)->text(1), QString("Voltage [V]"));
+        QCOMPARE(s->topLevelItem(3)->text(2), QString::fromStdString(fixed(voltageAt(599), 3)));
+        QCOMPARE(s->topLevelItem(3)->text(3), QString("12.000"));
+        QCOMPARE(s->topLevelItem(3)->text(4), QString::fromStdString(fixed(voltageAt(599), 3)));
         // At the window's first size every figure shows: "Last" ends inside the table.
         const QHeaderView* h = s->header();
-        QVERIFY2(h->sectionViewportPosition(3) + h->sectionSize(3) <= s->viewport()->width(),
+        QVERIFY2(h->sectionViewportPosition(4) + h->sectionSize(4) <= s->viewport()->width(),
                  qPrintable(QString("Last ends at %1 of %2")
-                                .arg(h->sectionViewportPosition(3) + h->sectionSize(3))
+                                .arg(h->sectionViewportPosition(4) + h->sectionSize(4))
                                 .arg(s->viewport()->width())));
         QVERIFY(!picture(*v).isNull());
     }
@@ -921,6 +926,72 @@ private slots:
         QVERIFY(v->isVisible());
         QTest::keyClick(v.get(), Qt::Key_W, Qt::ControlModifier);
         QVERIFY(!v->isVisible());
+    }
+
+    // The parameter list's device boxes and "Untick all"; many strips scroll;
+    // a click on the track moves the cursor; the time axis on the GPS clock.
+    void deviceTicksScrollingTrackClicksAndGpsClock() {
+        // The GPS sends its date and time (9 Feb 2019, 12:00:00 UTC) at the flight's start.
+        const std::string log = descriptor(0, GPS1, GPS2, 4, "Date", "") + descriptor(0, GPS1, GPS2, 5, "Time", "") +
+                                dataLine(0, GPS1, GPS2, {{4, "090219"}, {5, "120000"}}) + flight(0, 60);
+        auto v = openLog(log);
+        QVERIFY(v);
+        QTreeWidget* list = v->parameterList();
+        QTreeWidgetItem* gps = list->topLevelItem(0);
+        QCOMPARE(gps->text(0), QString("GPS (43010:00003)"));
+        QCOMPARE(gps->checkState(0), Qt::PartiallyChecked);  // Alt of its five
+        // The device's box ticks all of its parameters; "Untick all" clears every one.
+        gps->setCheckState(0, Qt::Checked);
+        QCOMPARE(v->plot()->parameters().size(), size_t{7});
+        QCOMPARE(v->checkedParameters().size(), size_t{7});
+        v->resize(900, 420);
+        QVERIFY(!picture(*v).isNull());
+        FlightPlot* plot = v->plot();
+        QVERIFY2(plot->scene().maxScroll() > 0, qPrintable(QString::number(plot->height())));
+        QVERIFY(!plot->scrollBar()->isHidden());
+        for (const auto& strip : plot->scene().strips()) QCOMPARE(strip.rect.h, flightdraw::PlotScene::MIN_STRIP_HEIGHT);
+        QWheelEvent down(QPointF(100, 100), plot->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120), Qt::NoButton,
+                         Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(plot, &down);
+        QVERIFY(plot->scene().scroll() > 0);
+        QCOMPARE(plot->scrollBar()->value(), plot->scene().scroll());
+        QCOMPARE(plot->windowEnd(), int64_t{59900});  // scrolling is no zoom
+        // Ctrl+wheel over a strip zooms its values (not the time); a double click on it undoes that.
+        const auto strip = plot->scene().strips()[3];
+        const QPointF in(strip.curve.x + 20, strip.curve.y + strip.curve.h / 2.0);
+        QWheelEvent up(in, plot->mapToGlobal(in), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                       Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(plot, &up);
+        QVERIFY(plot->scene().valueZoomed(strip.parameter));
+        QCOMPARE(plot->windowEnd(), int64_t{59900});
+        QTest::mouseDClick(plot, Qt::LeftButton, {}, in.toPoint());
+        QVERIFY(!plot->scene().valueZoomed(strip.parameter));
+        v->untickAllButton()->click();
+        QVERIFY(v->checkedParameters().empty());
+        QVERIFY(plot->parameters().empty());
+        QCOMPARE(gps->checkState(0), Qt::Unchecked);
+        QCOMPARE(plot->emptyText(), QString("Tick a parameter to plot it."));
+        QVERIFY(!picture(*v).isNull());
+        QVERIFY(plot->scrollBar()->isHidden());
+
+        // A click on the track puts the cursor at the nearest point's time.
+        TrackMap* map = v->trackMap();
+        const std::optional<zor::flight::EnPoint> q = v->model().trackPointAt(30000);
+        QVERIFY(q);
+        QTest::mouseClick(map, Qt::LeftButton, {}, map->toScreen(q->east, q->north).toPoint());
+        QVERIFY(plot->cursorTime());
+        QVERIFY2(std::llabs(*plot->cursorTime() - 30000) <= 1000, qPrintable(QString::number(*plot->cursorTime())));
+        v->trackColourBox()->setCurrentIndex(1);
+        QVERIFY(map->scene().colouring() == flightdraw::TrackColouring::Altitude);
+
+        // The GPS clock: the cursor's time and the axis in UTC time of day.
+        QVERIFY(v->gpsClockBox()->isEnabled());
+        plot->setCursorTime(12000);
+        QCOMPARE(plot->cursorTimeText(), QString("0:12.0"));
+        v->gpsClockBox()->setChecked(true);
+        QCOMPARE(plot->cursorTimeText(), QString("12:00:12.0"));
+        v->gpsClockBox()->setChecked(false);
+        QCOMPARE(plot->cursorTimeText(), QString("0:12.0"));
     }
 
     // The record list's context menu has one entry, "View", that says what it does.
