@@ -8,7 +8,8 @@ windows are X windows); zor-window-texts.exe reads what its controls show.
 The steps: start, "Read SD Card Records" (the Telemetry list as zor-read-cli
 lists it), choose "Sound", select the first line, "Save to file" through the
 save dialog (the .wav byte for byte as zor-read-cli's, "Saved <file>" in the
-status field), Enter on a record line (the save dialog again; Escape
+status field), F1 for the About box, "Export CSV…" of a recording from the
+record list's menu (the CSV byte for byte as zor-read-cli's), Enter on a record line (the save dialog again; Escape
 cancels it), Escape closes the window (exit code 0).
 
     tests/win32/window_test.py LINUX_BUILD WINDOWS_BUILD
@@ -89,16 +90,19 @@ class Window:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def state(self, title=TITLE):
-        """The controls {id: (class, visible, enabled, x, y, w, h, text)} and the list lines {id: [(text, selected)]}."""
+        """The controls {id: (class, visible, enabled, x, y, w, h, text)} and the list lines
+        {id: [(text, selected)]}; a line break in a text is "\\r\\n"."""
         p = subprocess.run([WINE, self.build, self.texts_exe, title], env=self.env, stdout=subprocess.PIPE,
                            stderr=subprocess.DEVNULL)
         if p.returncode != 0:
             return None
         controls, lines = {}, {}
-        for raw in p.stdout.decode("utf-8", errors="replace").splitlines():
+        for n, raw in enumerate(p.stdout.decode("utf-8", errors="replace").splitlines()):
             f = raw.rstrip("\r").split(" ")
             if f[0] == "C":
-                controls.setdefault(int(f[1]), (f[2], f[3] == "1", f[4] == "1", int(f[5]), int(f[6]), int(f[7]),
+                # The controls nobody addresses (texts, frames) by their place.
+                key = int(f[1]) if int(f[1]) not in (-1, 0xFFFF) else ("static", n)
+                controls.setdefault(key, (f[2], f[3] == "1", f[4] == "1", int(f[5]), int(f[6]), int(f[7]),
                                                 int(f[8]), " ".join(f[9:])))
             elif f[0] == "L":
                 lines.setdefault(int(f[1]), []).append((" ".join(f[4:]), f[3] == "1"))
@@ -143,6 +147,8 @@ def main():
         shot = os.path.abspath(sys.argv[sys.argv.index("--screenshot") + 1])
         args.remove(sys.argv[sys.argv.index("--screenshot") + 1])
     linux_build, windows_build = (os.path.abspath(a) for a in args[:2])
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        version = next(line.split()[2] for line in f if line.startswith("project(ZOR_Read VERSION "))
     vantrel = os.path.join(linux_build, "tools", "vantrel-sim")
     cli = os.path.join(linux_build, "zor-read-cli")
     work = tempfile.mkdtemp(prefix="zor-window-test-")
@@ -216,6 +222,48 @@ def main():
             check(grab.returncode == 0 and os.path.exists(shot), "picture of the window written to " + shot)
             return
 
+        # The About box (F1): the version, the licence, the folders in use
+        # (an unpacked copy keeps its files beside itself).
+        w.click(controls[IDC_STATUS])
+        w.xdotool("key", "F1")
+        about = w.wait_for(lambda c, l: len(c) >= 4, timeout=20, title="About ZOR_Read")
+        texts = [c[7] for c in about[0].values()] if about else []
+        check(any(t == "ZOR_Read, Version %s" % version for t in texts) and
+              any("GPL-3.0-or-later" in t for t in texts) and any(winpath(folder) in t for t in texts),
+              "F1: the About box names the version, the licence and the folder in use", texts)
+        if about:
+            w.xdotool("key", "Escape")
+            w.wait_for(lambda c, l: True, timeout=1)
+
+        # The first recording as CSV from the record list's menu, as
+        # zor-read-cli export 1 --csv writes it.
+        w.click(controls[IDC_RECORD_LIST], dy=6, button=3)
+        time.sleep(1)
+        w.xdotool("key", "Down", "Down", "Return")  # past "View" (not on Windows yet) to "Export CSV…"
+        dialog = w.find_x_window("^Save")
+        check(dialog is not None, "Export CSV… from the record list's menu opens the save dialog")
+        csv = os.path.join(folder, "first.csv")
+        if dialog:
+            time.sleep(1)
+            w.xdotool("key", "ctrl+a")
+            w.xdotool("type", "--delay", "20", winpath(csv))
+            w.xdotool("key", "Return")
+        box = w.wait_for(lambda c, l: any(v[7].startswith("Written") for v in c.values()), timeout=90,
+                         title="ZOR_Read")
+        texts = [c[7] for c in box[0].values()] if box else []
+        check("Written: " + winpath(csv) in texts, "a box tells the CSV written", texts)
+        if box:
+            w.xdotool("key", "Return")
+        expected_csv = os.path.join(work, "linux.csv")
+        subprocess.run([cli, "--port", pty, "export", "1", "--csv", expected_csv], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        ok = os.path.exists(csv) and os.path.exists(expected_csv) and \
+            open(csv, "rb").read() == open(expected_csv, "rb").read()
+        check(ok, "the CSV is byte for byte zor-read-cli's (%d bytes)" %
+              (os.path.getsize(csv) if os.path.exists(csv) else -1))
+        s = w.wait_for(lambda c, l: w.find_x_window("^ZOR_Read$", timeout=0) is None, timeout=10)
+        controls, lines = s
+
         # "Sound": the category box takes the arrow keys.
         w.click(controls[IDC_CATEGORY])
         w.xdotool("key", "Up", "Up")
@@ -249,6 +297,7 @@ def main():
               (os.path.getsize(saved) if os.path.exists(saved) else -1))
 
         # Enter on a record line does what its button does: the save dialog again.
+        files_before = sorted(os.listdir(folder))
         w.click(controls[IDC_RECORD_LIST], dy=6)
         time.sleep(0.5)
         w.xdotool("key", "Return")
@@ -259,8 +308,9 @@ def main():
             w.xdotool("key", "Escape")
         s = w.wait_for(lambda c, l: w.find_x_window("^Save", timeout=0) is None, timeout=10)
         gone = w.find_x_window("^Save", timeout=0) is None
-        check(gone and s is not None and app.poll() is None and s[0][IDC_STATUS][7] == "Saved saved sound.wav",
-              "Escape cancels the dialog; the window stays as it was")
+        check(gone and s is not None and app.poll() is None and sorted(os.listdir(folder)) == files_before,
+              "Escape cancels the dialog; the window stays, no file is written",
+              "status %r, files %r" % (s and s[0][IDC_STATUS][7], os.listdir(folder)))
 
         # Escape on the window closes it.
         w.click(controls[IDC_STATUS])

@@ -4,8 +4,8 @@
 //   zor-window-texts.exe TITLE
 // One line per child control:  C <id> <class> <visible> <enabled> <x> <y> <w> <h> <text>
 // (screen coordinates), and one per line of a list box or entry of a combo
-// box:  L <id> <index> <selected> <text>. Texts are UTF-8. Exit code 1 when no
-// window has that title.
+// box:  L <id> <index> <selected> <text>. Texts are UTF-8, a line break in
+// them written as \n (and CR as \r). Exit code 1 when no window has that title.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,6 +19,20 @@ std::string utf8(const std::wstring& w) {
     int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// The text on one line of the output.
+std::string oneLine(const std::wstring& w) {
+    std::string out;
+    for (char c : utf8(w)) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
     return out;
 }
 
@@ -44,7 +58,7 @@ void printItems(HWND h, int id, UINT countMsg, UINT lenMsg, UINT textMsg, UINT s
         if (len < 0) continue;
         std::vector<wchar_t> buf(static_cast<size_t>(len) + 1, L'\0');
         SendMessageW(h, textMsg, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.data()));
-        printf("L %d %ld %d %s\n", id, static_cast<long>(i), i == sel ? 1 : 0, utf8(buf.data()).c_str());
+        printf("L %d %ld %d %s\n", id, static_cast<long>(i), i == sel ? 1 : 0, oneLine(buf.data()).c_str());
     }
 }
 
@@ -56,7 +70,7 @@ BOOL CALLBACK eachChild(HWND h, LPARAM) {
     const int id = GetDlgCtrlID(h);
     printf("C %d %s %d %d %ld %ld %ld %ld %s\n", id, utf8(cls).c_str(), IsWindowVisible(h) ? 1 : 0,
            IsWindowEnabled(h) ? 1 : 0, static_cast<long>(r.left), static_cast<long>(r.top),
-           static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top), utf8(textOf(h)).c_str());
+           static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top), oneLine(textOf(h)).c_str());
     if (lstrcmpiW(cls, L"ListBox") == 0)
         printItems(h, id, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_GETCURSEL);
     else if (lstrcmpiW(cls, L"ComboBox") == 0)
