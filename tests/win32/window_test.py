@@ -5,7 +5,9 @@
 The unit serves its demo card on a pseudo-terminal that wine shows the window
 as COM7. xdotool clicks and types into the window as a user would (wine's
 windows are X windows); zor-window-texts.exe reads what its controls show.
-The steps: start, "Read SD Card Records" (the Telemetry list as zor-read-cli
+First a window whose port has no adapter: "Read SD Card Records" brings the
+Retry/Cancel box, Retry brings it again, Cancel leaves the status "Idle".
+Then the steps: start, "Read SD Card Records" (the Telemetry list as zor-read-cli
 lists it), choose "Sound", select the first line, "Save to file" through the
 save dialog (the .wav byte for byte as zor-read-cli's, "Saved <file>" in the
 status field), F1 for the About box, "Export CSV…" of a recording from the
@@ -175,14 +177,46 @@ def main():
         subprocess.run([cli, "--port", pty, "download", "sound", "1", "-o", expected_wav], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
 
-        folder = os.path.join(work, "win")
-        os.makedirs(folder)
-        shutil.copy2(os.path.join(windows_build, "ZOR_Read.exe"), folder)
-        with open(os.path.join(folder, "ZOR_Read.ini"), "w", newline="\r\n") as f:
-            f.write("[Adapter]\nPort=%s\n" % PORT)
         w = Window(windows_build, display)
-        app = subprocess.Popen([WINE, windows_build, os.path.join(folder, "ZOR_Read.exe")], env=w.env, cwd=folder,
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def start_app(name, port):
+            folder = os.path.join(work, name)
+            os.makedirs(folder)
+            shutil.copy2(os.path.join(windows_build, "ZOR_Read.exe"), folder)
+            with open(os.path.join(folder, "ZOR_Read.ini"), "w", newline="\r\n") as f:
+                f.write("[Adapter]\nPort=%s\n" % port)
+            return folder, subprocess.Popen([WINE, windows_build, os.path.join(folder, "ZOR_Read.exe")], env=w.env,
+                                            cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+
+        if not shot:
+            # No adapter on the port named: the job's Retry/Cancel box comes
+            # from the worker to the window; Retry asks again, Cancel gives
+            # up, which is no failure (the status stays "Idle").
+            _, app = start_app("no-adapter", "COM19")
+            s = w.wait_for(lambda c, l: IDC_READ_SD in c and l.get(IDC_CATEGORY), timeout=60)
+            boxes = []
+            if s:
+                w.click(s[0][IDC_READ_SD])
+                for answer in ("Return", "Escape"):  # Retry (the default button), then Cancel
+                    box = w.wait_for(lambda c, l: any(v[7].startswith("USB adapter Error!") for v in c.values()),
+                                     timeout=30, title="Error")
+                    boxes.append(box is not None)
+                    if box:
+                        w.xdotool("key", answer)
+                        time.sleep(1)
+            s = w.wait_for(lambda c, l: c[IDC_STATUS][7] == "Idle" and w.find_x_window("^Error$", timeout=0) is None,
+                           timeout=20)
+            check(boxes == [True, True] and s is not None and s[0][IDC_STATUS][7] == "Idle",
+                  "no adapter: the Retry/Cancel box, again after Retry; Cancel leaves the status Idle",
+                  "boxes %r, status %r" % (boxes, s and s[0][IDC_STATUS][7]))
+            w.xdotool("key", "Escape")
+            try:
+                app.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                app.kill()
+
+        folder, app = start_app("win", PORT)
 
         s = w.wait_for(lambda c, l: IDC_READ_SD in c and l.get(IDC_CATEGORY), timeout=60)
         check(s is not None and s[0][IDC_READ_SD][1], "the window opens with its buttons")
