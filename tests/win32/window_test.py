@@ -99,6 +99,7 @@ class Window:
         if p.returncode != 0:
             return None
         controls, lines = {}, {}
+        self.focus = None
         for n, raw in enumerate(p.stdout.decode("utf-8", errors="replace").splitlines()):
             f = raw.rstrip("\r").split(" ")
             if f[0] == "C":
@@ -106,6 +107,8 @@ class Window:
                 key = int(f[1]) if int(f[1]) not in (-1, 0xFFFF) else ("static", n)
                 controls.setdefault(key, (f[2], f[3] == "1", f[4] == "1", int(f[5]), int(f[6]), int(f[7]),
                                                 int(f[8]), " ".join(f[9:])))
+            elif f[0] == "F":
+                self.focus = int(f[1])
             elif f[0] == "L":
                 lines.setdefault(int(f[1]), []).append((" ".join(f[4:]), f[3] == "1"))
         return controls, lines
@@ -226,6 +229,16 @@ def main():
         check([t for t, _ in lines[IDC_CATEGORY]] == ["Mx", "Profile", "Sound", "Config", "Telemetry"] and
               controls[IDC_CATEGORY][7] == "Telemetry", "the category box: five areas, Telemetry chosen",
               lines.get(IDC_CATEGORY))
+        # Tab goes round the controls in the narrow window's view only, in
+        # the template's order, from "Exit".
+        order = [w.focus]
+        for _ in range(7):
+            w.xdotool("key", "Tab")
+            time.sleep(0.2)
+            w.state()
+            order.append(w.focus)
+        check(order == [2, IDC_READ_SD, IDC_STATUS, 1010, 1018, 1020, 1021, 2],
+              "Tab order in the narrow window: only what is in view, from Exit round to Exit", order)
         narrow = subprocess.run(["xdotool", "search", "--name", "^ ZOR_Read$", "getwindowgeometry"], env=w.env,
                                 stdout=subprocess.PIPE).stdout.decode()
 

@@ -5,7 +5,9 @@
 // One line per child control:  C <id> <class> <visible> <enabled> <x> <y> <w> <h> <text>
 // (screen coordinates), and one per line of a list box or entry of a combo
 // box:  L <id> <index> <selected> <text>. Texts are UTF-8, a line break in
-// them written as \n (and CR as \r). Exit code 1 when no window has that title.
+// them written as \n (and CR as \r). Last, the control with the keyboard
+// focus:  F <id> (a combo box's edit field counts as its combo box; 0: none).
+// Exit code 1 when no window has that title.
 #include <windows.h>
 
 #include <cstdio>
@@ -92,5 +94,16 @@ int main(int argc, char** argv) {
     printf("W %ld %ld %ld %ld %s\n", static_cast<long>(r.left), static_cast<long>(r.top),
            static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top), argv[1]);
     EnumChildWindows(top, eachChild, 0);
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    int focus = 0;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &gui) && gui.hwndFocus && IsChild(top, gui.hwndFocus)) {
+        HWND f = gui.hwndFocus;
+        wchar_t cls[64] = L"";
+        HWND parent = GetParent(f);
+        if (parent && parent != top && GetClassNameW(parent, cls, 64) && lstrcmpiW(cls, L"ComboBox") == 0) f = parent;
+        focus = GetDlgCtrlID(f);
+    }
+    printf("F %d\n", focus);
     return 0;
 }
