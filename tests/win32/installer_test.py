@@ -7,7 +7,7 @@ the installed zor-read-cli.exe runs `info` against the Linux vantrel-sim (the
 same lines as the Linux build's) and, not allowed to write beside itself,
 names the user's folders; a silent uninstall leaves nothing of ours under
 Program Files, in the Start menu or in the registry. Also: the portable .zip
-holds the two programs.
+holds the two programs, which import only DLLs of Windows itself.
 
     tests/win32/installer_test.py LINUX_BUILD WINDOWS_BUILD
 The setup program and the .zip are those scripts/package.sh windows built
@@ -27,6 +27,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 WINE = os.path.join(ROOT, "scripts", "wine.sh")
 PORT = "COM8"
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZOR_Read"
+
+# Windows' own DLLs that the programs may import.
+SYSTEM_DLLS = {"advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
+               "setupapi.dll", "user32.dll", "winmm.dll", "ws2_32.dll", "shell32.dll", "ole32.dll"}
 
 passed = 0
 failed = 0
@@ -126,8 +130,16 @@ def main():
 
         with zipfile.ZipFile(zips[0]) as z:
             names = sorted(n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/"))
-        check(names == ["LICENSE.txt", "README.txt", "ZOR_Read.exe", "zor-read-cli.exe"],
-              "the portable .zip: the two programs, README and LICENSE", names)
+            check(names == ["LICENSE.txt", "README.txt", "ZOR_Read.exe", "zor-read-cli.exe"],
+                  "the portable .zip: the two programs, README and LICENSE", names)
+            # The programs carry their C++ runtime: they import only DLLs every Windows has.
+            z.extractall(work)
+        objdump = ("x86_64" if "-win64-" in zips[0] else "i686") + "-w64-mingw32-objdump"
+        for exe in ("ZOR_Read.exe", "zor-read-cli.exe"):
+            path = glob.glob(os.path.join(work, "zor-read-*-portable", exe))
+            out = subprocess.run([objdump, "-p"] + path[:1], stdout=subprocess.PIPE).stdout.decode()
+            dlls = {line.split(":", 1)[1].strip().lower() for line in out.splitlines() if "DLL Name:" in line}
+            check(dlls and dlls <= SYSTEM_DLLS, exe + " imports only system DLLs", sorted(dlls - SYSTEM_DLLS))
     finally:
         if unit:
             unit.kill()
