@@ -29,7 +29,8 @@ namespace zor::win32ui {
 
 namespace {
 
-constexpr UINT WM_RUN_QUEUED = WM_APP + 2;  // a call of the status channel waits
+constexpr UINT WM_RUN_QUEUED = WM_APP + 2;        // a call of the status channel waits
+constexpr UINT WM_AFTER_DPI_CHANGE = WM_APP + 3;  // the system has scaled the dialog
 constexpr UINT_PTR STATUS_TIMER_ID = 1;
 constexpr int LIST_HORIZONTAL_EXTENT = 10000;
 constexpr int RECORD_FONT_POINTS = 10;
@@ -261,16 +262,16 @@ intptr_t MainWindow::handleMessage(unsigned msg, uintptr_t wParam, intptr_t lPar
     case WM_HELP:  // F1
         showAbout();
         return TRUE;
-    case WM_DPICHANGED: {
-        // The system scales the template's controls and font itself; the
-        // record list's own font and the outer size follow.
-        const RECT* r = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_DPICHANGED:
+        // The dialog manager scales the template's controls and font itself
+        // (and may give every control the dialog's font again); once it has,
+        // the record list's own font and the outer size follow.
+        PostMessageW(hwnd, WM_AFTER_DPI_CHANGE, 0, 0);
+        return FALSE;
+    case WM_AFTER_DPI_CHANGE:
         makeRecordListFont();
         applyOuterSize(false);
         return TRUE;
-    }
     case WM_DESTROY:
         KillTimer(hwnd, STATUS_TIMER_ID);
         ctx_.jobs->setShowTelemetryHook(nullptr);
