@@ -21,7 +21,10 @@ DownloadView downloadViewFor(int category) {
 
 bool selectionEnablesDownload(int category) { return category == CAT_SOUND || category == CAT_TELEMETRY; }
 
-const char* jobName(int32_t jobId) {
+namespace {
+
+// The name a job goes by in the status field.
+const char* nameOfJob(int32_t jobId) {
     switch (jobId) {
     case JOB_TASK_UPDATE: return "Read SD card";
     case JOB_CREATE_TEST_FILE: return "Test file";
@@ -32,6 +35,8 @@ const char* jobName(int32_t jobId) {
     }
     return "Job";
 }
+
+}  // namespace
 
 FinishedJobReport finishedJobReport(int32_t jobId, int32_t category, const std::string& path, int32_t result) {
     using zor::JobResult, zor::toInt;
@@ -44,7 +49,7 @@ FinishedJobReport finishedJobReport(int32_t jobId, int32_t category, const std::
         return r;
     }
     if (result == toInt(JobResult::LinkNotOpened) || result == toInt(JobResult::Stopped)) return r;
-    r.statusText = std::string(jobName(jobId)) + " failed (rv=" + std::to_string(result) + ")";
+    r.statusText = std::string(nameOfJob(jobId)) + " failed (rv=" + std::to_string(result) + ")";
     r.errorBox = jobId == JOB_TASK_DOWNLOAD && result != toInt(JobResult::FileNotWritten);
     return r;
 }

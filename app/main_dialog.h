@@ -40,13 +40,11 @@ DownloadView downloadViewFor(int category);
 // Whether a selection in the record list enables "Download".
 bool selectionEnablesDownload(int category);
 
-// The name a job goes by in the status field ("Read SD card", "Download"...).
-const char* jobName(int32_t jobId);
-
 // What the window tells when its timer closes a finished job. What the user
 // chose (Cancel in the adapter's Retry/Cancel box, a stop asked for) is no
 // failure: nothing more is told and the status stays "Idle". A failure is
-// "<job> failed (rv=N)" in the status field, and a box too for a download
+// "<job> failed (rv=N)" in the status field (the job's name: "Read SD card",
+// "Download", "RealTime"...), and a box too for a download
 // (unless the download's file could not be written: that had its box
 // already). A sound's download that chose a file says "Saved <file name>".
 struct FinishedJobReport {
