@@ -7,6 +7,7 @@
 #include "store/sdc_fat.h"
 
 #include <cstdint>
+#include <string>
 
 // The combo box's entries, one for each area of the card, in its order (CAT_MX
 // ... CAT_TELEMETRY).
@@ -38,3 +39,16 @@ struct DownloadView {
 DownloadView downloadViewFor(int category);
 // Whether a selection in the record list enables "Download".
 bool selectionEnablesDownload(int category);
+
+// What the window tells when its timer closes a finished job. What the user
+// chose (Cancel in the adapter's Retry/Cancel box, a stop asked for) is no
+// failure: nothing more is told and the status stays "Idle". A failure is
+// "<job> failed (rv=N)" in the status field (the job's name: "Read SD card",
+// "Download", "RealTime"...), and a box too for a download
+// (unless the download's file could not be written: that had its box
+// already). A sound's download that chose a file says "Saved <file name>".
+struct FinishedJobReport {
+    std::string statusText;  // "" when the status field stays as it is
+    bool errorBox = false;   // statusText also in an error box
+};
+FinishedJobReport finishedJobReport(int32_t jobId, int32_t category, const std::string& path, int32_t result);

@@ -5,7 +5,8 @@
     platform < resources < link < store < telemetry < flight < app < front ends
 
 app/ is the application (settings, status channel, job runner, jobs); the
-front ends are app/gui/ and cli/, and neither includes the other. tools/,
+front ends are app/gui/ (Qt), app/win32/ (the native Windows window) and
+cli/, and none includes another. tools/,
 tests/, bench/ and fuzz/ may include anything. An include that breaks the
 order fails the check unless scripts/layer_exceptions.txt lists it with the
 reason it is still there; a listed exception that is gone is reported so that
@@ -18,15 +19,16 @@ import re
 import sys
 
 RANK = {"platform": 0, "resources": 1, "link": 2, "store": 3, "telemetry": 4, "flight": 5, "app": 6,
-        "app/gui": 7, "cli": 7}
+        "app/gui": 7, "app/win32": 7, "cli": 7}
 FREE = ("tools", "tests", "bench", "fuzz", "build")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
 def layer_of(path):
     """The layer of a file or include path, or None outside the layers."""
-    if path.startswith("app/gui/"):
-        return "app/gui"
+    for front_end in ("app/gui", "app/win32"):
+        if path.startswith(front_end + "/"):
+            return front_end
     top = path.split("/", 1)[0]
     return top if top in RANK else None
 
@@ -35,7 +37,7 @@ def allowed(src, dst):
     a, b = layer_of(src), layer_of(dst)
     if a is None or b is None or a == b:
         return True
-    if RANK[a] == RANK[b]:  # the two front ends
+    if RANK[a] == RANK[b]:  # two front ends
         return False
     return RANK[b] < RANK[a]
 
@@ -54,7 +56,7 @@ def main():
     for folder in RANK:
         for dirpath, dirnames, files in os.walk(os.path.join(root, folder)):
             rel_dir = os.path.relpath(dirpath, root)
-            if folder == "app" and rel_dir.startswith("app/gui"):
+            if folder == "app" and rel_dir.startswith(("app/gui", "app/win32")):
                 continue  # walked as its own layer
             for name in sorted(files):
                 if not name.endswith((".h", ".cpp")):

@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Takes a screenshot of the ZOR_Read window under a virtual X server (Xvfb).
 #   scripts/screenshot.sh [--start|--flight] [OUT.png]   default OUT: docs/zor_read.png
+#   scripts/screenshot.sh --windows [OUT.png]            default OUT: docs/zor_read_windows.png
 # By default the window reads the demo card first: vantrel-sim serves it on a
 # pseudo-terminal, a copy of ZOR_Read in a scratch folder gets a settings
 # file that names that terminal, and "Read SD Card Records" is clicked.
@@ -10,18 +11,38 @@
 # parameters and takes that window (default OUT: docs/flight_view.png). Needs xvfb (and xdotool for
 # the clicks); builds what is missing. Nothing outside the scratch folder and
 # OUT is written, and everything it starts is stopped again.
+# --windows takes ZOR_Read.exe under wine the same way, after "Read SD Card
+# Records" (tests/win32/window_test.py --screenshot; builds build-windows/
+# and installs scripts/windows-packages.txt when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 read_card=1
 out=""
+windows=0
 for a in "$@"; do
   case "$a" in
     --start) read_card=0 ;;
     --flight) read_card=2 ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    --windows) windows=1 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) out=$a ;;
   esac
 done
+if [ $windows -eq 1 ]; then
+  out=${out:-docs/zor_read_windows.png}
+  build=${ZOR_BUILD_DIR:-build}
+  if [ ! -x "$build/zor-grab" ] || [ ! -x "$build/tools/vantrel-sim" ] || [ ! -x "$build/zor-read-cli" ]; then
+    scripts/build.sh default >/dev/null
+  fi
+  if [ ! -f build-windows/ZOR_Read.exe ] || [ ! -f build-windows/tests/win32/zor-window-texts.exe ]; then
+    scripts/build.sh windows >/dev/null
+  fi
+  mkdir -p "$(dirname "$out")"
+  python3 tests/win32/window_test.py "$build" build-windows --screenshot "$out" | tail -1
+  [ -f "$out" ] || { echo "screenshot.sh: no picture taken" >&2; exit 1; }
+  echo "wrote $out"
+  exit 0
+fi
 [ -n "$out" ] || { [ $read_card -eq 2 ] && out=docs/flight_view.png || out=docs/zor_read.png; }
 build=${ZOR_BUILD_DIR:-build}
 if [ ! -x "$build/ZOR_Read" ] || [ ! -x "$build/zor-grab" ] || [ ! -x "$build/tools/vantrel-sim" ]; then

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/flight_export.h"
+#include "app/job_runner.h"
+#include "app/jobs/job_result.h"
 #include "app/main_dialog.h"
 #include "resources/dialogs.h"
 #include "resources/resource.h"
@@ -93,6 +96,65 @@ TEST(MainWindowRules, DownloadPerCategory) {
         }
         EXPECT_EQ(selectionEnablesDownload(c.category), c.shown) << c.category;
     }
+}
+
+// What a window tells when its timer closes a finished job: the user's own
+// choices are no failure, a download's failure also gets a box unless its
+// file had its box already, and a saved sound names its file alone.
+TEST(MainWindowRules, FinishedJobReport) {
+    using zor::JobResult, zor::toInt;
+    struct Case {
+        int32_t jobId, category;
+        const char* path;
+        JobResult result;
+        const char* status;
+        bool box;
+    };
+    const Case cases[] = {
+        {JOB_TASK_DOWNLOAD, CAT_SOUND, "C:\\Sounds\\beep.wav", JobResult::Done, "Saved beep.wav", false},
+        {JOB_TASK_DOWNLOAD, CAT_SOUND, "/home/p/beep.wav", JobResult::Done, "Saved beep.wav", false},
+        {JOB_TASK_DOWNLOAD, CAT_SOUND, "", JobResult::Done, "", false},  // the dialog was cancelled
+        {JOB_TASK_DOWNLOAD, CAT_TELEMETRY, "", JobResult::Done, "", false},
+        {JOB_TASK_DOWNLOAD, CAT_SOUND, "x.wav", JobResult::ItemNotRead, "Download failed (rv=4)", true},
+        {JOB_TASK_DOWNLOAD, CAT_SOUND, "x.wav", JobResult::FileNotWritten, "Download failed (rv=5)", false},
+        {JOB_TASK_UPDATE, 0, "", JobResult::UnitSilent, "Read SD card failed (rv=9)", false},
+        {JOB_READ_FROM_FILE, 0, "a.log", JobResult::FileNotRead, "Read from file failed (rv=12)", false},
+        {JOB_TASK_UPDATE, 0, "", JobResult::LinkNotOpened, "", false},
+        {JOB_REAL_TIME, 0, "", JobResult::Stopped, "", false},
+        {JOB_INFO, 0, "", JobResult::NoJobBody, "Job failed (rv=-1)", false},
+    };
+    for (const auto& c : cases) {
+        const FinishedJobReport r = finishedJobReport(c.jobId, c.category, c.path, toInt(c.result));
+        EXPECT_EQ(r.statusText, c.status) << c.jobId << " " << toInt(c.result);
+        EXPECT_EQ(r.errorBox, c.box) << c.jobId << " " << toInt(c.result);
+    }
+}
+
+// The flight files a window offers for a recording: the name proposed for
+// a card's name, and what is told after writing.
+TEST(MainWindowRules, FlightExportForms) {
+    using namespace zor::flightexport;
+    EXPECT_EQ(proposedName("F3J_MORNING", ExportKind::Csv), "F3J_MORNING.csv");
+    EXPECT_EQ(proposedName("dir/flight.log", ExportKind::Gpx), "flight.gpx");
+    EXPECT_EQ(proposedName("A:B?C\x01*", ExportKind::Kml), "A_B_C__.kml");
+    EXPECT_EQ(proposedName("C:\\dir\\name.x", ExportKind::Csv), "name.csv");
+    EXPECT_EQ(proposedName("", ExportKind::Csv), "flight.csv");
+    const auto csv = requestFor(ExportKind::Csv, "a.csv");
+    EXPECT_EQ(csv.csvPath, "a.csv");
+    EXPECT_FALSE(csv.trackAsked());
+    const auto kml = requestFor(ExportKind::Kml, "a.kml");
+    EXPECT_EQ(kml.kmlPath, "a.kml");
+    EXPECT_TRUE(kml.csvPath.empty() && kml.gpxPath.empty());
+
+    zor::flight::FlightFilesReport report;
+    EXPECT_EQ(outcomeOf(report, "C:\\f.csv").text, "Written: C:\\f.csv");
+    EXPECT_FALSE(outcomeOf(report, "f.csv").error);
+    report.result = zor::flight::FlightFilesResult::NoPositions;
+    EXPECT_EQ(outcomeOf(report, "f.gpx").text, "no GPS positions in this recording");
+    report.result = zor::flight::FlightFilesResult::NotWritten;
+    report.failedPath = "f.kml";
+    EXPECT_EQ(outcomeOf(report, "f.kml").text, "Unable to write file f.kml");
+    EXPECT_TRUE(outcomeOf(report, "f.kml").error);
 }
 
 }  // namespace

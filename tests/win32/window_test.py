@@ -1,0 +1,385 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""ZOR_Read.exe under wine on a virtual X server, against the Linux vantrel-sim.
+
+The unit serves its demo card on a pseudo-terminal that wine shows the window
+as COM7. xdotool clicks and types into the window as a user would (wine's
+windows are X windows); zor-window-texts.exe reads what its controls show.
+First a window whose port has no adapter: "Read SD Card Records" brings the
+Retry/Cancel box, Retry brings it again, Cancel leaves the status "Idle".
+Then the steps: start, "Read SD Card Records" (the Telemetry list as zor-read-cli
+lists it), choose "Sound", select the first line, "Save to file" through the
+save dialog (the .wav byte for byte as zor-read-cli's, "Saved <file>" in the
+status field), F1 for the About box, "Export CSV…" of a recording from the
+record list's menu (the CSV byte for byte as zor-read-cli's), Enter on a record line (the save dialog again; Escape
+cancels it), Escape closes the window (exit code 0).
+
+    tests/win32/window_test.py LINUX_BUILD WINDOWS_BUILD
+    tests/win32/window_test.py LINUX_BUILD WINDOWS_BUILD --screenshot OUT.png
+The second form only reads the card and takes a picture of the main window
+with its record list (scripts/screenshot.sh --windows; needs LINUX_BUILD's
+zor-grab). Prints one line per check and "N passed, N failed"; exits 1 on a
+failure.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WINE = os.path.join(ROOT, "scripts", "wine.sh")
+TITLE = " ZOR_Read"
+PORT = "COM7"
+IDC_READ_SD, IDC_RECORD_LIST, IDC_STATUS, IDC_DOWNLOAD, IDC_CATEGORY = 1000, 1001, 1002, 1003, 1011
+
+passed = 0
+failed = 0
+
+
+def check(ok, what, detail=""):
+    global passed, failed
+    if ok:
+        passed += 1
+        print("ok   " + what)
+    else:
+        failed += 1
+        print("FAIL " + what + (("\n     " + str(detail).replace("\n", "\n     ")) if detail else ""))
+    sys.stdout.flush()
+
+
+def start_xvfb():
+    """A virtual X server on a free display; returns it and the display name."""
+    r, w = os.pipe()
+    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(r)
+    return x, ":" + number.decode().strip()
+
+
+def start_line_program(argv, prefix, timeout=20):
+    p = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        line = p.stdout.readline().decode(errors="replace")
+        if line.startswith(prefix):
+            return p
+        if not line and p.poll() is not None:
+            break
+    p.kill()
+    raise RuntimeError("%s did not start" % argv[0])
+
+
+class Window:
+    """The running ZOR_Read.exe, seen through xdotool and zor-window-texts.exe."""
+
+    def __init__(self, windows_build, display):
+        self.build = windows_build
+        self.display = display
+        self.env = dict(os.environ, DISPLAY=display, ZOR_WINE_DISPLAY=display)
+        self.texts_exe = os.path.join(windows_build, "tests", "win32", "zor-window-texts.exe")
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def state(self, title=TITLE):
+        """The controls {id: (class, visible, enabled, x, y, w, h, text)} and the list lines
+        {id: [(text, selected)]}; a line break in a text is "\\r\\n"."""
+        p = subprocess.run([WINE, self.build, self.texts_exe, title], env=self.env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL)
+        if p.returncode != 0:
+            return None
+        controls, lines = {}, {}
+        self.focus = None
+        for n, raw in enumerate(p.stdout.decode("utf-8", errors="replace").splitlines()):
+            f = raw.rstrip("\r").split(" ")
+            if f[0] == "C":
+                # The controls nobody addresses (texts, frames) by their place.
+                key = int(f[1]) if int(f[1]) not in (-1, 0xFFFF) else ("static", n)
+                controls.setdefault(key, (f[2], f[3] == "1", f[4] == "1", int(f[5]), int(f[6]), int(f[7]),
+                                                int(f[8]), " ".join(f[9:])))
+            elif f[0] == "F":
+                self.focus = int(f[1])
+            elif f[0] == "L":
+                lines.setdefault(int(f[1]), []).append((" ".join(f[4:]), f[3] == "1"))
+        return controls, lines
+
+    def wait_for(self, predicate, timeout=30, title=TITLE):
+        deadline = time.time() + timeout
+        s = None
+        while time.time() < deadline:
+            s = self.state(title)
+            if s and predicate(*s):
+                return s
+            time.sleep(0.3)
+        return s
+
+    def click(self, control, dx=None, dy=None, button=1):
+        _, _, _, x, y, w, h, _ = control
+        self.xdotool("mousemove", x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy),
+                     "click", button)
+
+    def find_x_window(self, name, timeout=20):
+        deadline = time.time() + timeout
+        while True:
+            p = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            ids = p.stdout.split()
+            if ids:
+                return ids[0].decode()
+            if time.time() >= deadline:
+                return None
+            time.sleep(0.3)
+
+
+def winpath(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def main():
+    args = [a for a in sys.argv[1:] if a != "--screenshot"]
+    shot = None
+    if "--screenshot" in sys.argv:
+        shot = os.path.abspath(sys.argv[sys.argv.index("--screenshot") + 1])
+        args.remove(sys.argv[sys.argv.index("--screenshot") + 1])
+    linux_build, windows_build = (os.path.abspath(a) for a in args[:2])
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        version = next(line.split()[2] for line in f if line.startswith("project(ZOR_Read VERSION "))
+    vantrel = os.path.join(linux_build, "tools", "vantrel-sim")
+    cli = os.path.join(linux_build, "zor-read-cli")
+    work = tempfile.mkdtemp(prefix="zor-window-test-")
+    started = []
+    app = None
+    wine_env = dict(os.environ, WINEPREFIX=os.path.join(windows_build, "wine-prefix"))
+    try:
+        subprocess.run([WINE, windows_build, "--init"], check=True)
+        xvfb, display = start_xvfb()
+        started.append(xvfb)
+        unit = start_line_program([vantrel, "--link", os.path.join(work, "vantrel")], "vantrel-sim: serving on ")
+        started.append(unit)
+        pty = os.path.realpath(os.path.join(work, "vantrel"))
+        subprocess.run([WINE, windows_build, "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", PORT, "/d", pty, "/f"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The wine server reads the port map when it starts.
+        subprocess.run(["wineserver", "-k"], env=wine_env, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=wine_env, stderr=subprocess.DEVNULL)
+
+        # What the Linux build lists and saves, to compare with.
+        lin_list = subprocess.run([cli, "--port", pty, "list", "telemetry"], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL).stdout.decode("latin-1").splitlines()
+        expected_wav = os.path.join(work, "linux.wav")
+        subprocess.run([cli, "--port", pty, "download", "sound", "1", "-o", expected_wav], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+        w = Window(windows_build, display)
+
+        def start_app(name, port):
+            folder = os.path.join(work, name)
+            os.makedirs(folder)
+            shutil.copy2(os.path.join(windows_build, "ZOR_Read.exe"), folder)
+            with open(os.path.join(folder, "ZOR_Read.ini"), "w", newline="\r\n") as f:
+                f.write("[Adapter]\nPort=%s\n" % port)
+            return folder, subprocess.Popen([WINE, windows_build, os.path.join(folder, "ZOR_Read.exe")], env=w.env,
+                                            cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+
+        if not shot:
+            # No adapter on the port named: the job's Retry/Cancel box comes
+            # from the worker to the window; Retry asks again, Cancel gives
+            # up, which is no failure (the status stays "Idle").
+            _, app = start_app("no-adapter", "COM19")
+            s = w.wait_for(lambda c, l: IDC_READ_SD in c and l.get(IDC_CATEGORY), timeout=60)
+            boxes = []
+            if s:
+                w.click(s[0][IDC_READ_SD])
+                for answer in ("Return", "Escape"):  # Retry (the default button), then Cancel
+                    box = w.wait_for(lambda c, l: any(v[7].startswith("USB adapter Error!") for v in c.values()),
+                                     timeout=30, title="Error")
+                    boxes.append(box is not None)
+                    if box:
+                        w.xdotool("key", answer)
+                        time.sleep(1)
+            s = w.wait_for(lambda c, l: c[IDC_STATUS][7] == "Idle" and w.find_x_window("^Error$", timeout=0) is None,
+                           timeout=20)
+            check(boxes == [True, True] and s is not None and s[0][IDC_STATUS][7] == "Idle",
+                  "no adapter: the Retry/Cancel box, again after Retry; Cancel leaves the status Idle",
+                  "boxes %r, status %r" % (boxes, s and s[0][IDC_STATUS][7]))
+            w.xdotool("key", "Escape")
+            try:
+                app.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                app.kill()
+
+        folder, app = start_app("win", PORT)
+
+        s = w.wait_for(lambda c, l: IDC_READ_SD in c and l.get(IDC_CATEGORY), timeout=60)
+        check(s is not None and s[0][IDC_READ_SD][1], "the window opens with its buttons")
+        if not s:
+            return
+        controls, lines = s
+        check([t for t, _ in lines[IDC_CATEGORY]] == ["Mx", "Profile", "Sound", "Config", "Telemetry"] and
+              controls[IDC_CATEGORY][7] == "Telemetry", "the category box: five areas, Telemetry chosen",
+              lines.get(IDC_CATEGORY))
+        # Tab goes round the controls in the narrow window's view only, in
+        # the template's order, from "Exit".
+        order = [w.focus]
+        for _ in range(7):
+            w.xdotool("key", "Tab")
+            time.sleep(0.2)
+            w.state()
+            order.append(w.focus)
+        check(order == [2, IDC_READ_SD, IDC_STATUS, 1010, 1018, 1020, 1021, 2],
+              "Tab order in the narrow window: only what is in view, from Exit round to Exit", order)
+        narrow = subprocess.run(["xdotool", "search", "--name", "^ ZOR_Read$", "getwindowgeometry"], env=w.env,
+                                stdout=subprocess.PIPE).stdout.decode()
+
+        w.click(controls[IDC_READ_SD])
+        s = w.wait_for(lambda c, l: len(l.get(IDC_RECORD_LIST, [])) >= len(lin_list) > 0 and
+                       c[IDC_STATUS][7] == "Idle", timeout=60)
+        controls, lines = s
+        listed = [t for t, _ in lines.get(IDC_RECORD_LIST, [])]
+        check(listed == lin_list, "Read SD Card Records lists the Telemetry catalogue as zor-read-cli does",
+              "window: %r\nlinux:  %r" % (listed, lin_list))
+        check(controls[IDC_DOWNLOAD][1] and not controls[IDC_DOWNLOAD][2] and
+              controls[IDC_DOWNLOAD][7] == "Download to OV", "Download shown, disabled, as \"Download to OV\"")
+        wide = subprocess.run(["xdotool", "search", "--name", "^ ZOR_Read$", "getwindowgeometry"], env=w.env,
+                              stdout=subprocess.PIPE).stdout.decode()
+        check(narrow != wide, "the window widens for the record list", narrow + wide)
+
+        if shot:
+            win = subprocess.run(["xdotool", "search", "--name", "^ ZOR_Read$"], env=w.env,
+                                 stdout=subprocess.PIPE).stdout.split()[0].decode()
+            info = subprocess.run(["xwininfo", "-id", win], env=w.env, stdout=subprocess.PIPE).stdout.decode()
+            val = {k: int(line.split(":")[1]) for line in info.splitlines() for k in
+                   ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height") if line.strip().startswith(k)}
+            w.xdotool("mousemove", 0, 0)
+            time.sleep(1)
+            grab = subprocess.run([os.path.join(linux_build, "zor-grab"), shot] +
+                                  [str(val[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                                         "Height")], env=w.env, stderr=subprocess.DEVNULL)
+            check(grab.returncode == 0 and os.path.exists(shot), "picture of the window written to " + shot)
+            return
+
+        # The About box (F1): the version, the licence, the folders in use
+        # (an unpacked copy keeps its files beside itself).
+        w.click(controls[IDC_STATUS])
+        w.xdotool("key", "F1")
+        about = w.wait_for(lambda c, l: len(c) >= 4, timeout=20, title="About ZOR_Read")
+        texts = [c[7] for c in about[0].values()] if about else []
+        check(any(t == "ZOR_Read, Version %s" % version for t in texts) and
+              any("GPL-3.0-or-later" in t for t in texts) and any(winpath(folder) in t for t in texts),
+              "F1: the About box names the version, the licence and the folder in use", texts)
+        if about:
+            w.xdotool("key", "Escape")
+            w.wait_for(lambda c, l: True, timeout=1)
+
+        # The first recording as CSV from the record list's menu, as
+        # zor-read-cli export 1 --csv writes it.
+        w.click(controls[IDC_RECORD_LIST], dy=6, button=3)
+        time.sleep(1)
+        w.xdotool("key", "Down", "Down", "Return")  # past "View" (not on Windows yet) to "Export CSV…"
+        dialog = w.find_x_window("^Save")
+        check(dialog is not None, "Export CSV… from the record list's menu opens the save dialog")
+        csv = os.path.join(folder, "first.csv")
+        if dialog:
+            time.sleep(1)
+            w.xdotool("key", "ctrl+a")
+            w.xdotool("type", "--delay", "20", winpath(csv))
+            w.xdotool("key", "Return")
+        box = w.wait_for(lambda c, l: any(v[7].startswith("Written") for v in c.values()), timeout=90,
+                         title="ZOR_Read")
+        texts = [c[7] for c in box[0].values()] if box else []
+        check("Written: " + winpath(csv) in texts, "a box tells the CSV written", texts)
+        if box:
+            w.xdotool("key", "Return")
+        expected_csv = os.path.join(work, "linux.csv")
+        subprocess.run([cli, "--port", pty, "export", "1", "--csv", expected_csv], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        ok = os.path.exists(csv) and os.path.exists(expected_csv) and \
+            open(csv, "rb").read() == open(expected_csv, "rb").read()
+        check(ok, "the CSV is byte for byte zor-read-cli's (%d bytes)" %
+              (os.path.getsize(csv) if os.path.exists(csv) else -1))
+        s = w.wait_for(lambda c, l: w.find_x_window("^ZOR_Read$", timeout=0) is None, timeout=10)
+        controls, lines = s
+
+        # "Sound": the category box takes the arrow keys.
+        w.click(controls[IDC_CATEGORY])
+        w.xdotool("key", "Up", "Up")
+        s = w.wait_for(lambda c, l: c[IDC_CATEGORY][7] == "Sound" and c[IDC_DOWNLOAD][7] == "Save to file")
+        controls, lines = s
+        check(controls[IDC_CATEGORY][7] == "Sound" and controls[IDC_DOWNLOAD][7] == "Save to file" and
+              lines.get(IDC_RECORD_LIST, [("", False)])[0][0].startswith("  1 "),
+              "Sound chosen: its catalogue listed, \"Save to file\"", lines.get(IDC_RECORD_LIST))
+
+        # The first line, then "Save to file" and the save dialog.
+        w.click(controls[IDC_RECORD_LIST], dy=6)
+        s = w.wait_for(lambda c, l: c[IDC_DOWNLOAD][2])
+        controls, lines = s
+        check(controls[IDC_DOWNLOAD][2] and lines[IDC_RECORD_LIST][0][1], "a selected line enables Save to file")
+        w.click(controls[IDC_DOWNLOAD])
+        dialog = w.find_x_window("^Save")
+        check(dialog is not None, "the save dialog opens")
+        saved = os.path.join(folder, "saved sound.wav")
+        if dialog:
+            time.sleep(1)
+            w.xdotool("key", "ctrl+a")
+            w.xdotool("type", "--delay", "20", winpath(saved))
+            w.xdotool("key", "Return")
+        s = w.wait_for(lambda c, l: c[IDC_STATUS][7].startswith("Saved"), timeout=60)
+        controls, lines = s
+        check(controls[IDC_STATUS][7] == "Saved saved sound.wav", "the status field: Saved <file>",
+              controls[IDC_STATUS][7])
+        ok = os.path.exists(saved) and os.path.exists(expected_wav) and \
+            open(saved, "rb").read() == open(expected_wav, "rb").read()
+        check(ok, "the saved .wav is byte for byte zor-read-cli's (%d bytes)" %
+              (os.path.getsize(saved) if os.path.exists(saved) else -1))
+
+        # Enter on a record line does what its button does: the save dialog again.
+        files_before = sorted(os.listdir(folder))
+        w.click(controls[IDC_RECORD_LIST], dy=6)
+        time.sleep(0.5)
+        w.xdotool("key", "Return")
+        dialog = w.find_x_window("^Save")
+        check(dialog is not None, "Enter on a record line opens the save dialog")
+        if dialog:
+            time.sleep(1)
+            w.xdotool("key", "Escape")
+        s = w.wait_for(lambda c, l: w.find_x_window("^Save", timeout=0) is None, timeout=10)
+        gone = w.find_x_window("^Save", timeout=0) is None
+        check(gone and s is not None and app.poll() is None and sorted(os.listdir(folder)) == files_before,
+              "Escape cancels the dialog; the window stays, no file is written",
+              "status %r, files %r" % (s and s[0][IDC_STATUS][7], os.listdir(folder)))
+
+        # Escape on the window closes it.
+        w.click(controls[IDC_STATUS])
+        w.xdotool("key", "Escape")
+        try:
+            rc = app.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            rc = None
+        check(rc == 0, "Escape closes the window; exit code 0", rc)
+    finally:
+        if app and app.poll() is None:
+            app.kill()
+        for p in reversed(started):
+            p.kill()
+            p.wait()
+        subprocess.run([WINE, windows_build, "reg", "delete", "HKLM\\Software\\Wine\\Ports", "/v", PORT, "/f"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-k"], env=wine_env, stderr=subprocess.DEVNULL)
+        shutil.rmtree(work, ignore_errors=True)
+        print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
