@@ -3,8 +3,17 @@
 # Builds and runs the benchmarks (on demand; never part of the tests).
 #   scripts/bench.sh            all of them
 #   scripts/bench.sh NAME...    only bench/NAME.cpp
+#   scripts/bench.sh --windows  the Windows CLI under wine beside the Linux
+#                               one against vantrel-sim (bench/windows_cli.py)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--windows" ]; then
+  scripts/setup.sh build test
+  scripts/build.sh default
+  scripts/build.sh windows
+  scripts/wine.sh build-windows --init
+  exec python3 bench/windows_cli.py build build-windows
+fi
 scripts/setup.sh
 scripts/build.sh default
 names=("$@")

@@ -5,11 +5,23 @@
 // COM1...) and \\.\ paths are devices: written in place, never replaced,
 // never read as files. Symbolic links (reparse points) are followed by the
 // system; TruncateNoFollow refuses one at the path.
+//
+// Windows has no permission bits: permissions() gives 0444 for a file with
+// the read-only attribute and 0666 for any other (0777 for a folder), and
+// setPermissions() sets or clears that attribute, so a read-only file is
+// refused and a replaced one keeps the attribute as on Linux. Whether this
+// process may write a file is asked of the system by opening it for writing
+// (access lists decide). Two names are the same file when the system gives
+// them the same volume and file index; two device names when they name the
+// same device.
 #include "platform/files.h"
+#include "platform/win32/temporaries.h"
 #include "platform/win32/wide_text.h"
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <windows.h>
 
 namespace platform {
@@ -18,6 +30,29 @@ namespace {
 using win32::narrow;
 using win32::widen;
 
+// The system's code of this thread's last failed call, for lastError().
+thread_local DWORD lastCode = 0;
+
+// Notes the system's code when ok is false; returns ok.
+bool noted(bool ok) {
+    if (!ok) lastCode = GetLastError();
+    return ok;
+}
+
+// Temporary files of this process (CreateMode::Temporary) that are neither
+// renamed nor removed yet. They are made with delete sharing, so removing one
+// while it is still open works: the system takes it away when the process's
+// handles close, which ending the process does.
+std::mutex temporariesLock;
+std::set<std::wstring>& temporaries() {
+    static std::set<std::wstring> paths;
+    return paths;
+}
+void forgetTemporary(const std::wstring& path) {
+    std::lock_guard<std::mutex> hold(temporariesLock);
+    temporaries().erase(path);
+}
+
 class Win32File : public File {
 public:
     explicit Win32File(HANDLE h) : h_(h) {}
@@ -25,7 +60,7 @@ public:
     long read(void* buf, size_t count) override {
         DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
         DWORD got = 0;
-        if (!ReadFile(h_, buf, want, &got, nullptr)) return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+        if (!ReadFile(h_, buf, want, &got, nullptr)) return GetLastError() == ERROR_BROKEN_PIPE ? 0 : (noted(false), -1);
         return static_cast<long>(got);
     }
     long write(const void* buf, size_t count) override {
@@ -35,7 +70,11 @@ public:
             size_t left = count - done;
             DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
             DWORD n = 0;
-            if (!WriteFile(h_, p + done, chunk, &n, nullptr) || n == 0) return -1;
+            if (!WriteFile(h_, p + done, chunk, &n, nullptr)) return noted(false), -1;
+            if (n == 0) {
+                lastCode = ERROR_DISK_FULL;
+                return -1;
+            }
             done += n;
         }
         return static_cast<long>(done);
@@ -44,14 +83,18 @@ public:
         LARGE_INTEGER s;
         return GetFileSizeEx(h_, &s) ? static_cast<int64_t>(s.QuadPart) : -1;
     }
-    bool sync() override { return FlushFileBuffers(h_) != 0; }
+    bool sync() override {
+        // A device, a console or a pipe keeps no data of its own to flush.
+        if (GetFileType(h_) != FILE_TYPE_DISK) return true;
+        return noted(FlushFileBuffers(h_) != 0);
+    }
 
 private:
     HANDLE h_;
 };
 
 std::unique_ptr<File> wrap(HANDLE h) {
-    if (h == INVALID_HANDLE_VALUE || h == nullptr) return nullptr;
+    if (h == INVALID_HANDLE_VALUE || h == nullptr) return noted(false), nullptr;
     return std::make_unique<Win32File>(h);
 }
 
@@ -64,6 +107,25 @@ bool isDevicePath(const std::wstring& w) {
     wchar_t buf[64];
     DWORD n = GetFullPathNameW(w.c_str(), 64, buf, nullptr);
     return n > 0 && n < 64 && std::wstring(buf, n).rfind(L"\\\\.\\", 0) == 0;
+}
+
+// A device's full name (\\.\NUL for "nul" and "C:\x\NUL"), upper case.
+std::wstring deviceName(const std::wstring& w) {
+    wchar_t buf[MAX_PATH];
+    DWORD n = GetFullPathNameW(w.c_str(), MAX_PATH, buf, nullptr);
+    std::wstring name = n > 0 && n < MAX_PATH ? std::wstring(buf, n) : w;
+    CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    return name;
+}
+
+// The volume and file index of what is at w (links followed); false when
+// nothing can be opened there.
+bool fileIdentity(const std::wstring& w, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE h = CreateFileW(w.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    return ok;
 }
 
 DWORD attributesOf(const std::wstring& w) { return GetFileAttributesW(w.c_str()); }
@@ -103,7 +165,15 @@ public:
         const bool fresh = mode == CreateMode::Exclusive || mode == CreateMode::Temporary;
         DWORD disposition = fresh ? CREATE_NEW : CREATE_ALWAYS;
         DWORD flags = FILE_ATTRIBUTE_NORMAL | (fresh ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-        return wrap(CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, flags, nullptr));
+        const bool temporary = mode == CreateMode::Temporary;
+        // A temporary file may be removed while open (see temporaries()).
+        DWORD share = FILE_SHARE_READ | (temporary ? FILE_SHARE_DELETE : 0);
+        auto f = wrap(CreateFileW(w.c_str(), GENERIC_WRITE, share, nullptr, disposition, flags, nullptr));
+        if (f && temporary) {
+            std::lock_guard<std::mutex> hold(temporariesLock);
+            temporaries().insert(w);
+        }
+        return f;
     }
     std::unique_ptr<File> openAppend(const std::string& path) override {
         std::wstring w = widen(path);
@@ -113,13 +183,17 @@ public:
     }
     std::unique_ptr<File> openRead(const std::string& path) override {
         std::wstring w = widen(path);
-        if (w.empty() || isDevicePath(w)) return nullptr;
+        if (w.empty() || isDevicePath(w)) {
+            lastCode = ERROR_ACCESS_DENIED;
+            return nullptr;
+        }
         HANDLE h = CreateFileW(w.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return nullptr;
+        if (!noted(h != INVALID_HANDLE_VALUE)) return nullptr;
         BY_HANDLE_FILE_INFORMATION info;
         if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             CloseHandle(h);
+            lastCode = ERROR_ACCESS_DENIED;
             return nullptr;
         }
         return wrap(h);
@@ -179,8 +253,11 @@ public:
         return (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
     }
     bool rename(const std::string& from, const std::string& to) override {
-        return MoveFileExW(widen(from).c_str(), widen(to).c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        const std::wstring w = widen(from);
+        if (!noted(MoveFileExW(w.c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0))
+            return false;
+        forgetTemporary(w);
+        return true;
     }
     bool truncate(const std::string& path, int64_t size) override {
         if (size < 0) return false;
@@ -193,7 +270,11 @@ public:
         CloseHandle(h);
         return ok;
     }
-    bool remove(const std::string& path) override { return DeleteFileW(widen(path).c_str()) != 0; }
+    bool remove(const std::string& path) override {
+        const std::wstring w = widen(path);
+        forgetTemporary(w);
+        return noted(DeleteFileW(w.c_str()) != 0);
+    }
     std::string executablePath() override {
         std::wstring buf(MAX_PATH, L'\0');
         for (;;) {
@@ -209,13 +290,16 @@ public:
     }
     bool folderWritable(const std::string& path) override {
         std::wstring folder = widen(path);
-        if (folder.empty() || belowProgramFiles(folder)) return false;
+        if (folder.empty() || belowProgramFiles(folder)) {
+            lastCode = ERROR_ACCESS_DENIED;
+            return false;
+        }
         // Access rules on Windows are lists of grants and denials; trying is
         // the one sure answer. The probe is removed when its handle closes.
         std::wstring probe = folder + L"\\.zor-read-probe-" + std::to_wstring(GetCurrentProcessId());
         HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;
+        if (!noted(h != INVALID_HANDLE_VALUE)) return false;
         CloseHandle(h);
         return true;
     }
@@ -249,11 +333,67 @@ public:
         v.resize(n);
         return narrow(v);
     }
+    std::string homeFolder() override {
+        std::string home = environment("USERPROFILE");
+        return home.size() >= 3 && home[1] == ':' ? home : std::string();
+    }
+    std::string lastError() override { return win32::errorText(lastCode); }
+    bool fileWritable(const std::string& path) override {
+        const std::wstring w = widen(path);
+        if (!isDevicePath(w)) {
+            DWORD a = attributesOf(w);
+            if (!noted(a != INVALID_FILE_ATTRIBUTES)) return false;
+            if (a & FILE_ATTRIBUTE_READONLY) {
+                lastCode = ERROR_ACCESS_DENIED;
+                return false;
+            }
+        }
+        // Opened for writing and closed again: nothing is created or emptied.
+        HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        if (!noted(h != INVALID_HANDLE_VALUE)) return false;
+        CloseHandle(h);
+        return true;
+    }
+    int permissions(const std::string& path) override {
+        const std::wstring w = widen(path);
+        if (isDevicePath(w)) return 0666;
+        DWORD a = attributesOf(w);
+        if (!noted(a != INVALID_FILE_ATTRIBUTES)) return -1;
+        if (a & FILE_ATTRIBUTE_DIRECTORY) return 0777;
+        return (a & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    }
+    bool setPermissions(const std::string& path, int bits) override {
+        const std::wstring w = widen(path);
+        DWORD a = attributesOf(w);
+        if (!noted(a != INVALID_FILE_ATTRIBUTES)) return false;
+        DWORD want = (bits & 0222) ? (a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) : (a | FILE_ATTRIBUTE_READONLY);
+        if (want == 0) want = FILE_ATTRIBUTE_NORMAL;
+        return want == a || noted(SetFileAttributesW(w.c_str(), want) != 0);
+    }
+    bool sameFile(const std::string& a, const std::string& b) override {
+        const std::wstring wa = widen(a), wb = widen(b);
+        const bool deviceA = isDevicePath(wa), deviceB = isDevicePath(wb);
+        if (deviceA || deviceB) return deviceA && deviceB && deviceName(wa) == deviceName(wb);
+        BY_HANDLE_FILE_INFORMATION ia, ib;
+        return fileIdentity(wa, ia) && fileIdentity(wb, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+               ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    }
 };
 
 std::atomic<FileSystem*> installed{nullptr};
 
 }  // namespace
+
+namespace win32 {
+void removeTemporaries() {
+    // Called from the console's handler thread; the program's threads go
+    // on running meanwhile, so a lock one of them holds is soon given back.
+    std::lock_guard<std::mutex> hold(temporariesLock);
+    for (const std::wstring& path : temporaries()) DeleteFileW(path.c_str());
+    temporaries().clear();
+}
+}  // namespace win32
 
 FileSystem& realFiles() {
     static Win32FileSystem fs;

@@ -11,6 +11,7 @@
 // console program ended by Ctrl-C, so cmd's %ERRORLEVEL% and PowerShell's
 // $LASTEXITCODE read the same as for any other program stopped that way.
 #include "platform/interrupts.h"
+#include "platform/win32/temporaries.h"
 
 #include <atomic>
 #include <windows.h>
@@ -27,10 +28,16 @@ std::atomic<int> firstEvent{0};  // 0 none, 1 Ctrl-C/Ctrl-Break, 2 close/logoff/
 BOOL WINAPI onConsoleEvent(DWORD event) {
     const int kind = (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ? 1 : 2;
     int none = 0;
-    if (!firstEvent.compare_exchange_strong(none, kind)) TerminateProcess(GetCurrentProcess(), CTRL_C_EXIT_CODE);
+    if (!firstEvent.compare_exchange_strong(none, kind)) {
+        win32::removeTemporaries();
+        TerminateProcess(GetCurrentProcess(), CTRL_C_EXIT_CODE);
+    }
     // The system ends the process after this returns for these events: the
     // program's main has this long to stop the job and end by itself.
-    if (kind == 2) Sleep(CLOSE_GRACE_MS + 500);
+    if (kind == 2) {
+        Sleep(CLOSE_GRACE_MS + 500);
+        win32::removeTemporaries();
+    }
     return TRUE;
 }
 
@@ -48,6 +55,7 @@ public:
         }
     }
     [[noreturn]] void exitNow(int code) override {
+        win32::removeTemporaries();
         TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
         ExitProcess(static_cast<UINT>(code));
     }

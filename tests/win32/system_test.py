@@ -54,8 +54,8 @@ class Side:
     def path(self, name):
         return os.path.join(self.folder, name)
 
-    def start(self, args):
-        return subprocess.Popen(self.command + args, cwd=self.folder, stdin=subprocess.DEVNULL,
+    def start(self, args, command=None, stdin=subprocess.DEVNULL):
+        return subprocess.Popen((command or self.command) + args, cwd=self.folder, stdin=stdin,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def run(self, args, timeout=180):
@@ -253,10 +253,20 @@ def main():
         subprocess.run([WINE, windows_build, "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", "COM7", "/d", pty,
                         "/f"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         restart_wine(windows_build, env)
+        # Ctrl-C as wine delivers it: a SIGINT to the program's process (what
+        # a Ctrl-C typed in the terminal wine runs in sends) becomes the
+        # console's CTRL_C_EVENT, handed to the program's console handler on
+        # a thread of its own, as Windows does. Sent once the viewer has
+        # received lines, so the export is under way.
         for side, want in ((lin, 130), (win, WINDOWS_CTRL_C_EXIT)):
             v = viewer("stopped.log", side)
             p = side.start(port_of[side] + ["export", "2"])
-            time.sleep(6)
+            lines = 0
+            deadline = time.time() + 90
+            while time.time() < deadline and lines < 50 and p.poll() is None:
+                time.sleep(0.2)
+                if os.path.exists(side.path("stopped.log")):
+                    lines = len(read(side.path("stopped.log")).splitlines())
             p.send_signal(signal.SIGINT)
             try:
                 out, err = p.communicate(timeout=30)
@@ -266,8 +276,12 @@ def main():
                 out, err = p.communicate()
                 rc = -999
             stop(v)
-            check(rc == want and b"interrupted" in err, "%s: Ctrl-C during an export ends it with %d" % (side.name, want),
+            lines = len(read(side.path("stopped.log")).splitlines()) if os.path.exists(side.path("stopped.log")) else 0
+            check(rc == want and b"interrupted" in err,
+                  "%s: Ctrl-C during an export ends it with %d" % (side.name, want),
                   "exit %d\n%s" % (rc, err.decode(errors="replace")))
+            check(50 <= lines < len(received[lin].splitlines()),
+                  "%s: the export was stopped part-way (%d lines reached the viewer)" % (side.name, lines))
         stop(slow)
 
         # A silent unit.

@@ -5,6 +5,8 @@
 #include "platform/data_folders.h"
 #include "platform/files.h"
 #include "platform/memory_files.h"
+#include "platform/output_file.h"
+#include "platform/win32/temporaries.h"
 #include "store/download.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,76 @@ TEST(Win32Files, DeviceNamesAreWrittenInPlaceAndNeverRead) {
     EXPECT_EQ(files, 0) << "no file was made for a device";
     EXPECT_FALSE(fs.openRead("CON"));
     EXPECT_EQ(fs.kind("CON"), platform::PathKind::Other);
+}
+
+// What the one write path asks of the files before it writes: a read-only
+// file is refused, one name written another way (case, a hard link) is the
+// same file, two names of one device are the same device, and a failure
+// reads in the system's words.
+TEST(Win32Files, OutputsAreCheckedAsOnLinux) {
+    TempFolder dir;
+    platform::FileSystem& fs = platform::realFiles();
+    const std::string in = dir.utf8() + "\\flight.log", ro = dir.utf8() + "\\kept.csv";
+    ASSERT_TRUE(writeWhole(in, "log"));
+    ASSERT_TRUE(writeWhole(ro, "old"));
+    ASSERT_TRUE(SetFileAttributesW((dir.wide() + L"\\kept.csv").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateHardLinkW((dir.wide() + L"\\hard.log").c_str(), (dir.wide() + L"\\flight.log").c_str(), nullptr));
+    struct Case {
+        const char* what;
+        std::vector<std::string> outputs;
+        platform::OutputsCheck result;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"new files and the standard output", {dir.utf8() + "\\a.csv", dir.utf8() + "\\a.gpx", "-"},
+         platform::OutputsCheck::Ok, ""},
+        {"the input in other letters", {dir.utf8() + "\\FLIGHT.LOG"}, platform::OutputsCheck::Clash,
+         dir.utf8() + "\\FLIGHT.LOG is the input file " + in},
+        {"a hard link to the input", {dir.utf8() + "\\hard.log"}, platform::OutputsCheck::Clash,
+         dir.utf8() + "\\hard.log is the input file " + in},
+        {"one device named twice", {"NUL", dir.utf8() + "\\nul"}, platform::OutputsCheck::Clash,
+         "NUL and " + dir.utf8() + "\\nul are the same file"},
+        {"a read-only file", {ro}, platform::OutputsCheck::NotWritable, ro + ": the file is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        EXPECT_EQ(platform::checkOutputs(c.outputs, {in}, why), c.result);
+        EXPECT_EQ(why, c.why);
+    }
+    EXPECT_FALSE(writeWhole(ro, "new")) << "a read-only file is kept";
+    EXPECT_EQ(readAll(fs, ro), "old");
+    EXPECT_EQ(fs.permissions(ro), 0444);
+    EXPECT_EQ(fs.permissions(in), 0666);
+    EXPECT_EQ(fs.permissions(dir.utf8() + "\\missing"), -1);
+    SetFileAttributesW((dir.wide() + L"\\kept.csv").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    platform::OutputFile out;
+    EXPECT_FALSE(out.open(dir.utf8() + "\\missing\\a.csv"));
+    EXPECT_NE(out.error().find("a.csv: "), std::string::npos);
+    EXPECT_EQ(out.error().find("unknown error"), std::string::npos) << out.error();
+}
+
+// A part file that a process ended at once would leave is removed on the way
+// out, also while it is still open.
+TEST(Win32Files, PartFilesAreRemovedWhenTheProcessEndsAtOnce) {
+    TempFolder dir;
+    platform::FileSystem& fs = platform::realFiles();
+    const std::string part = dir.utf8() + "\\sound.wav.part", renamed = dir.utf8() + "\\kept.part",
+                      plain = dir.utf8() + "\\plain.bin";
+    auto open = fs.create(part, platform::CreateMode::Temporary);
+    ASSERT_TRUE(open);
+    ASSERT_EQ(open->write("RIFF", 4), 4);
+    auto done = fs.create(dir.utf8() + "\\done.part", platform::CreateMode::Temporary);
+    ASSERT_TRUE(done);
+    done.reset();
+    ASSERT_TRUE(fs.rename(dir.utf8() + "\\done.part", renamed));
+    ASSERT_TRUE(fs.create(plain, platform::CreateMode::Exclusive));
+    platform::win32::removeTemporaries();
+    open.reset();  // what ending the process does to its handles
+    EXPECT_FALSE(fs.exists(part)) << "removed while it was open";
+    EXPECT_TRUE(fs.exists(renamed)) << "a part file put in place is no longer temporary";
+    EXPECT_TRUE(fs.exists(plain)) << "only temporary files are removed";
 }
 
 TEST(Win32Files, TheExecutableAndItsFolder) {
