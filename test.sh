@@ -6,8 +6,9 @@
 #   ./test.sh --tsan       also the threaded tests under ThreadSanitizer
 #   ./test.sh --all        all three
 #   ./test.sh --windows    also the Windows builds (mingw-w64): the 64-bit unit
-#                          tests and the system test under wine, the 32-bit
-#                          build (its tests run where 32-bit wine is installed)
+#                          tests, the system test, the window's test and the
+#                          setup program's under wine; the 32-bit build (its
+#                          tests run where 32-bit wine is installed)
 set -euo pipefail
 cd "$(dirname "$0")"
 sanitize=0 tsan=0 windows=0
@@ -17,7 +18,7 @@ for a in "$@"; do
     --sanitize) sanitize=1 ;;
     --tsan) tsan=1 ;;
     --all) sanitize=1; tsan=1 ;;
-    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
     *) echo "unknown option $a" >&2; exit 2 ;;
   esac
 done
@@ -46,6 +47,9 @@ if [ $windows -eq 1 ]; then
   step "wine prefix" scripts/wine.sh build-windows --init
   step "windows unit tests (wine)" scripts/wine.sh build-windows build-windows/tests/win32/zor_tests.exe
   step "windows system test (wine)" python3 tests/win32/system_test.py build build-windows
+  step "windows window (wine, Xvfb)" python3 tests/win32/window_test.py build build-windows
+  step "windows setup program and portable build" scripts/package.sh windows
+  step "windows installer (wine)" python3 tests/win32/installer_test.py build build-windows
   step "windows32 build" scripts/build.sh windows32
   if [ -x /usr/lib/wine/wine ] || dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installed'; then
     step "windows32 unit tests (wine)" scripts/wine.sh build-windows32 build-windows32/tests/win32/zor_tests.exe
