@@ -42,8 +42,7 @@ inline constexpr ExitCodeMeaning EXIT_CODE_MEANINGS[] = {
     {"7", "there is no such entry"},
     {"8", "the recording has no GPS position and only GPX or KML files were asked for"},
     {"9", "the viewer program was not found or could not be started"},
-    {"130, 143", "interrupted by Ctrl-C (130) or SIGTERM (143) before the command was done"},
-};
+};  // then the interrupt's codes, which depend on the system (platform::interruptExitCodesText)
 // The "exit codes:" part of --help, within 80 columns.
 void printExitCodes(FILE* out);
 

@@ -29,6 +29,14 @@ public:
 // The exit code for an interrupt of this kind (0 for None).
 int interruptExitCode(InterruptKind k);
 
+// The interrupt's exit codes as a program's help tells them: the codes, and
+// what they mean, in the words of this system.
+struct InterruptCodesText {
+    const char* codes;
+    const char* meaning;
+};
+InterruptCodesText interruptExitCodesText();
+
 Interrupts& interrupts();
 void setInterrupts(Interrupts* i);  // nullptr: the real signals
 

@@ -75,6 +75,10 @@ int interruptExitCode(InterruptKind k) {
     return 0;
 }
 
+InterruptCodesText interruptExitCodesText() {
+    return {"130, 143", "interrupted by Ctrl-C (130) or SIGTERM (143) before the command was done"};
+}
+
 Interrupts& realInterrupts() {
     static PosixInterrupts real;
     return real;

@@ -65,6 +65,11 @@ public:
 
 int interruptExitCode(InterruptKind k) { return k == InterruptKind::None ? 0 : CTRL_C_EXIT_CODE; }
 
+InterruptCodesText interruptExitCodesText() {
+    return {"0xC000013A", "interrupted by Ctrl-C or Ctrl-Break before the command was done (-1073741510 in "
+                          "%ERRORLEVEL%)"};
+}
+
 Interrupts& realInterrupts() {
     static Win32Interrupts real;
     return real;

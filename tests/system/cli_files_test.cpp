@@ -245,15 +245,18 @@ TEST_F(CliFiles, ConvertStopsAtTheFirstSignalAndLeavesNothing) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int sig : c.signals) prog.signal(sig);
         const int code = prog.wait(10000);
-        if (c.code)
+        if (c.code) {
             EXPECT_EQ(code, c.code) << c.what << ": " << prog.rest();
-        else
+        } else {
             EXPECT_TRUE(code == 130 || code == 143) << c.what << ": " << code;
+        }
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
         EXPECT_LT(ms, 1000) << c.what;
         EXPECT_EQ(prog.endedBySignal(), 0) << c.what;
-        if (!c.atOnce) EXPECT_NE(prog.rest().find("zor-read-cli: interrupted"), std::string::npos) << prog.rest();
+        if (!c.atOnce) {
+            EXPECT_NE(prog.rest().find("zor-read-cli: interrupted"), std::string::npos) << prog.rest();
+        }
         EXPECT_EQ(prog.rest().find("wrote"), std::string::npos) << c.what << ": " << prog.rest();
         EXPECT_FALSE(fs::exists(dir / "out.csv")) << c.what;
         EXPECT_FALSE(fs::exists(dir / "out.gpx")) << c.what;

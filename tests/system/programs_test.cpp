@@ -5,12 +5,14 @@
 #include "child_process.h"
 #include "cli/exit_codes.h"
 #include "orvane/orvane.h"
+#include "platform/interrupts.h"
 #include "platform/process.h"
 #include "platform/udp.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -191,7 +193,10 @@ TEST_F(CliInFolder, ExitCodesReadTheSameInHelpReadmeAndManualPage) {
     ASSERT_FALSE(readme.empty());
     ASSERT_FALSE(page.empty());
     EXPECT_NE(helpText.find("exit codes:"), std::string::npos) << help;
-    for (const cli::ExitCodeMeaning& m : cli::EXIT_CODE_MEANINGS) {
+    // Every code of the table and the interrupt's codes (this system's).
+    std::vector<cli::ExitCodeMeaning> told(std::begin(cli::EXIT_CODE_MEANINGS), std::end(cli::EXIT_CODE_MEANINGS));
+    told.push_back({platform::interruptExitCodesText().codes, platform::interruptExitCodesText().meaning});
+    for (const cli::ExitCodeMeaning& m : told) {
         const std::string codes = m.codes, meaning = m.meaning;
         EXPECT_NE(helpText.find(" " + codes + " " + meaning + " "), std::string::npos) << codes << "\n" << help;
         EXPECT_NE(readme.find("\n| " + codes + " | " + meaning), std::string::npos) << codes;
@@ -202,7 +207,7 @@ TEST_F(CliInFolder, ExitCodesReadTheSameInHelpReadmeAndManualPage) {
         const std::string codes = readme.substr(at + 3, readme.find(" |", at + 3) - at - 3);
         if (codes.empty() || !isdigit(static_cast<unsigned char>(codes[0]))) continue;
         bool known = false;
-        for (const cli::ExitCodeMeaning& m : cli::EXIT_CODE_MEANINGS) known = known || codes == m.codes;
+        for (const cli::ExitCodeMeaning& m : told) known = known || codes == m.codes;
         EXPECT_TRUE(known) << "README.md tells exit code " << codes;
     }
     // The part's lines fit 80 columns.

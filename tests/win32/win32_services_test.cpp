@@ -98,6 +98,8 @@ TEST(Win32Interrupts, CtrlCIsNotedAndTheExitCodeIsTheSystems) {
     EXPECT_EQ(platform::interruptExitCode(platform::InterruptKind::None), 0);
     EXPECT_EQ(static_cast<unsigned>(platform::interruptExitCode(platform::InterruptKind::Interrupt)), 0xC000013Au);
     EXPECT_EQ(static_cast<unsigned>(platform::interruptExitCode(platform::InterruptKind::Terminate)), 0xC000013Au);
+    // --help tells that code, not the POSIX 130 and 143.
+    EXPECT_STREQ(platform::interruptExitCodesText().codes, "0xC000013A");
 }
 
 TEST(Win32Clock, TicksMoveWithTheSystemsTime) {
