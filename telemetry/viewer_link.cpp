@@ -203,7 +203,7 @@ void ViewerLink::sendLogLine(const char* line) {
     if (!line) line = "";
     size_t n = strlen(line);
     if (n > static_cast<size_t>(LOG_LINE_MAX)) {
-        postDebugLineF("Log line of %zu characters is too long for the viewer, not sent", n);
+        postDebugLineF("Log line of %s characters is too long for the viewer, not sent", std::to_string(n).c_str());
         return;
     }
     uint16_t number = static_cast<uint16_t>(msgCounter_.load() + 1);

@@ -417,9 +417,11 @@ TEST(TrackScene, ProjectionScaleBarMarksAndPicking) {
     s.drawTrack(narrow, Theme{});
     const RecordingPainter::Text* scaleText = narrow.textNamed(metresText(s.scaleBarMetres()));
     ASSERT_NE(scaleText, nullptr);
-    for (const auto& t : narrow.texts)
-        if (&t != scaleText && t.box.y < scaleText->box.bottom() && t.box.bottom() > scaleText->box.y)
+    for (const auto& t : narrow.texts) {
+        if (&t != scaleText && t.box.y < scaleText->box.bottom() && t.box.bottom() > scaleText->box.y) {
             EXPECT_TRUE(t.box.x >= scaleText->box.right() || t.box.right() <= scaleText->box.x) << t.text;
+        }
+    }
     s.setSize(400, 300);
     // The start mark is a circle on the first point.
     const PointF start = s.toScreen(m.trackStart()->east, m.trackStart()->north);

@@ -43,7 +43,9 @@ TEST_F(RecordingCache, KeptWholeAndFoundOnlyByTheSameKey) {
     for (const rc::Key& k : others) {
         EXPECT_NE(k.hash, key.hash);
         // Even a file in the same slot is refused: its header names another key.
-        if (rc::slotPath(folder, k) == rc::slotPath(folder, key)) EXPECT_FALSE(rc::load(folder, k, got));
+        if (rc::slotPath(folder, k) == rc::slotPath(folder, key)) {
+            EXPECT_FALSE(rc::load(folder, k, got));
+        }
     }
 
     // A kept file cut short or changed in its header is not used.
