@@ -8,9 +8,12 @@
 // view when a job that feeds it starts and ends: real-time mode while the
 // view is open, and the recording it asked for.
 #pragma once
+#include "app/job_runner.h"
+
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class CZOR_ReadDlg;
 class QAction;
@@ -29,6 +32,8 @@ public:
     // Opens (or raises) the flight view.
     FlightView& showView();
     FlightView* view() const { return view_.get(); }
+    // The view's feed, for a job that reports into the view.
+    std::shared_ptr<zor::TelemetrySink> feed() const;
     // "View": reads entry `row` of the Telemetry catalogue into the view.
     void viewRecording(int row);
     // The main window's timer step: follows the job that feeds the view.
@@ -41,13 +46,13 @@ public:
 
 private:
     void showRecordMenu(const QPoint& at);
-    void recordingEnded(int32_t result);
+    void recordingEnded(zor::JobResult result);
 
     CZOR_ReadDlg* dlg_;
     std::unique_ptr<FlightView> view_;
     QAction* viewAction_ = nullptr;
     QAction* openAction_ = nullptr;
-    int fedBy_ = 0;  // the id of the job that feeds the view, 0: none
+    std::optional<zor::JobId> fedBy_;  // the job that feeds the view, if any
     int viewedRow_ = -1;  // the recording "View" read last (for Retry)
 };
 

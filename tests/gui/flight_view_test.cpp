@@ -8,7 +8,7 @@
 #include "app/gui/flight_view_track.h"
 #include "app/job_runner.h"
 #include "app/flight_view_text.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "flight/log_parser.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"
@@ -454,12 +454,12 @@ private slots:
         QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(row).center());
         FlightViewEntry* entry = dlg->flightView();
         entry->viewAction()->trigger();
-        QCOMPARE(testJob().jobId, JOB_VIEW_RECORDING);
-        QCOMPARE(testJob().entryIndex, row);
+        QCOMPARE(testJob().request.id, zor::JobId::ViewRecording);
+        QCOMPARE(testJob().request.entryIndex, row);
         FlightView* v = entry->view();
         QVERIFY(v->isVisible());
         env->threads.runNext();  // the worker reads the item (virtual time) and decodes it into the feed
-        QCOMPARE(testJob().result.load(), 0);
+        QCOMPARE(zor::toInt(testJob().result.load()), 0);
         pump();
         dlg->onTimer();
         entry->onTimer();  // the job has ended: the view takes the rest
@@ -603,7 +603,7 @@ private slots:
         link.unit().setFailure({vantrel::Failure::DropReply, 1.0, 1});
         entry->viewAction()->trigger();
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), zor::toInt(zor::JobResult::ItemNotRead));
+        QCOMPARE(zor::toInt(testJob().result.load()), zor::toInt(zor::JobResult::ItemNotRead));
         pump();
         dlg->onTimer();
         entry->onTimer();
@@ -618,9 +618,9 @@ private slots:
         link.unit().setFailure({});
         v->retryButton()->click();
         QVERIFY(!v->loadRow()->isVisibleTo(v) || !v->retryButton()->isVisibleTo(v));
-        QCOMPARE(testJob().jobId, JOB_VIEW_RECORDING);
+        QCOMPARE(testJob().request.id, zor::JobId::ViewRecording);
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), 0);
+        QCOMPARE(zor::toInt(testJob().result.load()), 0);
         pump();
         dlg->onTimer();
         entry->onTimer();
@@ -665,15 +665,16 @@ private slots:
                              v->model().endMs(), v->plot()->windowEnd(), v->summaryLine()->text(),
                              v->model().track().size()});
         };
-        testJob().viewSink = watcher;
         entry->viewAction()->trigger();
+        // The job has not run yet: the watcher takes the view's place in its request.
+        testJob().request.view = watcher;
         QVERIFY(v->loadRow()->isVisibleTo(v));
         QVERIFY(v->cancelButton()->isVisibleTo(v));
         QCOMPARE(v->loadText()->text(), QString("Reading %1: 0 of %2 bytes (0 %)")
                                             .arg(QString::fromStdString(entries[row].name))
                                             .arg(QString::fromStdString(zor::flighttext::grouped(total))));
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), 0);
+        QCOMPARE(zor::toInt(testJob().result.load()), 0);
         QVERIFY2(looks.size() >= 5, qPrintable(QString::number(looks.size())));
         int midway = 0;
         for (size_t i = 1; i < looks.size(); ++i) {
@@ -703,8 +704,9 @@ private slots:
         link.unit().setFailure({vantrel::Failure::DropReply, 1.0, 1});
         watcher->look = nullptr;
         entry->viewAction()->trigger();
+        testJob().request.view = watcher;
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), 0);
+        QCOMPARE(zor::toInt(testJob().result.load()), 0);
         pump();
         dlg->onTimer();
         entry->onTimer();
@@ -726,8 +728,9 @@ private slots:
             v->cancelButton()->click();
         };
         entry->viewAction()->trigger();
+        testJob().request.view = watcher;
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), zor::toInt(zor::JobResult::Stopped));
+        QCOMPARE(zor::toInt(testJob().result.load()), zor::toInt(zor::JobResult::Stopped));
         QVERIFY(cancelledAt > 0);
         QVERIFY(testJob().bytesDone.load() < testJob().bytesTotal.load());
         QVERIFY(testJob().bytesDone.load() <= cancelledAt + 5 * 512);  // at most one more request
@@ -751,6 +754,7 @@ private slots:
             shown = v->loadText()->text();
         };
         entry->viewAction()->trigger();
+        testJob().request.view = watcher;
         env->threads.runNext();  // the recording's job (it starts the file's worker)
         QVERIFY(opened);
         QVERIFY2(shown.startsWith("Reading /flights/other.log"), qPrintable(shown));

@@ -17,13 +17,13 @@ namespace {
 
 constexpr int FLOOD_LINES = 5000;
 
-int32_t flood(zor::AppContext&, JobBlock&) {
+zor::JobResult flood(zor::AppContext&, zor::JobBlock&) {
     for (int i = 0; i < FLOOD_LINES; ++i) {
         postDebugLineF("line %d", i);
         postPercent(i % 101);
         if (i % 500 == 0) sendDebugValue("sync=", i);
     }
-    return 3;
+    return zor::JobResult::NoSuchEntry;
 }
 
 class ThreadedJobs : public ::testing::Test {
@@ -34,7 +34,7 @@ protected:
         platform::setPrompter(&prompter);
         platform::setFiles(&fs);
         installJobBodies(testJobs());
-        testJobs().registerBody(JOB_TASK_UPDATE, flood);  // in place of the update job
+        testJobs().registerBody(zor::JobId::Update, flood);  // in place of the update job
     }
     void TearDown() override {
         platform::setStatusWindow(nullptr);
@@ -58,10 +58,10 @@ protected:
 };
 
 TEST_F(ThreadedJobs, AFloodOfReportsArrivesWholeAndInOrder) {
-    ASSERT_EQ(testJobs().start(JOB_TASK_UPDATE, 0, 0), 0);
+    ASSERT_EQ(testJobs().start({zor::JobId::Update}), 0);
     runWindowUntilIdle();
     ASSERT_EQ(testJobs().state(), JOB_IDLE);
-    EXPECT_EQ(testJob().result, 3);
+    EXPECT_EQ(zor::toInt(testJob().result.load()), 3);
     // Posted lines keep their order; a synchronous line may overtake them.
     int next = 0, syncs = 0;
     for (const auto& l : window.lines) {
@@ -80,10 +80,10 @@ TEST_F(ThreadedJobs, AFloodOfReportsArrivesWholeAndInOrder) {
 }
 
 TEST_F(ThreadedJobs, TestJobRunsToItsEnd) {
-    ASSERT_EQ(testJobs().start(JOB_CREATE_TEST_FILE, 0, 0), 0);
-    EXPECT_EQ(testJobs().start(JOB_CREATE_TEST_FILE, 0, 0), 1);
+    ASSERT_EQ(testJobs().start({zor::JobId::TestFile}), 0);
+    EXPECT_EQ(testJobs().start({zor::JobId::TestFile}), 1);
     runWindowUntilIdle();
-    EXPECT_EQ(testJob().result, 0);
+    EXPECT_EQ(zor::toInt(testJob().result.load()), 0);
     EXPECT_EQ(fs.get(testFilePath()).substr(0, 12), "taskId=102\r\n");
     EXPECT_EQ(prompter.boxesSeen().size(), 1u);
 }
