@@ -87,8 +87,32 @@ FlightView& FlightViewEntry::showView() {
     view_->show();
     view_->raise();
     view_->activateWindow();
-    onTimer();  // real-time mode already running: follow it now
+    onTimer();
+    // Real-time mode already running with the view's feed: follow it now.
+    if (!fedBy_ && liveHandedOver_ && jobs().running()) {
+        view_->expectFeed("Real-time", true);
+        fedBy_ = zor::JobId::RealTime;
+    }
     return *view_;
+}
+
+std::shared_ptr<zor::TelemetrySink> FlightViewEntry::liveFeed() {
+    liveHandedOver_ = true;
+    // An open view takes the stream from its first message on (while another
+    // job runs, the start is refused and the view keeps what it shows).
+    if (view_->isVisible() && !jobs().running()) {
+        view_->expectFeed("Real-time", true);
+        fedBy_ = zor::JobId::RealTime;
+    }
+    return view_->feed();
+}
+
+void FlightViewEntry::liveNotStarted() {
+    liveHandedOver_ = false;
+    if (fedBy_ == zor::JobId::RealTime) {
+        view_->feedEnded();
+        fedBy_.reset();
+    }
 }
 
 void FlightViewEntry::fillRecordMenu(QMenu& menu) {
@@ -135,12 +159,13 @@ void FlightViewEntry::recordingEnded(zor::JobResult result) {
 }
 
 void FlightViewEntry::onTimer() {
+    const bool running = jobs().running();
+    const zor::JobId jobId = jobs().request().id;
+    if (liveHandedOver_ && (!running || jobId != zor::JobId::RealTime)) liveHandedOver_ = false;
     if (!view_->isVisible()) {
         fedBy_.reset();
         return;
     }
-    const bool running = jobs().running();
-    const zor::JobId jobId = jobs().request().id;
     if (fedBy_ && (!running || jobId != *fedBy_)) {
         const zor::JobId endedJob = *fedBy_;
         const bool stillShown = view_->feeding();  // not replaced by a .log file meanwhile
@@ -151,10 +176,6 @@ void FlightViewEntry::onTimer() {
     }
     if (fedBy_ == zor::JobId::ViewRecording && view_->feeding())
         view_->showLoadProgress(jobs().job().bytesDone.load(), jobs().job().bytesTotal.load());
-    if (!fedBy_ && running && jobId == zor::JobId::RealTime) {
-        view_->expectFeed("Real-time", true);
-        fedBy_ = zor::JobId::RealTime;
-    }
 }
 
 }  // namespace zor::flightview

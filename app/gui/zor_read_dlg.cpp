@@ -374,9 +374,12 @@ void CZOR_ReadDlg::onTest2() { jobs().start({zor::JobId::TestFile}); }
 
 void CZOR_ReadDlg::onRealTime() {
     // The flight view follows the stream when it is open.
-    zor::JobRequest request{zor::JobId::RealTime};
-    if (flightView_) request.view = flightView_->feed();
-    if (jobs().start(std::move(request)) == 0) sizeWindow(WindowLayout::Narrow);
+    zor::JobRequest request(zor::JobId::RealTime);
+    if (flightView_) request.view = flightView_->liveFeed();
+    if (jobs().start(std::move(request)) == 0)
+        sizeWindow(WindowLayout::Narrow);
+    else if (flightView_)
+        flightView_->liveNotStarted();
 }
 
 void CZOR_ReadDlg::onBreak() { jobs().breakCommand(); }

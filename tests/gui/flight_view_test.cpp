@@ -927,6 +927,53 @@ private slots:
         QVERIFY(!v->isVisible());
     }
 
+    // Real-time mode started from the window hands the open view's feed to the
+    // job in its request, so the view takes the stream from its first
+    // message: descriptors and samples that the worker writes before the
+    // window's timer ever runs are all in the view.
+    void aLiveFlightReachesTheViewFromItsFirstMessage() {
+        const std::string text = flight(0, 5);
+        FlightView reference;
+        reference.show();
+        reference.expectFeed("reference", true);
+        {
+            zor::flight::LogParser parser(*reference.feed());
+            parser.feed(text.data(), text.size());
+            parser.finish();
+        }
+        reference.refresh();
+        QVERIFY(reference.model().summary().samples > 0);
+
+        auto dlg = openMainWindow();
+        FlightView& v = dlg->flightView()->showView();
+        fakeJobs().behaviour[zor::JobId::RealTime] = [&text](zor::JobBlock& job) {
+            if (!job.request.view) return 9;
+            zor::flight::LogParser parser(*job.request.view);
+            parser.feed(text.data(), text.size());
+            parser.finish();
+            return 0;
+        };
+        qobject_cast<QPushButton*>(dlg->control(IDC_REALTIME))->click();
+        QCOMPARE(testJobs().state(), JOB_RUNNING);
+        QVERIFY(testJob().request.view != nullptr);
+        QVERIFY(v.isVisible());
+        QVERIFY(v.live());
+        env->threads.runNext();  // the whole stream, before any timer step
+        v.refresh();
+        QCOMPARE(v.feed()->dropped(), uint64_t{0});
+        const zor::flight::FlightModel& m = v.model();
+        QCOMPARE(m.parameters().size(), reference.model().parameters().size());
+        for (size_t i = 0; i < m.parameters().size(); ++i)
+            QCOMPARE(m.parameters()[i].title, reference.model().parameters()[i].title);
+        QCOMPARE(m.summary().samples, reference.model().summary().samples);
+        QCOMPARE(m.endMs(), reference.model().endMs());
+        // The job ends: the view stops following, the sink is let go.
+        dlg->onTimer();
+        dlg->flightView()->onTimer();
+        QVERIFY(!v.live());
+        QVERIFY(!testJob().request.view);
+    }
+
     // The record list's context menu has one entry, "View", that says what it does.
     void theRecordMenuHasOneViewEntry() {
         auto dlg = openMainWindow();
