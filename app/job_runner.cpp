@@ -17,6 +17,27 @@ std::string testFilePath() { return platform::temporaryFolder() + platform::PATH
 
 namespace zor {
 
+JobRunner::JobRunner(AppContext& ctx) : ctx_(ctx) {}
+
+JobRunner::~JobRunner() {
+    if (state() != JOB_RUNNING) joinWorker();
+}
+
+void JobRunner::joinWorker() {
+    if (!worker_) return;
+    worker_->join();
+    worker_.reset();
+}
+
+bool JobRunner::shutDown(uint32_t limitMs) {
+    if (running()) {
+        breakCommand();
+        if (!waitJobEnd(limitMs)) return false;
+    }
+    joinWorker();
+    return true;
+}
+
 void JobRunner::registerBody(JobId id, JobBody body) {
     std::lock_guard<std::mutex> lk(bodiesMu_);
     bodies_[id] = body;
@@ -34,11 +55,13 @@ int32_t JobRunner::start(JobRequest request) {
                                         platform::Buttons::Ok);
         return 1;
     }
+    joinWorker();  // a finished job not closed yet: its body has returned
     startTick_ = platform::clock().tickMs();
     state_.store(JOB_RUNNING, std::memory_order_release);
     job_.request = std::move(request);
     job_.cancelRequested.store(0);
-    if (!platform::threads().start([this] { run(); })) {
+    worker_ = platform::threads().startJoinable([this] { run(); });
+    if (!worker_) {
         // No worker: the job never ran, so the runner goes back to idle at once.
         state_.store(JOB_IDLE, std::memory_order_release);
         platform::errorBox("Unable to start the job.");
@@ -83,6 +106,7 @@ void JobRunner::finishJob() {
     if (job_.request.id == JobId::Update && linkOpened && showTelemetry_) showTelemetry_();
     postStatusText("Idle");
     postProgressText("-");
+    joinWorker();
     // The sinks were lent for the job: the block keeps no hold on them.
     job_.request.flightFiles = nullptr;
     job_.request.view.reset();

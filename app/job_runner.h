@@ -13,6 +13,9 @@
 #include <mutex>
 #include <string>
 
+namespace platform {
+class Thread;
+}
 namespace zor {
 class TelemetrySink;
 struct AppContext;
@@ -81,7 +84,10 @@ namespace zor {
 class JobRunner {
 public:
     // The bodies run on ctx, which owns the runner.
-    explicit JobRunner(AppContext& ctx) : ctx_(ctx) {}
+    explicit JobRunner(AppContext& ctx);
+    // Joins a worker whose job has ended; one still running (the front end
+    // did not shut down, or gave up on it) is left to end by itself.
+    ~JobRunner();
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
 
@@ -104,7 +110,13 @@ public:
     // Waits for the running job to end, looking every 10 ms for at most limitMs
     // (on platform::clock()). True when no job runs any more.
     bool waitJobEnd(uint32_t limitMs);
+    // Closes a finished job: its worker is joined, the sinks it was lent let go.
     void finishJob();
+    // The program ends: a running job is asked to stop and given up to
+    // limitMs to end, then its worker is joined, so what the job owns is
+    // closed and flushed by its owner. False when the job still runs (the
+    // caller must then end the process without tearing down the context).
+    bool shutDown(uint32_t limitMs);
     // What finishJob does after an update that opened the link: select
     // "Telemetry" and list it. The main window installs it; empty by default.
     void setShowTelemetryHook(std::function<void()> hook) { showTelemetry_ = std::move(hook); }
@@ -121,6 +133,7 @@ public:
 
 private:
     void run();  // worker thread: the body, then the result and JOB_FINISHED
+    void joinWorker();  // window thread, while no job runs
     JobBody bodyFor(JobId id);
 
     AppContext& ctx_;
@@ -130,6 +143,7 @@ private:
     std::mutex bodiesMu_;     // registration may come while a worker looks a body up
     std::map<JobId, JobBody> bodies_;
     std::function<void()> showTelemetry_;
+    std::unique_ptr<platform::Thread> worker_;  // the last job's thread until joined (window thread)
 };
 
 }  // namespace zor

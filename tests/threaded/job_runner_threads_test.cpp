@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <string>
 
 namespace {
@@ -24,6 +26,28 @@ zor::JobResult flood(zor::AppContext&, zor::JobBlock&) {
         if (i % 500 == 0) sendDebugValue("sync=", i);
     }
     return zor::JobResult::NoSuchEntry;
+}
+
+// What a job body owns, as the shut-down test watches it: the body's file
+// (closed when the body returns) and the worker thread's own object
+// (destroyed only when the thread ends).
+std::atomic<bool> fileClosed{false}, threadEnded{false}, release{false};
+struct OwnedFile {
+    ~OwnedFile() { fileClosed.store(true); }
+};
+struct ThreadEnd {
+    ~ThreadEnd() { threadEnded.store(true); }
+};
+thread_local ThreadEnd threadEnd;
+
+// Writes until asked to stop; with stubborn, until released.
+template <bool stubborn>
+zor::JobResult writesUntilStopped(zor::AppContext&, zor::JobBlock& job) {
+    static_cast<void>(&threadEnd);  // made on this thread, destroyed when it ends
+    OwnedFile file;
+    while (stubborn ? !release.load() : job.cancelRequested.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return zor::JobResult::Stopped;
 }
 
 class ThreadedJobs : public ::testing::Test {
@@ -86,6 +110,34 @@ TEST_F(ThreadedJobs, TestJobRunsToItsEnd) {
     EXPECT_EQ(zor::toInt(testJob().result.load()), 0);
     EXPECT_EQ(fs.get(testFilePath()).substr(0, 12), "taskId=102\r\n");
     EXPECT_EQ(prompter.boxesSeen().size(), 1u);
+}
+
+// Closing the program: the running job is asked to stop, ends within the
+// limit, and its worker is joined before shutDown returns (the thread's own
+// objects are gone, the body's file closed). A job that does not stop in time
+// is left running, and shutDown says so without waiting longer.
+TEST_F(ThreadedJobs, ShutDownStopsTheJobAndJoinsItsWorker) {
+    fileClosed = threadEnded = release = false;
+    testJobs().registerBody(zor::JobId::RealTime, writesUntilStopped<false>);
+    ASSERT_EQ(testJobs().start({zor::JobId::RealTime}), 0);
+    EXPECT_TRUE(testJobs().shutDown(2000));
+    EXPECT_TRUE(fileClosed.load());
+    EXPECT_TRUE(threadEnded.load());
+    EXPECT_EQ(testJobs().result(), zor::JobResult::Stopped);
+
+    fileClosed = threadEnded = false;
+    testJobs().finishJob();
+    testJobs().registerBody(zor::JobId::RealTime, writesUntilStopped<true>);
+    ASSERT_EQ(testJobs().start({zor::JobId::RealTime}), 0);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(testJobs().shutDown(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_EQ(testJobs().state(), JOB_RUNNING);
+    EXPECT_FALSE(fileClosed.load());
+    release = true;  // the test's own end: the job ends, its worker is joined
+    EXPECT_TRUE(testJobs().shutDown(5000));
+    EXPECT_TRUE(fileClosed.load());
+    EXPECT_TRUE(threadEnded.load());
 }
 
 }  // namespace
