@@ -4,11 +4,11 @@
 #include "app/jobs/jobs.h"
 
 void installJobBodies(zor::JobRunner& runner) {
-    runner.registerBody(JOB_TASK_UPDATE, TaskUpdate);
-    runner.registerBody(JOB_CREATE_TEST_FILE, CreateTestFile);
-    runner.registerBody(JOB_TASK_DOWNLOAD, TaskDownload);
-    runner.registerBody(JOB_REAL_TIME, RealTime);
-    runner.registerBody(JOB_READ_FROM_FILE, ReadFromFile);
-    runner.registerBody(JOB_VIEW_RECORDING, ViewRecording);
-    runner.registerBody(JOB_INFO, ReadInfo);
+    runner.registerBody(zor::JobId::Update, TaskUpdate);
+    runner.registerBody(zor::JobId::TestFile, CreateTestFile);
+    runner.registerBody(zor::JobId::Download, TaskDownload);
+    runner.registerBody(zor::JobId::RealTime, RealTime);
+    runner.registerBody(zor::JobId::Replay, ReadFromFile);
+    runner.registerBody(zor::JobId::ViewRecording, ViewRecording);
+    runner.registerBody(zor::JobId::Info, ReadInfo);
 }

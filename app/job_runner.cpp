@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/job_runner.h"
 
-#include "app/jobs/job_result.h"
 #include "app/status_channel.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -18,32 +17,51 @@ std::string testFilePath() { return platform::temporaryFolder() + platform::PATH
 
 namespace zor {
 
-void JobRunner::registerBody(int32_t id, JobBody body) {
+JobRunner::JobRunner(AppContext& ctx) : ctx_(ctx) {}
+
+JobRunner::~JobRunner() {
+    if (state() != JOB_RUNNING) joinWorker();
+}
+
+void JobRunner::joinWorker() {
+    if (!worker_) return;
+    worker_->join();
+    worker_.reset();
+}
+
+bool JobRunner::shutDown(uint32_t limitMs) {
+    if (running()) {
+        breakCommand();
+        if (!waitJobEnd(limitMs)) return false;
+    }
+    joinWorker();
+    return true;
+}
+
+void JobRunner::registerBody(JobId id, JobBody body) {
     std::lock_guard<std::mutex> lk(bodiesMu_);
     bodies_[id] = body;
 }
 
-JobBody JobRunner::bodyFor(int32_t id) {
+JobBody JobRunner::bodyFor(JobId id) {
     std::lock_guard<std::mutex> lk(bodiesMu_);
     auto it = bodies_.find(id);
     return it == bodies_.end() ? nullptr : it->second;
 }
 
-int32_t JobRunner::start(int32_t jobId, int32_t category, int32_t entryIndex, const std::string& path) {
+int32_t JobRunner::start(JobRequest request) {
     if (running()) {
         platform::prompter().messageBox("Try again later please.", "Action pending", platform::Icon::Warning,
                                         platform::Buttons::Ok);
         return 1;
     }
+    joinWorker();  // a finished job not closed yet: its body has returned
     startTick_ = platform::clock().tickMs();
     state_.store(JOB_RUNNING, std::memory_order_release);
-    job_.ownerWindow = platform::statusWindow();
-    job_.jobId = jobId;
-    job_.category = category;
-    job_.entryIndex = entryIndex;
-    job_.path = path;
+    job_.request = std::move(request);
     job_.cancelRequested.store(0);
-    if (!platform::threads().start([this] { run(); })) {
+    worker_ = platform::threads().startJoinable([this] { run(); });
+    if (!worker_) {
         // No worker: the job never ran, so the runner goes back to idle at once.
         state_.store(JOB_IDLE, std::memory_order_release);
         platform::errorBox("Unable to start the job.");
@@ -53,14 +71,14 @@ int32_t JobRunner::start(int32_t jobId, int32_t category, int32_t entryIndex, co
 }
 
 void JobRunner::run() {
-    JobBody body = bodyFor(job_.jobId);
-    int32_t result = body ? body(ctx_, job_) : toInt(JobResult::NoJobBody);
+    JobBody body = bodyFor(job_.request.id);
+    const JobResult result = body ? body(ctx_, job_) : JobResult::NoJobBody;
     job_.result.store(result, std::memory_order_relaxed);
     state_.store(JOB_FINISHED, std::memory_order_release);
 }
 
 void JobRunner::askBreakRealTime() {
-    if (state() != JOB_RUNNING || job_.jobId != JOB_REAL_TIME) return;
+    if (state() != JOB_RUNNING || job_.request.id != JobId::RealTime) return;
     platform::Answer a = platform::prompter().messageBox("Do you want break RealTime mode?", "Active RealTime mode",
                                                          platform::Icon::Question, platform::Buttons::YesNo);
     if (a != platform::Answer::Yes) return;
@@ -78,30 +96,34 @@ bool JobRunner::waitJobEnd(uint32_t limitMs) {
 
 void JobRunner::finishJob() {
     // The timer saw JOB_FINISHED with an acquire load, so result is final here.
-    int32_t result = job_.result.load(std::memory_order_relaxed);
+    const JobResult result = job_.result.load(std::memory_order_relaxed);
     char line[STATUS_TEXT_SIZE];
     snprintf(line, sizeof line, "jobTime=%d ms", static_cast<int32_t>(platform::clock().tickMs() - startTick_));
     postDebugLine(line);
     // The Telemetry list is shown after every update that reached the unit, also
     // when the card could not be read whole (it shows what was read).
-    const bool linkOpened = result != toInt(JobResult::LinkNotOpened);
-    if (job_.jobId == JOB_TASK_UPDATE && linkOpened && showTelemetry_) showTelemetry_();
+    const bool linkOpened = result != JobResult::LinkNotOpened;
+    if (job_.request.id == JobId::Update && linkOpened && showTelemetry_) showTelemetry_();
     postStatusText("Idle");
     postProgressText("-");
+    joinWorker();
+    // The sinks were lent for the job: the block keeps no hold on them.
+    job_.request.flightFiles = nullptr;
+    job_.request.view.reset();
     state_.store(JOB_IDLE, std::memory_order_release);
 }
 
 }  // namespace zor
 
-int32_t CreateTestFile(zor::AppContext&, JobBlock& job) {
+zor::JobResult CreateTestFile(zor::AppContext&, zor::JobBlock& job) {
     const std::string path = testFilePath();
     auto file = platform::files().create(path, platform::CreateMode::TruncateNoFollow);
     if (!file) {
         postDebugLineF("CreateTestFile: unable to create %s", path.c_str());
-        return zor::toInt(zor::JobResult::FileNotWritten);
+        return zor::JobResult::FileNotWritten;
     }
     char text[64];
-    int n = snprintf(text, sizeof text, "taskId=%d\r\n", job.jobId);
+    int n = snprintf(text, sizeof text, "taskId=%d\r\n", zor::toInt(job.request.id));
     bool ok = file->write(text, static_cast<size_t>(n)) == n;
     postDebugLine("CreateTestFile");
     postStatusText("Counter");
@@ -115,7 +137,7 @@ int32_t CreateTestFile(zor::AppContext&, JobBlock& job) {
     }
     if (!ok) {
         postDebugLineF("CreateTestFile: write error on %s", path.c_str());
-        return zor::toInt(zor::JobResult::FileNotWritten);
+        return zor::JobResult::FileNotWritten;
     }
-    return 0;
+    return zor::JobResult::Done;
 }

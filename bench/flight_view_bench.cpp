@@ -171,9 +171,9 @@ void viewRecording() {
     auto first = std::make_shared<FirstPicture>();
     first->view = &view;
     first->clock = &link.clock();
-    testJob().category = CAT_TELEMETRY;
-    testJob().entryIndex = static_cast<int32_t>(entries.size()) - 1;
-    testJob().viewSink = first;
+    testJob().request.category = CAT_TELEMETRY;
+    testJob().request.entryIndex = static_cast<int32_t>(entries.size()) - 1;
+    testJob().request.view = first;
     // The first opening reads the card: whatever was kept goes first.
     {
         auto card = testStore().view();
@@ -208,7 +208,7 @@ void viewRecording() {
     printf("View again (result %d): %.2f s of link time, read, decoded, taken and drawn in %.0f ms CPU (%.0f ms wall, "
            "drawing %.1f ms)\n",
            again, (link.clock().tickMs() - first->start) / 1000.0, threadCpuMs() - c0, msSince(t0), paint);
-    testJob().viewSink.reset();
+    testJob().request.view.reset();
 }
 
 void bigLogFile() {

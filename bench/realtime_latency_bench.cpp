@@ -104,8 +104,8 @@ private:
 };
 
 // The loop of the job with a plain sleep on an idle line.
-int32_t plainSleepRealTime(zor::AppContext& ctx, JobBlock& job) {
-    if (openLink(ctx) != 0) return 1;
+zor::JobResult plainSleepRealTime(zor::AppContext& ctx, zor::JobBlock& job) {
+    if (openLink(ctx) != 0) return zor::JobResult::LinkNotOpened;
     platform::Clock& clk = platform::clock();
     uint32_t tEnable = clk.tickMs() - ENABLE_PERIOD_MS;
     zor::ViewerLineWriter viewer(ctx.viewer->lineSender(), ctx.flags.oldParameters);
@@ -121,7 +121,7 @@ int32_t plainSleepRealTime(zor::AppContext& ctx, JobBlock& job) {
         }
         if (ctx.realTime.proc_data1(static_cast<uint8_t>(b), ctx.decodeEnv(), viewer) == STREAM_FRAME_OK) tEnable = clk.tickMs();
     }
-    return 0;
+    return zor::JobResult::Done;
 }
 
 struct Figures {
@@ -143,7 +143,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
     testLink().closeAdapter();
     testRealTime() = zor::RealTimeStream{};
     installJobBodies(testJobs());
-    if (plain) testJobs().registerBody(JOB_REAL_TIME, plainSleepRealTime);
+    if (plain) testJobs().registerBody(zor::JobId::RealTime, plainSleepRealTime);
     testFlags().udpEnabled = 1;
     Figures fig;
 
@@ -187,7 +187,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
         while (!stop.load()) viewer.serveFor(5);
     });
 
-    if (testJobs().start(JOB_REAL_TIME, 0, 0) != 0) state.SkipWithError("job not started");
+    if (testJobs().start({zor::JobId::RealTime}) != 0) state.SkipWithError("job not started");
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::microseconds(frames * FRAME_PERIOD_US + 30000000ull);
     auto lastTick = std::chrono::steady_clock::now();

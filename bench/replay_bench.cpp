@@ -45,7 +45,7 @@ struct Env : viewerbench::ViewerRig {
 
     // Runs the replay job on a worker while this thread plays the window.
     int32_t replay(const std::string& path) {
-        testJob().path = path;
+        testJob().request.path = path;
         testJob().cancelRequested = 0;
         return onWorker([] { return runJobBody(ReadFromFile); });
     }

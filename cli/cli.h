@@ -4,7 +4,7 @@
 // end and the 100 ms timer step). Each subcommand lives in its own cmd_*.cpp
 // and registers itself with a CliRegistrar.
 #pragma once
-#include "app/jobs/job_result.h"
+#include "app/job_runner.h"
 #include "platform/event_loop.h"
 #include "platform/prompts.h"
 
@@ -84,8 +84,7 @@ struct CliRegistrar {
 // the job to stop, and the result is then Stopped (a job that SIGTERM does not
 // stop within a second is left and the program ends with 143); the end of
 // stopAfterMs, when it is not 0, also asks the job to stop.
-zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category = 0, int32_t entryIndex = 0,
-                             const std::string& path = {}, uint32_t stopAfterMs = 0);
+zor::JobResult runJobAndWait(CliContext& ctx, zor::JobRequest request, uint32_t stopAfterMs = 0);
 // The exit code for a job's result, after one line on standard error that says
 // what went wrong (nothing for Done). An interrupted run gives 130 (Ctrl-C) or
 // 143 (SIGTERM) whatever the job's result.

@@ -26,7 +26,7 @@ uint32_t entryNumber(const std::string& s) {
 // when it does, else the exit code (with one line on standard error).
 int updateFor(CliContext& ctx, int32_t category, uint32_t n) {
     const char* list = category == CAT_SOUND ? "Sound" : "Telemetry";
-    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    zor::JobResult r = runJobAndWait(ctx, {zor::JobId::Update});
     if (r != zor::JobResult::Done || cliInterrupted()) return finishWith(r);
     // A recording's lines need the device table for their labels.
     if (int rc = needCardParts(ctx, category, category == CAT_TELEMETRY); rc != 0) return rc;
@@ -53,7 +53,8 @@ int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& f
     // A sound goes to FILE, or under the name the window offers, in the current folder.
     std::string path;
     if (category == CAT_SOUND) path = file.empty() ? wavDefaultName(*ctx.app->store, n - 1, CAT_SOUND) : file;
-    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, category, static_cast<int32_t>(n - 1), path);
+    zor::JobResult r = runJobAndWait(
+        ctx, {zor::JobId::Download, category, static_cast<int32_t>(n - 1), path});
     if ((r == zor::JobResult::ViewerNotReady || r == zor::JobResult::ViewerLost) && !cliInterrupted()) {
         fprintf(stderr, "zor-read-cli: the viewer was not reached; the recording was not exported whole\n");
         return cli::toInt(cli::ExitCode::ViewerNotReached);
@@ -105,12 +106,10 @@ int exportCommand(CliContext& ctx) {
     if (!files.open()) return reportFlightFiles(request, files.report(), ctx.opts.quiet);
     int rc = updateFor(ctx, CAT_TELEMETRY, n);
     if (rc != 0) return rc;
-    JobBlock& job = ctx.app->jobs->job();
-    job.flightSink = &files;
-    job.toViewer = false;
-    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_DOWNLOAD, CAT_TELEMETRY, static_cast<int32_t>(n - 1));
-    job.flightSink = nullptr;
-    job.toViewer = true;
+    zor::JobRequest exportJob(zor::JobId::Download, CAT_TELEMETRY, static_cast<int32_t>(n - 1));
+    exportJob.flightFiles = &files;
+    exportJob.toViewer = false;
+    zor::JobResult r = runJobAndWait(ctx, std::move(exportJob));
     if (r != zor::JobResult::Done) return finishWith(r);
     ctx.summary = "Exported recording " + std::to_string(n) + " (" + cliout::groupThousands(ctx.progress->state().total) +
                   " bytes) to flight files";

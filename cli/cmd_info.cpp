@@ -31,7 +31,7 @@ void printInfo(const CliContext& ctx, const zor::InfoBlockFields& info) {
 }
 
 int run(CliContext& ctx) {
-    const zor::JobResult r = runJobAndWait(ctx, JOB_INFO);
+    const zor::JobResult r = runJobAndWait(ctx, {zor::JobId::Info});
     if (cliInterrupted()) return finishWith(r);
     switch (r) {
     case zor::JobResult::Done:

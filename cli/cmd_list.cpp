@@ -70,7 +70,7 @@ void show(CliContext& ctx, int32_t category) {
 // The update, then a check that it read what the category's list shows (Mx:
 // the device table).
 int updateAndShow(CliContext& ctx, int32_t category) {
-    zor::JobResult r = runJobAndWait(ctx, JOB_TASK_UPDATE);
+    zor::JobResult r = runJobAndWait(ctx, {zor::JobId::Update});
     if (r != zor::JobResult::Done || cliInterrupted()) return finishWith(r);
     if (int rc = needCardParts(ctx, category, category == CAT_MX); rc != 0) return rc;
     show(ctx, category);

@@ -14,8 +14,8 @@
 namespace {
 
 // The real-time job; its summary counts the frames.
-zor::JobResult realTime(CliContext& ctx, uint32_t limitMs) {
-    zor::JobResult r = runJobAndWait(ctx, JOB_REAL_TIME, 0, 0, {}, limitMs);
+zor::JobResult realTime(CliContext& ctx, zor::JobRequest request, uint32_t limitMs) {
+    zor::JobResult r = runJobAndWait(ctx, std::move(request), limitMs);
     ctx.summary = "RealTime: " + cliout::groupThousands(ctx.progress->state().done) + " frames";
     return r;
 }
@@ -39,7 +39,7 @@ int run(CliContext& ctx) {
         return 2;
     }
     ctx.nextJobUnit = "frames";
-    if (!request.any()) return finishWith(realTime(ctx, limitMs));
+    if (!request.any()) return finishWith(realTime(ctx, {zor::JobId::RealTime}, limitMs));
     if (int rc = checkFlightOutputs(request, {}); rc != 0) return rc;
 
     // Recorded while streaming: rows reach the part file as they come; the
@@ -49,12 +49,10 @@ int run(CliContext& ctx) {
     request.time.fallbackUtcMs = platform::wallClockUtcMs();
     zor::flight::FlightFiles files(request);
     if (!files.open()) return reportFlightFiles(request, files.report(), ctx.opts.quiet);
-    JobBlock& job = ctx.app->jobs->job();
-    job.flightSink = &files;
-    job.toViewer = !ctx.opts.noUdp;
-    zor::JobResult r = realTime(ctx, limitMs);
-    job.flightSink = nullptr;
-    job.toViewer = true;
+    zor::JobRequest live(zor::JobId::RealTime);
+    live.flightFiles = &files;
+    live.toViewer = !ctx.opts.noUdp;
+    zor::JobResult r = realTime(ctx, std::move(live), limitMs);
     int filesRc = reportFlightFiles(request, files.finish(), ctx.opts.quiet);
     return r == zor::JobResult::Done && filesRc != 0 ? filesRc : finishWith(r);
 }

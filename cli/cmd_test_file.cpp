@@ -7,7 +7,7 @@
 namespace {
 
 int run(CliContext& ctx) {
-    zor::JobResult r = runJobAndWait(ctx, JOB_CREATE_TEST_FILE);
+    zor::JobResult r = runJobAndWait(ctx, {zor::JobId::TestFile});
     if (r == zor::JobResult::Done) fprintf(stderr, "wrote %s\n", testFilePath().c_str());
     return finishWith(r);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What zor-read-cli's exit code tells a script (the table is in README.md).
 #pragma once
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 
 #include <cstdio>
 

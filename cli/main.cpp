@@ -121,16 +121,17 @@ const char* iconName(platform::Icon i) {
 
 }  // namespace
 
-const char* jobLabel(int32_t jobId) {
+const char* jobLabel(zor::JobId jobId) {
     switch (jobId) {
-    case JOB_TASK_UPDATE: return "Update";
-    case JOB_CREATE_TEST_FILE: return "Test file";
-    case JOB_TASK_DOWNLOAD: return "Download";
-    case JOB_REAL_TIME: return "RealTime";
-    case JOB_READ_FROM_FILE: return "Replay";
-    case JOB_INFO: return "Info";
-    default: return "Job";
+    case zor::JobId::Update: return "Update";
+    case zor::JobId::TestFile: return "Test file";
+    case zor::JobId::Download: return "Download";
+    case zor::JobId::RealTime: return "RealTime";
+    case zor::JobId::Replay: return "Replay";
+    case zor::JobId::Info: return "Info";
+    case zor::JobId::ViewRecording: break;
     }
+    return "Job";
 }
 
 CliRegistrar::CliRegistrar(const CliCommand& cmd) { commands()[cmd.name] = cmd; }
@@ -178,11 +179,11 @@ void cliTimerStep(CliContext& ctx) {
     ctx.app->viewer->pollViewer();
 }
 
-zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, int32_t entryIndex,
-                             const std::string& path, uint32_t stopAfterMs) {
+zor::JobResult runJobAndWait(CliContext& ctx, zor::JobRequest request, uint32_t stopAfterMs) {
     zor::JobRunner& jobs = *ctx.app->jobs;
     cliTimerStep(ctx);  // the flags hold before the job reads them
-    if (jobs.start(jobId, category, entryIndex, path) != 0) return zor::JobResult::NoJobBody;
+    const zor::JobId jobId = request.id;
+    if (jobs.start(std::move(request)) != 0) return zor::JobResult::NoJobBody;
     ctx.progress->start(jobLabel(jobId), ctx.nextJobTotal, ctx.nextJobUnit, platform::clock().tickMs());
     ctx.nextJobTotal = 0;
     ctx.nextJobUnit.clear();
@@ -221,7 +222,7 @@ zor::JobResult runJobAndWait(CliContext& ctx, int32_t jobId, int32_t category, i
     ctx.progress->clear();
     // An interrupted job ends the command: the next step must not run.
     if (cliInterrupted()) return zor::JobResult::Stopped;
-    return static_cast<zor::JobResult>(jobs.job().result.load());
+    return jobs.result();
 }
 
 int finishWith(zor::JobResult r) {

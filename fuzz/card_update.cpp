@@ -18,7 +18,7 @@
 // of sectors: first sector (u16), count (u8), the sectors' bytes.
 #include "fuzz_support.h"
 
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/list_views.h"
 #include "app/jobs/save_wav.h"
@@ -116,7 +116,7 @@ void readItems(const Fed& fed) {
             // Saved as a .wav, on a disk that may fill up part-way.
             const std::string path = "/home/pilot/item.wav";
             proc.files->setWriteBudget((fed.flags & 4) ? static_cast<long>(fed.writeBudget) : -1);
-            int32_t w = saveWav(path, len, buf.get());
+            int32_t w = zor::toInt(saveWav(path, len, buf.get()));
             HOLDS(!proc.files->has(path + ".part"));
             if (w == 0) {
                 uint8_t header[WAV_HEADER_SIZE];

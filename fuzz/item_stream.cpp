@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::ServedViewer viewer(proc);
     testFlags().udpEnabled.store(1);
     proc.clock.schedule(1, [] { testViewer().setAlive(true); });
-    HOLDS(exportItemToOv(*proc.app, data + 1, static_cast<uint32_t>(size - 1)) == 0);
+    HOLDS(exportItemToOv(*proc.app, data + 1, static_cast<uint32_t>(size - 1)) == zor::JobResult::Done);
     testFlags().udpEnabled.store(0);
     viewer.stop();
     proc.settle();

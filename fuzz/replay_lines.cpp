@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string path = "/home/pilot/flight.log";
     proc.files->put(path, std::string(reinterpret_cast<const char*>(data), size));
-    testJob().path = path;
+    testJob().request.path = path;
     proc.clock.schedule(1, [] { testViewer().setAlive(true); });
     testJob().cancelRequested.store(0);
     int32_t r = runJobBody(ReadFromFile);

@@ -2,11 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that includes point down the layers, never up or sideways.
 
-    platform < resources < link < store < telemetry < flight < app < front ends
+    platform < resources < link < store < telemetry < flight < app/jobs < app < front ends
 
-app/ is the application (settings, status channel, job runner, jobs); the
-front ends are app/gui/ (Qt), app/win32/ (the native Windows window) and
-cli/, and none includes another. tools/,
+app/jobs is the jobs and what they run on: the job bodies (app/jobs/), the
+runner and its results, the application context, the settings, the status
+channel and the viewer launch (RUNNER below). app/ is the front ends' shared
+code above them (list views, dialogs, window services); the front ends are
+app/gui/ (Qt), app/win32/ (the native Windows window) and cli/, and none
+includes another. tools/,
 tests/, bench/ and fuzz/ may include anything. An include that breaks the
 order fails the check unless scripts/layer_exceptions.txt lists it with the
 reason it is still there; a listed exception that is gone is reported so that
@@ -18,8 +21,12 @@ import os
 import re
 import sys
 
-RANK = {"platform": 0, "resources": 1, "link": 2, "store": 3, "telemetry": 4, "flight": 5, "app": 6,
-        "app/gui": 7, "app/win32": 7, "cli": 7}
+RANK = {"platform": 0, "resources": 1, "link": 2, "store": 3, "telemetry": 4, "flight": 5, "app/jobs": 6,
+        "app": 7, "app/gui": 8, "app/win32": 8, "cli": 8}
+# The files of app/ that belong with the jobs (the runner's layer).
+RUNNER = {"app/job_runner.h", "app/job_runner.cpp", "app/job_result.h", "app/job_result.cpp", "app/job_bodies.cpp",
+          "app/app_context.h", "app/app_context.cpp", "app/settings.h", "app/settings.cpp", "app/status_channel.h",
+          "app/viewer_launch.h", "app/viewer_launch.cpp"}
 FREE = ("tools", "tests", "bench", "fuzz", "build")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -29,6 +36,8 @@ def layer_of(path):
     for front_end in ("app/gui", "app/win32"):
         if path.startswith(front_end + "/"):
             return front_end
+    if path.startswith("app/jobs/") or path in RUNNER:
+        return "app/jobs"
     top = path.split("/", 1)[0]
     return top if top in RANK else None
 
@@ -53,7 +62,8 @@ def main():
                 src, dst = [p.strip() for p in line.split("->")]
                 exceptions[(src, dst)] = False
     bad = []
-    for folder in RANK:
+    for folder in ("platform", "resources", "link", "store", "telemetry", "flight", "app", "app/gui", "app/win32",
+                   "cli"):
         for dirpath, dirnames, files in os.walk(os.path.join(root, folder)):
             rel_dir = os.path.relpath(dirpath, root)
             if folder == "app" and rel_dir.startswith(("app/gui", "app/win32")):

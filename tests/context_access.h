@@ -28,10 +28,11 @@ inline void freshViewerLink() {
 }
 // The installed context's job runner and its job block.
 inline zor::JobRunner& testJobs() { return *zor::appContext().jobs; }
-inline JobBlock& testJob() { return testJobs().job(); }
+inline zor::JobBlock& testJob() { return testJobs().job(); }
 // Calls a job body as the runner's worker does: on the installed context, with
-// its runner's job block.
-inline int32_t runJobBody(JobBody body) { return body(zor::appContext(), testJob()); }
+// its runner's job block (a test sets the block's request first). The result
+// as its number, as the tests' case tables hold it.
+inline int32_t runJobBody(zor::JobBody body) { return zor::toInt(body(zor::appContext(), testJob())); }
 // Puts a fresh, idle job runner (no bodies registered) in the installed
 // context, for a test that leaves a job running and starts the next.
 inline zor::JobRunner& freshTestJobs() {

@@ -2,7 +2,7 @@
 // Item download (.wav files through the save dialog, the job's results) and
 // the sound upload to FileCopy.bin, on the simulated unit and in-memory files.
 #include "app/job_dialogs.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "link_viewer_support.h"
 
 #include "app/sound_upload.h"
@@ -74,7 +74,7 @@ protected:
     }
     // What the window does: the save dialog for a sound, then the job with the chosen path.
     int32_t download(int32_t category, int32_t entry) {
-        testJob().path = askDownloadPath(category, entry);
+        testJob().request.path = askDownloadPath(category, entry);
         return runBody(TaskDownload, category, entry);
     }
     int countPrefix(const std::string& prefix) {

@@ -194,11 +194,11 @@ TEST_F(FlightJobs, ARecordingToFlightFilesWithoutTheViewer) {
     flight::FlightFiles& files = out.files;
     const Recorded& seen = out.seen;
     ASSERT_TRUE(files.open());
-    testJob().flightSink = &out.both;
-    testJob().toViewer = false;
+    testJob().request.flightFiles = &out.both;
+    testJob().request.toViewer = false;
     EXPECT_EQ(runBody(TaskDownload, CAT_TELEMETRY, 0), 0);  // F3J_MORNING
-    testJob().flightSink = nullptr;
-    testJob().toViewer = true;
+    testJob().request.flightFiles = nullptr;
+    testJob().request.toViewer = true;
     EXPECT_EQ(files.finish().result, flight::FlightFilesResult::Written);
     EXPECT_TRUE(launcher.started.empty());  // no viewer started
     EXPECT_TRUE(sentLines().empty());
@@ -222,16 +222,16 @@ TEST_F(FlightJobs, AStoppedRecordingIsReportedStopped) {
     update();
     for (bool toView : {false, true}) {
         auto sink = std::make_shared<Recorded>();
-        if (toView) testJob().viewSink = sink;
-        else testJob().flightSink = sink.get();
-        testJob().toViewer = false;
+        if (toView) testJob().request.view = sink;
+        else testJob().request.flightFiles = sink.get();
+        testJob().request.toViewer = false;
         testJob().cancelRequested = 1;
         EXPECT_EQ(runBody(toView ? ViewRecording : TaskDownload, CAT_TELEMETRY, 0), toInt(JobResult::Stopped))
             << (toView ? "flight view" : "flight files");
         testJob().cancelRequested = 0;
-        testJob().viewSink.reset();
-        testJob().flightSink = nullptr;
-        testJob().toViewer = true;
+        testJob().request.view.reset();
+        testJob().request.flightFiles = nullptr;
+        testJob().request.toViewer = true;
         EXPECT_TRUE(sink->messages.empty());
         EXPECT_TRUE(sink->labels.empty());
     }
@@ -279,12 +279,12 @@ TEST_F(FlightJobs, RealTimeRecordsFilesThatAreWholeWhenStoppedMidFrame) {
     flight::FlightFiles& files = out.files;
     const Recorded& seen = out.seen;
     ASSERT_TRUE(files.open());
-    testJob().flightSink = &out.both;
+    testJob().request.flightFiles = &out.both;
     testJob().cancelRequested = 0;
     uint64_t stop = clock.schedule(20000, [] { testJob().cancelRequested = 1; });
     EXPECT_EQ(runJobBody(RealTime), 0);
     clock.cancel(stop);
-    testJob().flightSink = nullptr;
+    testJob().request.flightFiles = nullptr;
     unit().setLiveSource(nullptr);
     // While it ran, the rows were in the part file only.
     EXPECT_FALSE(fs.has(req.csvPath));

@@ -148,7 +148,7 @@ protected:
         LinkViewerFixture::SetUp();
         viewerUp();
     }
-    int32_t exportBytes(const Bytes& b) { return exportItemToOv(app, b.data(), static_cast<uint32_t>(b.size())); }
+    int32_t exportBytes(const Bytes& b) { return zor::toInt(exportItemToOv(app, b.data(), static_cast<uint32_t>(b.size()))); }
     std::string dbg() { return fs.get(platform::nativePath("/opt/zor/DBG.LOG")); }
 
     // One frame of every source, a frame of an unknown one and one of length 5.
@@ -248,7 +248,7 @@ TEST_F(Export, EachAudienceIsToldTheDeviceTableOfItsOwn) {
     const Bytes item = itemFrame(0xA0, dataMessage(1250), 100);
     for (int run = 0; run < 2; ++run) {
         RecordingSink files;
-        EXPECT_EQ(exportItemToFlightFiles(app, item.data(), static_cast<uint32_t>(item.size()), "F", 0, files, testJob()), 0);
+        EXPECT_EQ(exportItemToFlightFiles(app, item.data(), static_cast<uint32_t>(item.size()), "F", 0, files, testJob()), zor::JobResult::Done);
         EXPECT_EQ(files.events, (Lines{"begin F", "parameter 42001:17 0 Battery []", "parameter 42001:17 1 Voltage [V]",
                                        "data 100 42001:17 1=1/2/1250/12.50", "end"}))
             << "run " << run;
@@ -343,8 +343,8 @@ TEST_F(Export, DownloadOfARecordingExportsEveryTelemetryMessage) {
         if (src != 0xA0 && src != 0xB0 && src != 0xD0 && src != 0xD1 && src != 0xE0) continue;
         (entry.bytes[p + 4] >> 6 == 0 ? descriptors : data)++;
     }
-    testJob().category = CAT_TELEMETRY;
-    testJob().entryIndex = 0;
+    testJob().request.category = CAT_TELEMETRY;
+    testJob().request.entryIndex = 0;
     EXPECT_EQ(runJobBody(TaskDownload), 0);
     Lines lines = sentLines();
     // A descriptor line has five fields, a data line at least six.

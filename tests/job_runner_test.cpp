@@ -4,17 +4,17 @@
 
 namespace {
 
-int32_t returnsSeven(zor::AppContext&, JobBlock&) { return 7; }
-int32_t returnsZero(zor::AppContext&, JobBlock&) { return 0; }
+zor::JobResult returnsSeven(zor::AppContext&, zor::JobBlock&) { return static_cast<zor::JobResult>(7); }
+zor::JobResult returnsZero(zor::AppContext&, zor::JobBlock&) { return zor::JobResult::Done; }
 
 class JobRunner : public ProcessFixture {
 protected:
     void SetUp() override {
         ProcessFixture::SetUp();
         platform::setThreads(&threads);
-        testJobs().registerBody(JOB_TASK_UPDATE, returnsZero);
-        testJobs().registerBody(JOB_TASK_DOWNLOAD, returnsSeven);
-        testJobs().registerBody(JOB_CREATE_TEST_FILE, CreateTestFile);
+        testJobs().registerBody(zor::JobId::Update, returnsZero);
+        testJobs().registerBody(zor::JobId::Download, returnsSeven);
+        testJobs().registerBody(zor::JobId::TestFile, CreateTestFile);
         testJobs().setShowTelemetryHook([this] { ++telemetryShown; });
     }
     void TearDown() override {
@@ -27,15 +27,14 @@ protected:
 };
 
 TEST_F(JobRunner, RunsAJobThroughItsStatesAndClosesIt) {
-    ASSERT_EQ(testJobs().start(JOB_TASK_DOWNLOAD, 4, 2), 0);
+    ASSERT_EQ(testJobs().start({zor::JobId::Download, 4, 2}), 0);
     EXPECT_EQ(testJobs().state(), JOB_RUNNING);
-    EXPECT_EQ(testJob().category, 4);
-    EXPECT_EQ(testJob().entryIndex, 2);
-    EXPECT_EQ(testJob().ownerWindow, &window);
+    EXPECT_EQ(testJob().request.category, 4);
+    EXPECT_EQ(testJob().request.entryIndex, 2);
     clock.advance(1234);
     ASSERT_TRUE(threads.runNext());
     EXPECT_EQ(testJobs().state(), JOB_FINISHED);
-    EXPECT_EQ(testJob().result, 7);
+    EXPECT_EQ(zor::toInt(testJob().result.load()), 7);
     testJobs().finishJob();
     EXPECT_EQ(testJobs().state(), JOB_IDLE);
     EXPECT_EQ(debugLines().back(), "jobTime=1234 ms");
@@ -45,8 +44,8 @@ TEST_F(JobRunner, RunsAJobThroughItsStatesAndClosesIt) {
 }
 
 TEST_F(JobRunner, SecondStartIsRefusedAndTheFirstGoesOn) {
-    ASSERT_EQ(testJobs().start(JOB_CREATE_TEST_FILE, 0, 0), 0);
-    EXPECT_EQ(testJobs().start(JOB_CREATE_TEST_FILE, 0, 0), 1);
+    ASSERT_EQ(testJobs().start({zor::JobId::TestFile}), 0);
+    EXPECT_EQ(testJobs().start({zor::JobId::TestFile}), 1);
     auto boxes = prompter.boxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Action pending");
@@ -57,11 +56,11 @@ TEST_F(JobRunner, SecondStartIsRefusedAndTheFirstGoesOn) {
 }
 
 TEST_F(JobRunner, StartInFinishedTakesTheRecordOverWithoutClosingLines) {
-    ASSERT_EQ(testJobs().start(JOB_TASK_UPDATE, 0, 0), 0);
+    ASSERT_EQ(testJobs().start({zor::JobId::Update}), 0);
     threads.runNext();
     ASSERT_EQ(testJobs().state(), JOB_FINISHED);
-    ASSERT_EQ(testJobs().start(JOB_TASK_DOWNLOAD, 2, -1), 0);
-    EXPECT_EQ(testJob().entryIndex, -1);
+    ASSERT_EQ(testJobs().start({zor::JobId::Download, 2, -1}), 0);
+    EXPECT_EQ(testJob().request.entryIndex, -1);
     threads.runNext();
     testJobs().finishJob();
     EXPECT_EQ(telemetryShown, 0);  // the update's own closing never ran
@@ -71,19 +70,19 @@ TEST_F(JobRunner, StartInFinishedTakesTheRecordOverWithoutClosingLines) {
 }
 
 TEST_F(JobRunner, UpdateSuccessShowsTelemetryAndUnknownIdGivesMinusOne) {
-    testJobs().start(JOB_TASK_UPDATE, 0, 0);
+    testJobs().start({zor::JobId::Update});
     threads.runNext();
     testJobs().finishJob();
     EXPECT_EQ(telemetryShown, 1);
-    testJobs().start(999, 0, 0);
+    testJobs().start({static_cast<zor::JobId>(999)});
     threads.runNext();
-    EXPECT_EQ(testJob().result, -1);
+    EXPECT_EQ(zor::toInt(testJob().result.load()), -1);
     EXPECT_EQ(testJobs().state(), JOB_FINISHED);
 }
 
 TEST_F(JobRunner, JobTimeSpansTheTickWrap) {
     clock.setTick(0xFFFFFF00u);
-    testJobs().start(JOB_TASK_UPDATE, 0, 0);
+    testJobs().start({zor::JobId::Update});
     clock.advance(0x200);
     threads.runNext();
     testJobs().finishJob();
@@ -93,12 +92,12 @@ TEST_F(JobRunner, JobTimeSpansTheTickWrap) {
 TEST_F(JobRunner, AThreadThatCannotStartLeavesTheRunnerIdle) {
     platform::RefusingThreads refusing;
     platform::setThreads(&refusing);
-    EXPECT_EQ(testJobs().start(JOB_TASK_UPDATE, 0, 0), 1);
+    EXPECT_EQ(testJobs().start({zor::JobId::Update}), 1);
     EXPECT_EQ(testJobs().state(), JOB_IDLE);
     ASSERT_EQ(prompter.boxesSeen().size(), 1u);
     EXPECT_EQ(prompter.boxesSeen()[0].caption, "Error");
     platform::setThreads(&threads);
-    EXPECT_EQ(testJobs().start(JOB_TASK_UPDATE, 0, 0), 0);
+    EXPECT_EQ(testJobs().start({zor::JobId::Update}), 0);
 }
 
 TEST_F(JobRunner, AskBreakRealTime) {
@@ -117,7 +116,7 @@ TEST_F(JobRunner, AskBreakRealTime) {
     for (const auto& c : cases) {
         threads.pending.clear();
         FreshContext fresh;  // an idle runner for each case
-        testJobs().start(JOB_REAL_TIME, 0, 0);
+        testJobs().start({zor::JobId::RealTime});
         uint64_t id = clock.schedule(c.endsAfterMs, [this] { threads.runNext(); });
         prompter.answer(c.answer);
         uint64_t before = clock.elapsed();
@@ -135,7 +134,7 @@ TEST_F(JobRunner, AskBreakRealTime) {
 }
 
 TEST_F(JobRunner, AskBreakRealTimeAsksNothingForOtherJobs) {
-    testJobs().start(JOB_TASK_UPDATE, 0, 0);
+    testJobs().start({zor::JobId::Update});
     testJobs().askBreakRealTime();
     EXPECT_TRUE(prompter.boxesSeen().empty());
     testJobs().breakCommand();
@@ -143,10 +142,10 @@ TEST_F(JobRunner, AskBreakRealTimeAsksNothingForOtherJobs) {
 }
 
 TEST_F(JobRunner, CreateTestFileWritesItsLinesAndIgnoresBreak) {
-    testJobs().start(JOB_CREATE_TEST_FILE, 0, 0);
+    testJobs().start({zor::JobId::TestFile});
     testJobs().breakCommand();
     threads.runNext();
-    EXPECT_EQ(testJob().result, 0);
+    EXPECT_EQ(zor::toInt(testJob().result.load()), 0);
     std::string expect = "taskId=102\r\n";
     for (int v = 0; v <= 100; ++v) expect += "Value:" + std::to_string(v) + "\r\n";
     EXPECT_EQ(fs.get(testFilePath()), expect);
@@ -159,17 +158,17 @@ TEST_F(JobRunner, CreateTestFileWritesItsLinesAndIgnoresBreak) {
 
 TEST_F(JobRunner, CreateTestFileRefusesAPlantedLinkAndAFullDisk) {
     fs.makeSymlink(testFilePath());
-    testJobs().start(JOB_CREATE_TEST_FILE, 0, 0);
+    testJobs().start({zor::JobId::TestFile});
     threads.runNext();
-    EXPECT_NE(testJob().result, 0);
+    EXPECT_NE(zor::toInt(testJob().result.load()), 0);
     EXPECT_EQ(testJobs().state(), JOB_FINISHED);
 
     platform::MemoryFiles full;
     full.setWriteBudget(100);
     platform::setFiles(&full);
-    testJobs().start(JOB_CREATE_TEST_FILE, 0, 0);
+    testJobs().start({zor::JobId::TestFile});
     threads.runNext();
-    EXPECT_NE(testJob().result, 0);
+    EXPECT_NE(zor::toInt(testJob().result.load()), 0);
     platform::setFiles(&fs);
 }
 

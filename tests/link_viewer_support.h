@@ -4,7 +4,7 @@
 // network, both on the fixture's virtual clock, with the window's 100 ms
 // poll of the viewer socket running on that clock too.
 #pragma once
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/jobs/jobs.h"
 #include "link/realtime.h"
 #include "telemetry/realtime_stream.h"
@@ -47,9 +47,9 @@ protected:
     void update() { ASSERT_EQ(runJobBody(TaskUpdate), 0); }
 
     // Runs a job body as the runner does.
-    int32_t runBody(JobBody body, int32_t category = 0, int32_t entry = 0) {
-        testJob().category = category;
-        testJob().entryIndex = entry;
+    int32_t runBody(zor::JobBody body, int32_t category = 0, int32_t entry = 0) {
+        testJob().request.category = category;
+        testJob().request.entryIndex = entry;
         return runJobBody(body);
     }
 

@@ -2,7 +2,7 @@
 #include "telemetry/log_replay.h"
 
 #include "app/job_dialogs.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/viewer_launch.h"
 #include "viewer_support.h"
@@ -109,7 +109,7 @@ protected:
     }
     // What the window does: the open dialog, then the job with the chosen path.
     int32_t askAndRun() {
-        testJob().path = askReplayPath();
+        testJob().request.path = askReplayPath();
         return runJobBody(ReadFromFile);
     }
 };

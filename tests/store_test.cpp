@@ -2,7 +2,7 @@
 // The SD-card store against the simulated unit on the virtual clock: the
 // update job over the demo card and over damaged cards, the catalogues, the
 // device table, and the record lines.
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "link_test_support.h"
 
 #include "app/job_runner.h"
@@ -26,7 +26,7 @@ void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 class Store : public LinkFixture {
 protected:
     int32_t update() {
-        testJob().jobId = JOB_TASK_UPDATE;
+        testJob().request.id = zor::JobId::Update;
         return runJobBody(TaskUpdate);
     }
     // The sector-table requests the tool has written so far.
@@ -238,7 +238,7 @@ TEST_F(Store, InfoJobResults) {
         useCard(vantrel::demoCard().image, {vantrel::DEFAULT_ANSWER_DELAY_US, {c.mode, 1.0, 7}});
         serial().attached = c.attached;
         window.lines.clear();
-        testJob().jobId = JOB_INFO;
+        testJob().request.id = zor::JobId::Info;
         EXPECT_EQ(runJobBody(ReadInfo), zor::toInt(c.result));
         EXPECT_EQ(countLine("InfoBlockLen="), c.shown ? 1 : 0);
         if (c.shown) {

@@ -4,7 +4,6 @@
 #include "app/gui/flight_view.h"
 #include "app/gui/zor_read_dlg.h"
 #include "app/app_context.h"
-#include "app/jobs/job_result.h"
 #include "store/card_store.h"
 
 #include <QComboBox>
@@ -35,8 +34,8 @@ uint32_t recordingLength(int row) {
 }
 
 // What the flight view says when "View" could not read the recording.
-QString failureText(int32_t result) {
-    switch (static_cast<zor::JobResult>(result)) {
+QString failureText(zor::JobResult result) {
+    switch (result) {
     case zor::JobResult::LinkNotOpened:
         return FlightViewEntry::tr("The USB adapter could not be opened, so the recording was not read.");
     case zor::JobResult::ItemNotRead:
@@ -47,7 +46,7 @@ QString failureText(int32_t result) {
         return FlightViewEntry::tr("The card's list has no such recording. Read the card again.");
     case zor::JobResult::NoMemory:
         return FlightViewEntry::tr("The recording is too long to be held in memory.");
-    default: return FlightViewEntry::tr("The recording could not be read (result %1).").arg(result);
+    default: return FlightViewEntry::tr("The recording could not be read (result %1).").arg(zor::toInt(result));
     }
 }
 
@@ -76,21 +75,44 @@ FlightViewEntry::FlightViewEntry(CZOR_ReadDlg* dlg) : QObject(dlg), dlg_(dlg) {
         if (viewedRow_ >= 0 && !jobs().running()) viewRecording(viewedRow_);
     });
     connect(view_.get(), &FlightView::cancelRequested, this, [this] {
-        if (fedBy_ == JOB_VIEW_RECORDING && jobs().running()) jobs().breakCommand();
+        if (fedBy_ == zor::JobId::ViewRecording && jobs().running()) jobs().breakCommand();
     });
-    if (!jobs().running()) jobs().job().viewSink = view_->feed();
 }
 
-FlightViewEntry::~FlightViewEntry() {
-    if (!jobs().running() && jobs().job().viewSink == view_->feed()) jobs().job().viewSink.reset();
-}
+FlightViewEntry::~FlightViewEntry() = default;
+
+std::shared_ptr<zor::TelemetrySink> FlightViewEntry::feed() const { return view_->feed(); }
 
 FlightView& FlightViewEntry::showView() {
     view_->show();
     view_->raise();
     view_->activateWindow();
-    onTimer();  // real-time mode already running: follow it now
+    onTimer();
+    // Real-time mode already running with the view's feed: follow it now.
+    if (!fedBy_ && liveHandedOver_ && jobs().running()) {
+        view_->expectFeed("Real-time", true);
+        fedBy_ = zor::JobId::RealTime;
+    }
     return *view_;
+}
+
+std::shared_ptr<zor::TelemetrySink> FlightViewEntry::liveFeed() {
+    liveHandedOver_ = true;
+    // An open view takes the stream from its first message on (while another
+    // job runs, the start is refused and the view keeps what it shows).
+    if (view_->isVisible() && !jobs().running()) {
+        view_->expectFeed("Real-time", true);
+        fedBy_ = zor::JobId::RealTime;
+    }
+    return view_->feed();
+}
+
+void FlightViewEntry::liveNotStarted() {
+    liveHandedOver_ = false;
+    if (fedBy_ == zor::JobId::RealTime) {
+        view_->feedEnded();
+        fedBy_.reset();
+    }
 }
 
 void FlightViewEntry::fillRecordMenu(QMenu& menu) {
@@ -112,8 +134,10 @@ void FlightViewEntry::viewRecording(int row) {
     viewedRow_ = row;
     FlightView& v = showView();
     v.expectFeed(name, false);
-    if (jobs().start(JOB_VIEW_RECORDING, CAT_TELEMETRY, row) == 0) {
-        fedBy_ = JOB_VIEW_RECORDING;
+    zor::JobRequest request(zor::JobId::ViewRecording, CAT_TELEMETRY, row);
+    request.view = view_->feed();
+    if (jobs().start(std::move(request)) == 0) {
+        fedBy_ = zor::JobId::ViewRecording;
         v.showLoadProgress(0, recordingLength(row));
     } else {
         v.feedEnded();
@@ -122,12 +146,12 @@ void FlightViewEntry::viewRecording(int row) {
 
 // The recording's job has ended: a failure is told in the view itself (the
 // main window's status field lies behind it), with Retry.
-void FlightViewEntry::recordingEnded(int32_t result) {
-    if (result == zor::toInt(zor::JobResult::Done)) {
+void FlightViewEntry::recordingEnded(zor::JobResult result) {
+    if (result == zor::JobResult::Done) {
         view_->clearLoadState();
         return;
     }
-    if (result == zor::toInt(zor::JobResult::Stopped)) {
+    if (result == zor::JobResult::Stopped) {
         view_->showLoadStopped();
         return;
     }
@@ -135,26 +159,23 @@ void FlightViewEntry::recordingEnded(int32_t result) {
 }
 
 void FlightViewEntry::onTimer() {
+    const bool running = jobs().running();
+    const zor::JobId jobId = jobs().request().id;
+    if (liveHandedOver_ && (!running || jobId != zor::JobId::RealTime)) liveHandedOver_ = false;
     if (!view_->isVisible()) {
-        fedBy_ = 0;
+        fedBy_.reset();
         return;
     }
-    const bool running = jobs().running();
-    const int32_t jobId = jobs().job().jobId;
-    if (fedBy_ != 0 && (!running || jobId != fedBy_)) {
-        const int endedJob = fedBy_;
+    if (fedBy_ && (!running || jobId != *fedBy_)) {
+        const zor::JobId endedJob = *fedBy_;
         const bool stillShown = view_->feeding();  // not replaced by a .log file meanwhile
         view_->feedEnded();
-        fedBy_ = 0;
-        if (stillShown && endedJob == JOB_VIEW_RECORDING && !running && jobId == JOB_VIEW_RECORDING)
-            recordingEnded(jobs().job().result.load(std::memory_order_relaxed));
+        fedBy_.reset();
+        if (stillShown && endedJob == zor::JobId::ViewRecording && !running && jobId == zor::JobId::ViewRecording)
+            recordingEnded(jobs().result());
     }
-    if (fedBy_ == JOB_VIEW_RECORDING && view_->feeding())
+    if (fedBy_ == zor::JobId::ViewRecording && view_->feeding())
         view_->showLoadProgress(jobs().job().bytesDone.load(), jobs().job().bytesTotal.load());
-    if (fedBy_ == 0 && running && jobId == JOB_REAL_TIME) {
-        view_->expectFeed("Real-time", true);
-        fedBy_ = JOB_REAL_TIME;
-    }
 }
 
 }  // namespace zor::flightview

@@ -4,13 +4,16 @@
 //   - the record list's context menu: "View" (the selected telemetry
 //     recording, read from the card into the flight view);
 //   - "Flight view" in the window's background menu.
-// It owns the flight view window and, on the main window's timer, tells the
-// view when a job that feeds it starts and ends: real-time mode while the
-// view is open, and the recording it asked for.
+// It owns the flight view window and hands its feed to the jobs that report
+// into it (the recording it asks for, real-time mode started by the window),
+// and on the main window's timer tells the view when that job has ended.
 #pragma once
+#include "app/job_runner.h"
+
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class CZOR_ReadDlg;
 class QAction;
@@ -29,6 +32,13 @@ public:
     // Opens (or raises) the flight view.
     FlightView& showView();
     FlightView* view() const { return view_.get(); }
+    // The view's feed, for a job that reports into the view.
+    std::shared_ptr<zor::TelemetrySink> feed() const;
+    // Real-time mode is about to start: the feed for its request. An open
+    // view follows the stream from its first message (a view opened later
+    // follows it from then on). liveNotStarted: the start was refused.
+    std::shared_ptr<zor::TelemetrySink> liveFeed();
+    void liveNotStarted();
     // "View": reads entry `row` of the Telemetry catalogue into the view.
     void viewRecording(int row);
     // The main window's timer step: follows the job that feeds the view.
@@ -41,13 +51,14 @@ public:
 
 private:
     void showRecordMenu(const QPoint& at);
-    void recordingEnded(int32_t result);
+    void recordingEnded(zor::JobResult result);
 
     CZOR_ReadDlg* dlg_;
     std::unique_ptr<FlightView> view_;
     QAction* viewAction_ = nullptr;
     QAction* openAction_ = nullptr;
-    int fedBy_ = 0;  // the id of the job that feeds the view, 0: none
+    std::optional<zor::JobId> fedBy_;  // the job that feeds the view, if any
+    bool liveHandedOver_ = false;       // a real-time job was started with the view's feed
     int viewedRow_ = -1;  // the recording "View" read last (for Retry)
 };
 

@@ -41,17 +41,15 @@ bool CZOR_ReadApp::runProgram(const WindowServices& services) {
     return true;
 }
 
-bool CZOR_ReadApp::stopRunningJob(uint32_t limitMs) {
-    zor::JobRunner& jobs = *zor::appContext().jobs;
-    if (!jobs.running()) return true;
-    jobs.breakCommand();
-    return jobs.waitJobEnd(limitMs);
-}
+bool CZOR_ReadApp::stopRunningJob(uint32_t limitMs) { return zor::appContext().jobs->shutDown(limitMs); }
 
 int CZOR_ReadApp::exitInstance() {
+    // The window is gone already; a running job is asked to stop and its
+    // worker joined, so the files it writes are closed by their owners.
     if (!stopRunningJob(SHUTDOWN_JOB_WAIT_MS)) {
-        // The worker still runs and may use the adapter, the store or the
-        // viewer socket: end the process here, before anything is torn down.
+        // The worker did not end in time and may still use the adapter, the
+        // store or the viewer socket: end the process here, before anything
+        // is torn down.
         std::fflush(nullptr);
         std::_Exit(0);
     }

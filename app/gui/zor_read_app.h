@@ -25,8 +25,9 @@ public:
     static bool runProgram(const WindowServices& services);
 
     // After the window has closed: a job that still runs is asked to stop
-    // and given up to limitMs to end. True when no worker runs any more, so
-    // the process may tear down its objects; false when one still runs.
+    // and given up to limitMs to end, and its worker is joined. True when no
+    // worker runs any more, so the process may tear down its objects; false
+    // when one still runs.
     static bool stopRunningJob(uint32_t limitMs);
     // Ends the program: normally when no worker runs, else at once without
     // tearing down the process-wide objects the worker may still use (it

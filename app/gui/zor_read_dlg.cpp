@@ -10,7 +10,6 @@
 #include "app/job_dialogs.h"
 #include "app/app_context.h"
 #include "app/settings.h"
-#include "app/jobs/job_result.h"
 #include "app/list_views.h"
 #include "app/status_channel.h"
 #include "app/window_services.h"
@@ -43,14 +42,15 @@ constexpr int LIST_HORIZONTAL_EXTENT = 10000;
 // The runner of the context the program installed.
 zor::JobRunner& jobs() { return *zor::appContext().jobs; }
 
-const char* jobName(int32_t jobId) {
+const char* jobName(zor::JobId jobId) {
     switch (jobId) {
-    case JOB_TASK_UPDATE: return "Read SD card";
-    case JOB_CREATE_TEST_FILE: return "Test file";
-    case JOB_TASK_DOWNLOAD: return "Download";
-    case JOB_REAL_TIME: return "RealTime";
-    case JOB_READ_FROM_FILE: return "Read from file";
-    case JOB_VIEW_RECORDING: return "Flight view";
+    case zor::JobId::Update: return "Read SD card";
+    case zor::JobId::TestFile: return "Test file";
+    case zor::JobId::Download: return "Download";
+    case zor::JobId::RealTime: return "RealTime";
+    case zor::JobId::Replay: return "Read from file";
+    case zor::JobId::ViewRecording: return "Flight view";
+    case zor::JobId::Info: break;
     }
     return "Job";
 }
@@ -239,32 +239,32 @@ void CZOR_ReadDlg::onTimer() {
     flags.saveUdpFile.store(m_chkSaveUdp->isChecked() ? 1 : 0);
     flags.oldParameters.store(m_chkOldParameters->isChecked() ? 1 : 0);
     if (jobs().state() == JOB_FINISHED) {
-        const JobBlock& job = jobs().job();
-        const int32_t jobId = job.jobId, result = job.result.load(std::memory_order_relaxed);
+        const zor::JobRequest& job = jobs().request();
+        const zor::JobId jobId = job.id;
+        const zor::JobResult result = jobs().result();
         // A sound's download with a path chose a file and, when done, wrote it.
-        const bool savedSound = jobId == JOB_TASK_DOWNLOAD && job.category == CAT_SOUND && !job.path.empty();
+        const bool savedSound = jobId == zor::JobId::Download && job.category == CAT_SOUND && !job.path.empty();
         const std::string path = job.path;
         jobs().finishJob();
         // What the user chose (Cancel in the adapter's Retry/Cancel box, a
         // stop asked for) is no failure: the status stays "Idle", no box.
-        const bool userStopped = result == zor::toInt(zor::JobResult::LinkNotOpened) ||
-                                 result == zor::toInt(zor::JobResult::Stopped);
-        if (result != zor::toInt(zor::JobResult::Done) && !userStopped)
+        const bool userStopped = result == zor::JobResult::LinkNotOpened || result == zor::JobResult::Stopped;
+        if (result != zor::JobResult::Done && !userStopped)
             reportFailedJob(jobId, result);
-        else if (result == zor::toInt(zor::JobResult::Done) && savedSound)
+        else if (result == zor::JobResult::Done && savedSound)
             reportSavedFile(path);
     }
     m_btnTestOv->setEnabled(!jobs().running());
 }
 
-void CZOR_ReadDlg::reportFailedJob(int32_t jobId, int32_t result) {
+void CZOR_ReadDlg::reportFailedJob(zor::JobId jobId, zor::JobResult result) {
     char text[64];
-    snprintf(text, sizeof text, "%s failed (rv=%d)", jobName(jobId), static_cast<int>(result));
+    snprintf(text, sizeof text, "%s failed (rv=%d)", jobName(jobId), static_cast<int>(zor::toInt(result)));
     // After finishJob's "Idle", through the same channel, so it stays until
     // the next job reports.
     postStatusText(text);
     // A file not written had its box already.
-    if (jobId == JOB_TASK_DOWNLOAD && result != zor::toInt(zor::JobResult::FileNotWritten))
+    if (jobId == zor::JobId::Download && result != zor::JobResult::FileNotWritten)
         platform::errorBox(text);
 }
 
@@ -352,7 +352,7 @@ void CZOR_ReadDlg::setProgressFieldText(const QString& text) { m_edProgress->set
 
 void CZOR_ReadDlg::onReadSdCard() {
     jobs().askBreakRealTime();
-    if (jobs().start(JOB_TASK_UPDATE, 0, 0) == 0) sizeWindow(WindowLayout::List);
+    if (jobs().start({zor::JobId::Update}) == 0) sizeWindow(WindowLayout::List);
 }
 
 void CZOR_ReadDlg::onDownload() {
@@ -361,7 +361,7 @@ void CZOR_ReadDlg::onDownload() {
     // The file is asked for before the job starts; while a job runs, the runner
     // says so instead.
     const std::string path = jobs().running() ? std::string() : askDownloadPath(category, entry);
-    jobs().start(JOB_TASK_DOWNLOAD, category, entry, path);
+    jobs().start({zor::JobId::Download, category, entry, path});
 }
 
 void CZOR_ReadDlg::onRecordSelectionChange() {
@@ -370,10 +370,16 @@ void CZOR_ReadDlg::onRecordSelectionChange() {
 
 void CZOR_ReadDlg::onTestOv() { services_.launchViewer(); }
 void CZOR_ReadDlg::onSaveSound() { services_.saveSoundFile(); }
-void CZOR_ReadDlg::onTest2() { jobs().start(JOB_CREATE_TEST_FILE, 0, 0); }
+void CZOR_ReadDlg::onTest2() { jobs().start({zor::JobId::TestFile}); }
 
 void CZOR_ReadDlg::onRealTime() {
-    if (jobs().start(JOB_REAL_TIME, 0, 0) == 0) sizeWindow(WindowLayout::Narrow);
+    // The flight view follows the stream when it is open.
+    zor::JobRequest request(zor::JobId::RealTime);
+    if (flightView_) request.view = flightView_->liveFeed();
+    if (jobs().start(std::move(request)) == 0)
+        sizeWindow(WindowLayout::Narrow);
+    else if (flightView_)
+        flightView_->liveNotStarted();
 }
 
 void CZOR_ReadDlg::onBreak() { jobs().breakCommand(); }
@@ -382,7 +388,7 @@ void CZOR_ReadDlg::onStartOrvane() { services_.launchViewer(); }
 void CZOR_ReadDlg::onReadFromFile() {
     jobs().askBreakRealTime();
     const std::string path = jobs().running() ? std::string() : askReplayPath();
-    if (jobs().start(JOB_READ_FROM_FILE, 0, 0, path) == 0) sizeWindow(WindowLayout::Narrow);
+    if (jobs().start({zor::JobId::Replay, 0, 0, path}) == 0) sizeWindow(WindowLayout::Narrow);
 }
 
 void CZOR_ReadDlg::keyPressEvent(QKeyEvent* e) {

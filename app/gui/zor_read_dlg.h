@@ -5,6 +5,7 @@
 #pragma once
 #include "app/gui/dialog_builder.h"
 #include "app/gui/line_list_box.h"
+#include "app/job_runner.h"
 #include "app/main_dialog.h"
 #include "app/window_services.h"
 
@@ -88,7 +89,7 @@ private:
     void addFlagEntries(QMenu* menu);
     // The status field after a job that failed: "<job> failed (rv=N)", and a
     // box for a failed download.
-    void reportFailedJob(int32_t jobId, int32_t result);
+    void reportFailedJob(zor::JobId jobId, zor::JobResult result);
     // The status field after a job that saved a file: "Saved <file name>",
     // until the next job starts.
     void reportSavedFile(const std::string& path);

@@ -3,7 +3,7 @@
 // to a .wav file, a Telemetry item to the viewer), and the export of a
 // Telemetry item to the viewer.
 #include "app/app_context.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/open_link.h"
 #include "app/jobs/save_wav.h"
@@ -22,9 +22,8 @@
 #include <string>
 
 using zor::JobResult;
-using zor::toInt;
 
-int32_t exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len) {
+JobResult exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len) {
     postDebugLineF("exportItemToOv, len=%d", static_cast<int32_t>(len));
     postStatusText("Starting OV");
     postProgressText("-");
@@ -54,7 +53,7 @@ int32_t exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len)
         postDebugLine("OvStatus Error");
         return zor::stoppedOr(ctx.jobs->stopRequest(), JobResult::ViewerLost);
     }
-    return toInt(JobResult::Done);
+    return JobResult::Done;
 }
 
 zor::SourceInfo recordingSource(const std::string& name, uint32_t dateTime) {
@@ -67,8 +66,8 @@ zor::SourceInfo recordingSource(const std::string& name, uint32_t dateTime) {
     return info;
 }
 
-int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len, const std::string& name,
-                                uint32_t dateTime, zor::TelemetrySink& files, JobBlock& job) {
+JobResult exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint32_t len, const std::string& name,
+                                uint32_t dateTime, zor::TelemetrySink& files, zor::JobBlock& job) {
     postDebugLineF("exportItemToFlightFiles, len=%d", static_cast<int32_t>(len));
     postStatusText("Export");
     zor::AnnouncingSink toFiles(files, ctx.store->deviceTable());  // told the whole device table
@@ -78,53 +77,53 @@ int32_t exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, uint
     toFiles.endSource();
     // Only a stop ends the walk early: the files then do not hold the whole
     // recording, and the front end must not put them in place as if they did.
-    return toInt(r == ITEM_WALKED ? JobResult::Done : JobResult::Stopped);
+    return r == ITEM_WALKED ? JobResult::Done : JobResult::Stopped;
 }
 
-int32_t TaskDownload(zor::AppContext& ctx, JobBlock& job) {
+JobResult TaskDownload(zor::AppContext& ctx, zor::JobBlock& job) {
     postDebugLine("TaskDownload1");
     postStatusText("Download");
     postPercent(0);
-    if (openLink(ctx) != 0) return toInt(JobResult::LinkNotOpened);
+    if (openLink(ctx) != 0) return JobResult::LinkNotOpened;
     std::unique_ptr<uint8_t[]> buf;
     uint32_t len = 0, dateTime = 0;
     std::string name;
     // No buffer with Done: a sound without a file to go to, nothing was read.
-    if (int32_t r = readEntryItem(ctx, job, buf, len, name, dateTime); r != toInt(JobResult::Done) || !buf) return r;
-    if (job.category == CAT_SOUND) return saveWav(job.path, len, buf.get());
-    if (job.category == CAT_TELEMETRY && job.flightSink)
-        return exportItemToFlightFiles(ctx, buf.get(), len, name, dateTime, *job.flightSink, job);
-    if (job.category == CAT_TELEMETRY) return exportItemToOv(ctx, buf.get(), len);
-    return toInt(JobResult::Done);
+    if (JobResult r = readEntryItem(ctx, job, buf, len, name, dateTime); r != JobResult::Done || !buf) return r;
+    if (job.request.category == CAT_SOUND) return saveWav(job.request.path, len, buf.get());
+    if (job.request.category == CAT_TELEMETRY && job.request.flightFiles)
+        return exportItemToFlightFiles(ctx, buf.get(), len, name, dateTime, *job.request.flightFiles, job);
+    if (job.request.category == CAT_TELEMETRY) return exportItemToOv(ctx, buf.get(), len);
+    return JobResult::Done;
 }
 
-int32_t lookUpEntry(zor::AppContext& ctx, const JobBlock& job, uint32_t& len, std::string& name, uint32_t& dateTime) {
-    const uint32_t c = static_cast<uint32_t>(job.category);
-    const uint32_t i = static_cast<uint32_t>(job.entryIndex);
-    if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return toInt(JobResult::NoSuchArea);
+JobResult lookUpEntry(zor::AppContext& ctx, const zor::JobBlock& job, uint32_t& len, std::string& name, uint32_t& dateTime) {
+    const uint32_t c = static_cast<uint32_t>(job.request.category);
+    const uint32_t i = static_cast<uint32_t>(job.request.entryIndex);
+    if (c >= static_cast<uint32_t>(FAT_AREA_COUNT)) return JobResult::NoSuchArea;
     auto card = ctx.store->view();
-    if (i >= getCntFAT(card->fatArea[c])) return toInt(JobResult::NoSuchEntry);
+    if (i >= getCntFAT(card->fatArea[c])) return JobResult::NoSuchEntry;
     len = getLenFAT(card->fatArea[c], i);
     dateTime = getDateTimeFAT(card->fatArea[c], i);
     name = getNameFAT(card->fatArea[c], i);
-    return toInt(JobResult::Done);
+    return JobResult::Done;
 }
 
-int32_t readEntryItem(zor::AppContext& ctx, const JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len,
+JobResult readEntryItem(zor::AppContext& ctx, const zor::JobBlock& job, std::unique_ptr<uint8_t[]>& buf, uint32_t& len,
                       std::string& name, uint32_t& dateTime) {
-    const uint32_t c = static_cast<uint32_t>(job.category);
-    const uint32_t i = static_cast<uint32_t>(job.entryIndex);
-    if (int32_t r = lookUpEntry(ctx, job, len, name, dateTime); r != toInt(JobResult::Done)) return r;
+    const uint32_t c = static_cast<uint32_t>(job.request.category);
+    const uint32_t i = static_cast<uint32_t>(job.request.entryIndex);
+    if (JobResult r = lookUpEntry(ctx, job, len, name, dateTime); r != JobResult::Done) return r;
     // A sound goes to the file the front end asked for; without one (the
     // dialog was cancelled) there is nothing to do.
-    if (c == CAT_SOUND && job.path.empty()) return toInt(JobResult::Done);
+    if (c == CAT_SOUND && job.request.path.empty()) return JobResult::Done;
     // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
     buf.reset(len <= ctx.itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
     if (!buf) {
         postDebugLineF("TaskDownload: no memory for %u bytes", len);
-        return toInt(JobResult::NoMemory);
+        return JobResult::NoMemory;
     }
     if (ctx.store->readItem(*ctx.link, static_cast<int32_t>(c), i, buf.get(), len) != zor::StoreResult::Ok)
-        return toInt(JobResult::ItemNotRead);
-    return toInt(JobResult::Done);
+        return JobResult::ItemNotRead;
+    return JobResult::Done;
 }

@@ -2,16 +2,16 @@
 // The information job (107): open the link, fetch the unit's information
 // block and show it as debug lines; the front end prints it from the store.
 #include "app/job_runner.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/open_link.h"
 
 using zor::JobResult;
 
-int32_t ReadInfo(zor::AppContext& ctx, JobBlock&) {
-    if (openLink(ctx) != 0) return zor::toInt(JobResult::LinkNotOpened);
+JobResult ReadInfo(zor::AppContext& ctx, zor::JobBlock&) {
+    if (openLink(ctx) != 0) return JobResult::LinkNotOpened;
     const zor::LinkResult info = ctx.store->readInfoBlock(*ctx.link);
     ctx.store->showInfoBlock();  // also when it failed: "InfoBlockLen=0"
-    if (info == zor::LinkResult::Ok) return zor::toInt(JobResult::Done);
-    return zor::toInt(info == zor::LinkResult::ReplyIdle ? JobResult::UnitSilent : JobResult::UnitNoValidReply);
+    if (info == zor::LinkResult::Ok) return JobResult::Done;
+    return info == zor::LinkResult::ReplyIdle ? JobResult::UnitSilent : JobResult::UnitNoValidReply;
 }

@@ -2,7 +2,7 @@
 // Real-time mode: keeps the unit forwarding with the enable frame and feeds
 // what it forwards to the viewer until the job is asked to stop.
 #include "app/job_runner.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/open_link.h"
 #include "app/status_channel.h"
@@ -19,12 +19,14 @@
 #include <memory>
 #include <optional>
 
-int32_t RealTime(zor::AppContext& ctx, JobBlock& job) {
+using zor::JobResult;
+
+JobResult RealTime(zor::AppContext& ctx, zor::JobBlock& job) {
     postDebugLine("StartRealTime1");
     postStatusText("RealTime");
     postProgressText("...");
-    if (openLink(ctx) != 0) return zor::toInt(zor::JobResult::LinkNotOpened);
-    if (job.toViewer && startViewerForJob(ctx, "RealTime", "-") != 0) return zor::toInt(zor::JobResult::ViewerNotReady);
+    if (openLink(ctx) != 0) return JobResult::LinkNotOpened;
+    if (job.request.toViewer && startViewerForJob(ctx, "RealTime", "-") != 0) return JobResult::ViewerNotReady;
 
     // The viewer, the flight files, or both; each is told the device table's
     // descriptors it does not know yet (the viewer may know them from an
@@ -34,10 +36,10 @@ int32_t RealTime(zor::AppContext& ctx, JobBlock& job) {
     zor::AnnouncingSink toViewer(lines, devices, ctx.viewerTold, zor::Retell::Nothing);
     std::optional<zor::AnnouncingSink> toFiles, toView;
     zor::FanOutSink viewer;
-    if (job.toViewer) viewer.add(toViewer);
-    if (job.flightSink) viewer.add(toFiles.emplace(*job.flightSink, devices));
+    if (job.request.toViewer) viewer.add(toViewer);
+    if (job.request.flightFiles) viewer.add(toFiles.emplace(*job.request.flightFiles, devices));
     // The flight view follows the stream too, when the front end has one.
-    const std::shared_ptr<zor::TelemetrySink> flightView = job.viewSink;
+    const std::shared_ptr<zor::TelemetrySink> flightView = job.request.view;
     if (flightView) viewer.add(toView.emplace(*flightView, devices));
     zor::SourceInfo info;
     info.name = "RealTime";
@@ -65,5 +67,5 @@ int32_t RealTime(zor::AppContext& ctx, JobBlock& job) {
     }
     // A frame cut off by the stop is dropped; what was decoded is complete.
     viewer.endSource();
-    return zor::toInt(zor::JobResult::Done);
+    return JobResult::Done;
 }

@@ -4,7 +4,7 @@
 // starts at time 1.
 #include "app/app_context.h"
 #include "app/job_runner.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/status_channel.h"
 #include "app/viewer_launch.h"
@@ -16,15 +16,14 @@
 #include <memory>
 
 using zor::JobResult;
-using zor::toInt;
 
-int32_t ReadFromFile(zor::AppContext& ctx, JobBlock& job) {
+JobResult ReadFromFile(zor::AppContext& ctx, zor::JobBlock& job) {
     // No file: the front end's open dialog was cancelled.
-    if (job.path.empty()) return toInt(JobResult::Done);
-    std::unique_ptr<platform::File> file = platform::files().openRead(job.path);
+    if (job.request.path.empty()) return JobResult::Done;
+    std::unique_ptr<platform::File> file = platform::files().openRead(job.request.path);
     if (!file) {
         platform::errorBox("Unable open file");
-        return toInt(JobResult::FileNotRead);
+        return JobResult::FileNotRead;
     }
     // The whole 64-bit length: a file of 4 GiB or more is played to its end.
     int64_t size = file->size();
@@ -38,7 +37,7 @@ int32_t ReadFromFile(zor::AppContext& ctx, JobBlock& job) {
 
     zor::ViewerLink& viewer = *ctx.viewer;
     zor::ReplayBase base;
-    if (length == 0) return toInt(JobResult::Done);
+    if (length == 0) return JobResult::Done;
 
     // The file goes through a fixed buffer and is taken byte by byte; only
     // the current line is kept.
@@ -48,13 +47,13 @@ int32_t ReadFromFile(zor::AppContext& ctx, JobBlock& job) {
     size_t lineLen = 0;
     PercentProgress percent;
     for (uint64_t j = 0; j < length; ++j) {
-        if (job.cancelRequested.load(std::memory_order_relaxed) != 0) return toInt(JobResult::Stopped);
+        if (job.cancelRequested.load(std::memory_order_relaxed) != 0) return JobResult::Stopped;
         if (next == have) {
             uint64_t left = length - j;
             long n = file->read(buf.get(), left < REPLAY_READ_BUFFER ? static_cast<size_t>(left) : REPLAY_READ_BUFFER);
             if (n <= 0) {  // an error, or the file ended before its length
                 platform::errorBox("File read error!");
-                return toInt(JobResult::FileNotRead);
+                return JobResult::FileNotRead;
             }
             have = static_cast<size_t>(n);
             next = 0;
@@ -76,5 +75,5 @@ int32_t ReadFromFile(zor::AppContext& ctx, JobBlock& job) {
     // on, but the viewer does not hold the whole file. (With "UDP enable"
     // unticked nothing was meant to reach it.)
     const bool lost = ctx.flags.udpEnabled.load() != 0 && !viewer.alive();
-    return toInt(lost ? JobResult::ViewerLost : JobResult::Done);
+    return lost ? JobResult::ViewerLost : JobResult::Done;
 }

@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/jobs/save_wav.h"
 
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "platform/prompts.h"
 #include "platform/status_channel.h"
 #include "store/download.h"
 
-int32_t saveWav(const std::string& path, uint32_t len, const uint8_t* bytes) {
+using zor::JobResult;
+
+JobResult saveWav(const std::string& path, uint32_t len, const uint8_t* bytes) {
     uint8_t header[WAV_HEADER_SIZE];
     buildWavHeader(header, len);
     std::string why;
     if (!writeFileWhole(path, header, WAV_HEADER_SIZE, len ? bytes : nullptr, len, &why)) {
         platform::errorBox("Unable to write file " + why);
-        return zor::toInt(zor::JobResult::FileNotWritten);
+        return JobResult::FileNotWritten;
     }
     postDebugLineF("Downloaded item stored to file: %s", path.c_str());
-    return zor::toInt(zor::JobResult::Done);
+    return JobResult::Done;
 }

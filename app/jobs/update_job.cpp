@@ -3,18 +3,18 @@
 // block, then let the card store read the sector tables, the areas and the
 // device table.
 #include "app/job_runner.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/open_link.h"
 #include "platform/status_channel.h"
 
 using zor::JobResult;
 
-int32_t TaskUpdate(zor::AppContext& ctx, JobBlock&) {
+JobResult TaskUpdate(zor::AppContext& ctx, zor::JobBlock&) {
     postDebugLine("TaskUpdate");
     postStatusText("Update");
     postPercent(0);
-    if (openLink(ctx) != 0) return zor::toInt(JobResult::LinkNotOpened);
+    if (openLink(ctx) != 0) return JobResult::LinkNotOpened;
     const zor::LinkResult info = ctx.store->readInfoBlock(*ctx.link);
     ctx.store->showInfoBlock();
     // The tables are read also when the information block was not: it is
@@ -24,6 +24,6 @@ int32_t TaskUpdate(zor::AppContext& ctx, JobBlock&) {
     // How far the card's reads got stays with the store, for the front end
     // to look at what it needs (the window shows whatever the areas hold).
     // The job fails only when the unit answered nothing at all.
-    if (info == zor::LinkResult::Ok || ctx.store->lastReadFat().anything()) return zor::toInt(JobResult::Done);
-    return zor::toInt(info == zor::LinkResult::ReplyIdle ? JobResult::UnitSilent : JobResult::UnitNoValidReply);
+    if (info == zor::LinkResult::Ok || ctx.store->lastReadFat().anything()) return JobResult::Done;
+    return info == zor::LinkResult::ReplyIdle ? JobResult::UnitSilent : JobResult::UnitNoValidReply;
 }

@@ -6,7 +6,7 @@
 // copy instead of the card.
 #include "app/app_context.h"
 #include "app/job_runner.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/jobs/jobs.h"
 #include "app/jobs/open_link.h"
 #include "app/jobs/recording_cache.h"
@@ -24,7 +24,6 @@
 #include <vector>
 
 using zor::JobResult;
-using zor::toInt;
 
 namespace {
 
@@ -36,17 +35,17 @@ std::string cacheFolder(zor::AppContext& ctx) {
 
 }  // namespace
 
-int32_t ViewRecording(zor::AppContext& ctx, JobBlock& job) {
+JobResult ViewRecording(zor::AppContext& ctx, zor::JobBlock& job) {
     postDebugLine("ViewRecording");
     postStatusText("Flight view");
     postPercent(0);
     job.bytesDone.store(0);
     job.bytesTotal.store(0);
-    const std::shared_ptr<zor::TelemetrySink> view = job.viewSink;
-    if (!view) return toInt(JobResult::Done);  // no front end that shows it
+    const std::shared_ptr<zor::TelemetrySink> view = job.request.view;
+    if (!view) return JobResult::Done;  // no front end that shows it
     uint32_t len = 0, dateTime = 0;
     std::string name;
-    if (int32_t r = lookUpEntry(ctx, job, len, name, dateTime); r != toInt(JobResult::Done)) return r;
+    if (JobResult r = lookUpEntry(ctx, job, len, name, dateTime); r != JobResult::Done) return r;
     job.bytesTotal.store(len);
 
     zor::recordingcache::Key key;
@@ -65,22 +64,22 @@ int32_t ViewRecording(zor::AppContext& ctx, JobBlock& job) {
         toView.endSource();
         job.bytesDone.store(len);
         postPercent(100);
-        return toInt(JobResult::Done);
+        return JobResult::Done;
     }
 
-    if (openLink(ctx) != 0) return toInt(JobResult::LinkNotOpened);
+    if (openLink(ctx) != 0) return JobResult::LinkNotOpened;
     // A damaged length can ask for up to 4 GiB: what cannot be had ends the job.
     std::unique_ptr<uint8_t[]> buf(len <= ctx.itemBufferLimit ? new (std::nothrow) uint8_t[len ? len : 1] : nullptr);
     if (!buf) {
         postDebugLineF("ViewRecording: no memory for %u bytes", len);
-        return toInt(JobResult::NoMemory);
+        return JobResult::NoMemory;
     }
     zor::AnnouncingSink toView(*view, ctx.store->deviceTable());  // told the whole device table
     toView.beginSource(recordingSource(name, dateTime));
     ItemWalker walker(ctx.decodeEnv(), toView);
     uint64_t walked = 0;
     const zor::StoreResult r = ctx.store->readItem(
-        *ctx.link, job.category, static_cast<uint32_t>(job.entryIndex), buf.get(), len, [&](uint64_t have) {
+        *ctx.link, job.request.category, static_cast<uint32_t>(job.request.entryIndex), buf.get(), len, [&](uint64_t have) {
             // What arrives after a stop request is not shown: the view keeps what came before it.
             if (job.cancelRequested.load() != 0) return false;
             walker.feed(buf.get() + walked, static_cast<size_t>(have - walked));
@@ -90,10 +89,10 @@ int32_t ViewRecording(zor::AppContext& ctx, JobBlock& job) {
         });
     if (r == zor::StoreResult::Ok && walked < len) walker.feed(buf.get() + walked, len - walked);
     toView.endSource();
-    if (r == zor::StoreResult::Stopped) return toInt(JobResult::Stopped);
+    if (r == zor::StoreResult::Stopped) return JobResult::Stopped;
     if (r != zor::StoreResult::Ok) return zor::stoppedOr(job.cancelRequested, JobResult::ItemNotRead);
     job.bytesDone.store(len);
     if (!folder.empty() && !zor::recordingcache::store(folder, key, buf.get(), len))
         postDebugLine("ViewRecording: the recording was not kept");
-    return toInt(JobResult::Done);
+    return JobResult::Done;
 }

@@ -3,7 +3,7 @@
 // clicks: "Read SD Card Records" runs the update job, the timer closes it and
 // lists the Telemetry catalogue, and the categories show what the card holds.
 #include "app/job_runner.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"
 #include "store/download.h"
@@ -46,9 +46,9 @@ private slots:
         auto dlg = openMainWindow();
         button(*dlg, IDC_READ_SD)->click();
         QCOMPARE(dlg->frameGeometry().size(), QSize(580, 420));
-        QCOMPARE(testJob().jobId, JOB_TASK_UPDATE);
+        QCOMPARE(testJob().request.id, zor::JobId::Update);
         env->threads.runNext();  // the worker reads the whole card (virtual time)
-        QCOMPARE(testJob().result.load(), 0);
+        QCOMPARE(zor::toInt(testJob().result.load()), 0);
         pump();
         dlg->onTimer();
         pump();
@@ -106,11 +106,11 @@ private slots:
         QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(2).center());
         env->prompter.saveAnswer("/home/pilot/third.wav");
         dlg->downloadButton()->click();
-        QCOMPARE(testJob().jobId, JOB_TASK_DOWNLOAD);
-        QCOMPARE(testJob().category, 2);
-        QCOMPARE(testJob().entryIndex, 2);
+        QCOMPARE(testJob().request.id, zor::JobId::Download);
+        QCOMPARE(testJob().request.category, 2);
+        QCOMPARE(testJob().request.entryIndex, 2);
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), 0);
+        QCOMPARE(zor::toInt(testJob().result.load()), 0);
         pump();
         dlg->onTimer();
         pump();
@@ -131,7 +131,7 @@ private slots:
         // and none left over from the save before.
         dlg->downloadButton()->click();
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), 0);
+        QCOMPARE(zor::toInt(testJob().result.load()), 0);
         pump();
         dlg->onTimer();
         pump();
@@ -144,7 +144,7 @@ private slots:
         env->prompter.saveAnswer("/home/pilot/again.wav");
         dlg->downloadButton()->click();
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), zor::toInt(zor::JobResult::LinkNotOpened));
+        QCOMPARE(zor::toInt(testJob().result.load()), zor::toInt(zor::JobResult::LinkNotOpened));
         pump();
         dlg->onTimer();
         pump();

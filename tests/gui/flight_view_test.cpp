@@ -8,7 +8,7 @@
 #include "app/gui/flight_view_track.h"
 #include "app/job_runner.h"
 #include "app/flight_view_text.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "flight/log_parser.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"
@@ -459,12 +459,12 @@ private slots:
         QTest::mouseClick(dlg->recordList()->viewport(), Qt::LeftButton, {}, dlg->recordList()->rowRect(row).center());
         FlightViewEntry* entry = dlg->flightView();
         entry->viewAction()->trigger();
-        QCOMPARE(testJob().jobId, JOB_VIEW_RECORDING);
-        QCOMPARE(testJob().entryIndex, row);
+        QCOMPARE(testJob().request.id, zor::JobId::ViewRecording);
+        QCOMPARE(testJob().request.entryIndex, row);
         FlightView* v = entry->view();
         QVERIFY(v->isVisible());
         env->threads.runNext();  // the worker reads the item (virtual time) and decodes it into the feed
-        QCOMPARE(testJob().result.load(), 0);
+        QCOMPARE(zor::toInt(testJob().result.load()), 0);
         pump();
         dlg->onTimer();
         entry->onTimer();  // the job has ended: the view takes the rest
@@ -608,7 +608,7 @@ private slots:
         link.unit().setFailure({vantrel::Failure::DropReply, 1.0, 1});
         entry->viewAction()->trigger();
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), zor::toInt(zor::JobResult::ItemNotRead));
+        QCOMPARE(zor::toInt(testJob().result.load()), zor::toInt(zor::JobResult::ItemNotRead));
         pump();
         dlg->onTimer();
         entry->onTimer();
@@ -623,9 +623,9 @@ private slots:
         link.unit().setFailure({});
         v->retryButton()->click();
         QVERIFY(!v->loadRow()->isVisibleTo(v) || !v->retryButton()->isVisibleTo(v));
-        QCOMPARE(testJob().jobId, JOB_VIEW_RECORDING);
+        QCOMPARE(testJob().request.id, zor::JobId::ViewRecording);
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), 0);
+        QCOMPARE(zor::toInt(testJob().result.load()), 0);
         pump();
         dlg->onTimer();
         entry->onTimer();
@@ -670,15 +670,16 @@ private slots:
                              v->model().endMs(), v->plot()->windowEnd(), v->summaryLine()->text(),
                              v->model().track().size()});
         };
-        testJob().viewSink = watcher;
         entry->viewAction()->trigger();
+        // The job has not run yet: the watcher takes the view's place in its request.
+        testJob().request.view = watcher;
         QVERIFY(v->loadRow()->isVisibleTo(v));
         QVERIFY(v->cancelButton()->isVisibleTo(v));
         QCOMPARE(v->loadText()->text(), QString("Reading %1: 0 of %2 bytes (0 %)")
                                             .arg(QString::fromStdString(entries[row].name))
                                             .arg(QString::fromStdString(zor::flighttext::grouped(total))));
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), 0);
+        QCOMPARE(zor::toInt(testJob().result.load()), 0);
         QVERIFY2(looks.size() >= 5, qPrintable(QString::number(looks.size())));
         int midway = 0;
         for (size_t i = 1; i < looks.size(); ++i) {
@@ -708,8 +709,9 @@ private slots:
         link.unit().setFailure({vantrel::Failure::DropReply, 1.0, 1});
         watcher->look = nullptr;
         entry->viewAction()->trigger();
+        testJob().request.view = watcher;
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), 0);
+        QCOMPARE(zor::toInt(testJob().result.load()), 0);
         pump();
         dlg->onTimer();
         entry->onTimer();
@@ -731,8 +733,9 @@ private slots:
             v->cancelButton()->click();
         };
         entry->viewAction()->trigger();
+        testJob().request.view = watcher;
         env->threads.runNext();
-        QCOMPARE(testJob().result.load(), zor::toInt(zor::JobResult::Stopped));
+        QCOMPARE(zor::toInt(testJob().result.load()), zor::toInt(zor::JobResult::Stopped));
         QVERIFY(cancelledAt > 0);
         QVERIFY(testJob().bytesDone.load() < testJob().bytesTotal.load());
         QVERIFY(testJob().bytesDone.load() <= cancelledAt + 5 * 512);  // at most one more request
@@ -756,6 +759,7 @@ private slots:
             shown = v->loadText()->text();
         };
         entry->viewAction()->trigger();
+        testJob().request.view = watcher;
         env->threads.runNext();  // the recording's job (it starts the file's worker)
         QVERIFY(opened);
         QVERIFY2(shown.startsWith("Reading /flights/other.log"), qPrintable(shown));
@@ -992,6 +996,53 @@ private slots:
         QCOMPARE(plot->cursorTimeText(), QString("12:00:12.0"));
         v->gpsClockBox()->setChecked(false);
         QCOMPARE(plot->cursorTimeText(), QString("0:12.0"));
+    }
+
+    // Real-time mode started from the window hands the open view's feed to the
+    // job in its request, so the view takes the stream from its first
+    // message: descriptors and samples that the worker writes before the
+    // window's timer ever runs are all in the view.
+    void aLiveFlightReachesTheViewFromItsFirstMessage() {
+        const std::string text = flight(0, 5);
+        FlightView reference;
+        reference.show();
+        reference.expectFeed("reference", true);
+        {
+            zor::flight::LogParser parser(*reference.feed());
+            parser.feed(text.data(), text.size());
+            parser.finish();
+        }
+        reference.refresh();
+        QVERIFY(reference.model().summary().samples > 0);
+
+        auto dlg = openMainWindow();
+        FlightView& v = dlg->flightView()->showView();
+        fakeJobs().behaviour[zor::JobId::RealTime] = [&text](zor::JobBlock& job) {
+            if (!job.request.view) return 9;
+            zor::flight::LogParser parser(*job.request.view);
+            parser.feed(text.data(), text.size());
+            parser.finish();
+            return 0;
+        };
+        qobject_cast<QPushButton*>(dlg->control(IDC_REALTIME))->click();
+        QCOMPARE(testJobs().state(), JOB_RUNNING);
+        QVERIFY(testJob().request.view != nullptr);
+        QVERIFY(v.isVisible());
+        QVERIFY(v.live());
+        env->threads.runNext();  // the whole stream, before any timer step
+        v.refresh();
+        QCOMPARE(v.feed()->dropped(), uint64_t{0});
+        const zor::flight::FlightModel& m = v.model();
+        QCOMPARE(m.parameters().size(), reference.model().parameters().size());
+        for (size_t i = 0; i < m.parameters().size(); ++i)
+            QCOMPARE(m.parameters()[i].title, reference.model().parameters()[i].title);
+        QCOMPARE(m.summary().samples, reference.model().summary().samples);
+        QCOMPARE(m.endMs(), reference.model().endMs());
+        // The job ends: the view stops following, the sink is let go.
+        dlg->onTimer();
+        dlg->flightView()->onTimer();
+        QVERIFY(!v.live());
+        QVERIFY(!testJob().request.view);
     }
 
     // The record list's context menu has one entry, "View", that says what it does.

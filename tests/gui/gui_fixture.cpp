@@ -14,15 +14,17 @@ FakeJobs& fakeJobs() {
 }
 
 namespace {
-int32_t fakeBody(zor::AppContext&, JobBlock& job) {
-    fakeJobs().ran.push_back(job.jobId);
-    auto it = fakeJobs().behaviour.find(job.jobId);
-    return it == fakeJobs().behaviour.end() ? 0 : it->second(job);
+zor::JobResult fakeBody(zor::AppContext&, zor::JobBlock& job) {
+    fakeJobs().ran.push_back(job.request.id);
+    auto it = fakeJobs().behaviour.find(job.request.id);
+    return static_cast<zor::JobResult>(it == fakeJobs().behaviour.end() ? 0 : it->second(job));
 }
 }  // namespace
 
 void installFakeJobBodies() {
-    for (int32_t id = JOB_TASK_UPDATE; id <= JOB_READ_FROM_FILE; ++id) testJobs().registerBody(id, fakeBody);
+    for (zor::JobId id : {zor::JobId::Update, zor::JobId::TestFile, zor::JobId::Download, zor::JobId::RealTime,
+                          zor::JobId::Replay})
+        testJobs().registerBody(id, fakeBody);
 }
 
 FakeServices& fakeServices() {

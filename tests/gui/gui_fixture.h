@@ -53,8 +53,9 @@ public:
 
 // Job bodies whose behaviour a test sets per job id (default: return 0).
 struct FakeJobs {
-    std::map<int32_t, std::function<int32_t(JobBlock&)>> behaviour;
-    std::vector<int32_t> ran;  // ids in the order their bodies ran
+    // The result's number (fake bodies may return numbers no job has).
+    std::map<zor::JobId, std::function<int32_t(zor::JobBlock&)>> behaviour;
+    std::vector<zor::JobId> ran;  // ids in the order their bodies ran
 };
 FakeJobs& fakeJobs();
 void installFakeJobBodies();  // on the installed context's runner

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on the offscreen platform: its start-up state, its
 // controls against the control table, the message table and the timer step.
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/gui/about_dlg.h"
 #include "app/gui/window_bridge.h"
 #include "app/gui/zor_read_app.h"
@@ -55,7 +55,7 @@ void clickRow(LineListBox* list, int row) {
 const char* const NOT_AVAILABLE_LINE = "---------------- not available ----------------";
 
 // Holds a worker until the test lets it go; the body then ends on cancel.
-int32_t endsOnCancel(JobBlock& job) { return job.cancelRequested.load() ? 0 : 9; }
+int32_t endsOnCancel(zor::JobBlock& job) { return job.cancelRequested.load() ? 0 : 9; }
 
 }  // namespace
 
@@ -307,7 +307,7 @@ private slots:
         QVERIFY(boxes[0].buttons == Buttons::Ok);
         QCOMPARE(env->threads.pending.size(), size_t(1));
         env->threads.runNext();
-        QCOMPARE(fakeJobs().ran, std::vector<int32_t>{JOB_CREATE_TEST_FILE});
+        QCOMPARE(fakeJobs().ran, std::vector<zor::JobId>{zor::JobId::TestFile});
 
         // "Start RealTime mode" while RealTime runs: the box, and no resize.
         dlg->onTimer();
@@ -318,7 +318,7 @@ private slots:
         QCOMPARE(env->prompter.boxesSeen().size(), size_t(2));
         QCOMPARE(env->prompter.boxesSeen()[1].caption, std::string("Action pending"));
         QCOMPARE(outerSize(*dlg), QSize(150, 420));
-        QCOMPARE(testJob().jobId, JOB_REAL_TIME);
+        QCOMPARE(testJob().request.id, zor::JobId::RealTime);
     }
 
     void askBreakRealTime_data() {
@@ -326,11 +326,11 @@ private slots:
         QTest::addColumn<bool>("yes");
         QTest::addColumn<bool>("endsInTime");
         QTest::addColumn<int>("startedJob");
-        QTest::newRow("read, No") << IDC_READ_SD << false << true << JOB_REAL_TIME;
-        QTest::newRow("read, Yes") << IDC_READ_SD << true << true << JOB_TASK_UPDATE;
-        QTest::newRow("read, Yes, RealTime goes on") << IDC_READ_SD << true << false << JOB_REAL_TIME;
-        QTest::newRow("file, No") << IDC_READ_FILE << false << true << JOB_REAL_TIME;
-        QTest::newRow("file, Yes") << IDC_READ_FILE << true << true << JOB_READ_FROM_FILE;
+        QTest::newRow("read, No") << IDC_READ_SD << false << true << zor::toInt(zor::JobId::RealTime);
+        QTest::newRow("read, Yes") << IDC_READ_SD << true << true << zor::toInt(zor::JobId::Update);
+        QTest::newRow("read, Yes, RealTime goes on") << IDC_READ_SD << true << false << zor::toInt(zor::JobId::RealTime);
+        QTest::newRow("file, No") << IDC_READ_FILE << false << true << zor::toInt(zor::JobId::RealTime);
+        QTest::newRow("file, Yes") << IDC_READ_FILE << true << true << zor::toInt(zor::JobId::Replay);
     }
 
     void askBreakRealTime() {
@@ -339,7 +339,7 @@ private slots:
         QFETCH(bool, endsInTime);
         QFETCH(int, startedJob);
         auto dlg = openMainWindow();
-        fakeJobs().behaviour[JOB_REAL_TIME] = endsOnCancel;
+        fakeJobs().behaviour[zor::JobId::RealTime] = endsOnCancel;
         ::button(*dlg, IDC_REALTIME)->click();
         QCOMPARE(env->threads.pending.size(), size_t(1));
         QSize before = outerSize(*dlg);
@@ -355,9 +355,9 @@ private slots:
         QCOMPARE(boxes[0].caption, std::string("Active RealTime mode"));
         QVERIFY(boxes[0].icon == Icon::Question);
         QVERIFY(boxes[0].buttons == Buttons::YesNo);
-        QCOMPARE(testJob().jobId, startedJob);
+        QCOMPARE(zor::toInt(testJob().request.id), startedJob);
         QCOMPARE(testJobs().state(), JOB_RUNNING);
-        if (startedJob == JOB_REAL_TIME) {
+        if (startedJob == zor::toInt(zor::JobId::RealTime)) {
             // Refused: "Action pending", the size unchanged; after Yes the
             // RealTime job keeps its stop request.
             QCOMPARE(boxes.size(), size_t(2));
@@ -367,8 +367,8 @@ private slots:
         } else {
             QCOMPARE(boxes.size(), size_t(1));
             QCOMPARE(testJob().cancelRequested.load(), 0u);
-            QCOMPARE(outerSize(*dlg), startedJob == JOB_TASK_UPDATE ? QSize(580, 420) : QSize(150, 420));
-            QCOMPARE(fakeJobs().ran, std::vector<int32_t>{JOB_REAL_TIME});
+            QCOMPARE(outerSize(*dlg), startedJob == zor::toInt(zor::JobId::Update) ? QSize(580, 420) : QSize(150, 420));
+            QCOMPARE(fakeJobs().ran, std::vector<zor::JobId>{zor::JobId::RealTime});
             // The finished RealTime job was taken over: no "jobTime" line for it.
             pump();
             for (int i = linesBefore; i < dlg->debugList()->count(); ++i)
@@ -444,16 +444,16 @@ private slots:
         QVERIFY(download->isEnabled());
         // "Download" passes the category and the selected line.
         download->click();
-        QCOMPARE(testJob().jobId, JOB_TASK_DOWNLOAD);
-        QCOMPARE(testJob().category, 4);
-        QCOMPARE(testJob().entryIndex, 0);
+        QCOMPARE(testJob().request.id, zor::JobId::Download);
+        QCOMPARE(testJob().request.category, 4);
+        QCOMPARE(testJob().request.entryIndex, 0);
         QCOMPARE(outerSize(*dlg), QSize(150, 420));
         env->threads.runNext();
         dlg->onTimer();
         // With no line selected the entry index is -1.
         dlg->recordList()->selectRow(-1);
         download->click();
-        QCOMPARE(testJob().entryIndex, -1);
+        QCOMPARE(testJob().request.entryIndex, -1);
     }
 
     void timerStep_data() {
@@ -498,7 +498,7 @@ private slots:
         auto dlg = openMainWindow();
         QPushButton* testOv = button(*dlg, IDC_TEST_OV);
         QPushButton* orvane = button(*dlg, IDC_START_ORVANE);
-        fakeJobs().behaviour[JOB_TASK_UPDATE] = [this](JobBlock&) {
+        fakeJobs().behaviour[zor::JobId::Update] = [this](zor::JobBlock&) {
             env->clock.advance(1234);
             return 0;
         };
@@ -523,7 +523,7 @@ private slots:
         QCOMPARE(edit(*dlg, IDC_PROGRESS)->text(), QString("-"));
 
         // An update that could not open the link leaves the category alone.
-        fakeJobs().behaviour[JOB_TASK_UPDATE] = [](JobBlock&) { return zor::toInt(zor::JobResult::LinkNotOpened); };
+        fakeJobs().behaviour[zor::JobId::Update] = [](zor::JobBlock&) { return zor::toInt(zor::JobResult::LinkNotOpened); };
         chooseCategory(*dlg, 1);
         button(*dlg, IDC_READ_SD)->click();
         env->threads.runNext();
@@ -671,9 +671,9 @@ private slots:
         QVERIFY2(dlg->isVisible(), "Enter in the record list never closes the window");
         QCOMPARE(testJobs().state() == JOB_RUNNING, downloads);
         if (downloads) {
-            QCOMPARE(testJob().jobId, JOB_TASK_DOWNLOAD);
-            QCOMPARE(testJob().category, category);
-            QCOMPARE(testJob().entryIndex, 1);
+            QCOMPARE(testJob().request.id, zor::JobId::Download);
+            QCOMPARE(testJob().request.category, category);
+            QCOMPARE(testJob().request.entryIndex, 1);
         }
     }
 
@@ -738,24 +738,24 @@ private slots:
         auto dlg = openMainWindow();
         struct Case {
             int button;
-            int32_t jobId;
+            zor::JobId jobId;
             int32_t result;
             const char* status;
             bool box;
         };
         const Case cases[] = {
-            {IDC_DOWNLOAD, JOB_TASK_DOWNLOAD, 4, "Download failed (rv=4)", true},
-            {IDC_DOWNLOAD, JOB_TASK_DOWNLOAD, 5, "Download failed (rv=5)", false},  // its own box came first
-            {IDC_READ_SD, JOB_TASK_UPDATE, 6, "Read SD card failed (rv=6)", false},
-            {IDC_DOWNLOAD, JOB_TASK_DOWNLOAD, 0, "Idle", false},
+            {IDC_DOWNLOAD, zor::JobId::Download, 4, "Download failed (rv=4)", true},
+            {IDC_DOWNLOAD, zor::JobId::Download, 5, "Download failed (rv=5)", false},  // its own box came first
+            {IDC_READ_SD, zor::JobId::Update, 6, "Read SD card failed (rv=6)", false},
+            {IDC_DOWNLOAD, zor::JobId::Download, 0, "Idle", false},
             // The user's own Cancel of the adapter's box is no failure.
-            {IDC_DOWNLOAD, JOB_TASK_DOWNLOAD, 1, "Idle", false},
-            {IDC_READ_SD, JOB_TASK_UPDATE, 1, "Idle", false},
-            {IDC_DOWNLOAD, JOB_TASK_DOWNLOAD, 3, "Download failed (rv=3)", true},
+            {IDC_DOWNLOAD, zor::JobId::Download, 1, "Idle", false},
+            {IDC_READ_SD, zor::JobId::Update, 1, "Idle", false},
+            {IDC_DOWNLOAD, zor::JobId::Download, 3, "Download failed (rv=3)", true},
         };
         for (const Case& c : cases) {
             const int32_t result = c.result;
-            fakeJobs().behaviour[c.jobId] = [result](JobBlock&) { return result; };
+            fakeJobs().behaviour[c.jobId] = [result](zor::JobBlock&) { return result; };
             env->prompter.boxes.clear();
             QPushButton* b = button(*dlg, c.button);
             b->show();
@@ -810,7 +810,7 @@ private slots:
 
     void closingStopsARunningJob() {
         auto dlg = openMainWindow();
-        fakeJobs().behaviour[JOB_REAL_TIME] = endsOnCancel;
+        fakeJobs().behaviour[zor::JobId::RealTime] = endsOnCancel;
         button(*dlg, IDC_REALTIME)->click();
         button(*dlg, IDCANCEL)->click();
         QVERIFY(!dlg->isVisible());
@@ -819,7 +819,7 @@ private slots:
         uint64_t t0 = env->clock.elapsed();
         QVERIFY(CZOR_ReadApp::stopRunningJob(SHUTDOWN_JOB_WAIT_MS));
         QVERIFY(env->clock.elapsed() - t0 <= 210);
-        QCOMPARE(testJob().result.load(), 0);
+        QCOMPARE(zor::toInt(testJob().result.load()), 0);
 
         // A job that does not stop: given up after the limit.
         freshTestJobs();

@@ -171,9 +171,9 @@ Tally cardSoak(const Options& o) {
                     if (c == CAT_SOUND) {
                         const std::string wav = "/home/pilot/sound.wav";
                         files.remove(wav);
-                        testJob().path = wav;
-                        testJob().category = c;
-                        testJob().entryIndex = static_cast<int32_t>(i);
+                        testJob().request.path = wav;
+                        testJob().request.category = c;
+                        testJob().request.entryIndex = static_cast<int32_t>(i);
                         int32_t r = -1;
                         const double quiet = timed.longestQuietMs([&] { r = runJobBody(TaskDownload); });
                         t.longestWaitMs = std::max(t.longestWaitMs, quiet);

@@ -173,7 +173,7 @@ public:
         const std::string path = p_.folder + "/beep.wav";
         std::vector<uint8_t> bytes(SOUND_BYTES);
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
-        int32_t r = saveWav(path, static_cast<uint32_t>(bytes.size()), bytes.data());
+        int32_t r = zor::toInt(saveWav(path, static_cast<uint32_t>(bytes.size()), bytes.data()));
         ++t_.runs;
         t_.outcome(stage + " saveWav", r);
         boxes();
@@ -197,7 +197,7 @@ public:
         std::string text;
         for (int i = 1; i <= 20; ++i) text += std::to_string(5000 + 100 * i) + ";4200100017;1;8;1;" + std::to_string(i) + "\r\n";
         p_.put(src, text);
-        testJob().path = src;
+        testJob().request.path = src;
         freshViewerLink();
         clock_.schedule(1, [] { testViewer().setAlive(true); });
         testFlags().saveUdpFile.store(1);

@@ -11,7 +11,7 @@
 
 #include "../system/child_process.h"
 #include "app/job_runner.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/settings.h"
 #include "orvane/orvane.h"
 #include "platform/event_loop.h"
@@ -86,8 +86,8 @@ std::vector<std::string> referenceExport(uint32_t entry) {
         launcher.onStart = [](const std::vector<std::string>&) { testViewer().setAlive(true); };
         testFlags().udpEnabled.store(1);
         if (runJobBody(TaskUpdate) == 0) {
-            testJob().category = CAT_TELEMETRY;
-            testJob().entryIndex = static_cast<int32_t>(entry);
+            testJob().request.category = CAT_TELEMETRY;
+            testJob().request.entryIndex = static_cast<int32_t>(entry);
             if (runJobBody(TaskDownload) == 0) lines = viewer.lines();
         }
         testFlags().udpEnabled.store(0);
@@ -170,9 +170,9 @@ public:
     void download(const vantrel::CardImage& card, uint32_t i, Tally& t, const std::string& run, int32_t* code = nullptr) {
         const std::string wav = dir + "/sound.wav";
         std::filesystem::remove(wav);
-        testJob().path = wav;
-        testJob().category = CAT_SOUND;
-        testJob().entryIndex = static_cast<int32_t>(i);
+        testJob().request.path = wav;
+        testJob().request.category = CAT_SOUND;
+        testJob().request.entryIndex = static_cast<int32_t>(i);
         int32_t r = -1;
         double quiet = timed.longestQuietMs([&] { r = runJobBody(TaskDownload); });
         t.longestWaitMs = std::max(t.longestWaitMs, quiet);
@@ -249,8 +249,8 @@ public:
     // lines of a fault-free export, or the job fails and sends nothing.
     void exportTelemetry(uint32_t i, const std::vector<std::string>& want, Tally& t, const std::string& run) {
         const uint64_t before = fileExists(viewerOut) ? std::filesystem::file_size(viewerOut) : 0;
-        testJob().category = CAT_TELEMETRY;
-        testJob().entryIndex = static_cast<int32_t>(i);
+        testJob().request.category = CAT_TELEMETRY;
+        testJob().request.entryIndex = static_cast<int32_t>(i);
         int32_t r = -1;
         double quiet = timed.longestQuietMs([&] { r = runJobBody(TaskDownload); });
         (void)quiet;  // the export's own waits (the viewer's readiness) are not link waits

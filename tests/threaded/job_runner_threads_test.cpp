@@ -10,20 +10,44 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <string>
 
 namespace {
 
 constexpr int FLOOD_LINES = 5000;
 
-int32_t flood(zor::AppContext&, JobBlock&) {
+zor::JobResult flood(zor::AppContext&, zor::JobBlock&) {
     for (int i = 0; i < FLOOD_LINES; ++i) {
         postDebugLineF("line %d", i);
         postPercent(i % 101);
         if (i % 500 == 0) sendDebugValue("sync=", i);
     }
-    return 3;
+    return zor::JobResult::NoSuchEntry;
+}
+
+// What a job body owns, as the shut-down test watches it: the body's file
+// (closed when the body returns) and the worker thread's own object
+// (destroyed only when the thread ends).
+std::atomic<bool> fileClosed{false}, threadEnded{false}, release{false};
+struct OwnedFile {
+    ~OwnedFile() { fileClosed.store(true); }
+};
+struct ThreadEnd {
+    ~ThreadEnd() { threadEnded.store(true); }
+};
+thread_local ThreadEnd threadEnd;
+
+// Writes until asked to stop; with stubborn, until released.
+template <bool stubborn>
+zor::JobResult writesUntilStopped(zor::AppContext&, zor::JobBlock& job) {
+    static_cast<void>(&threadEnd);  // made on this thread, destroyed when it ends
+    OwnedFile file;
+    while (stubborn ? !release.load() : job.cancelRequested.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return zor::JobResult::Stopped;
 }
 
 class ThreadedJobs : public ::testing::Test {
@@ -34,7 +58,7 @@ protected:
         platform::setPrompter(&prompter);
         platform::setFiles(&fs);
         installJobBodies(testJobs());
-        testJobs().registerBody(JOB_TASK_UPDATE, flood);  // in place of the update job
+        testJobs().registerBody(zor::JobId::Update, flood);  // in place of the update job
     }
     void TearDown() override {
         platform::setStatusWindow(nullptr);
@@ -58,10 +82,10 @@ protected:
 };
 
 TEST_F(ThreadedJobs, AFloodOfReportsArrivesWholeAndInOrder) {
-    ASSERT_EQ(testJobs().start(JOB_TASK_UPDATE, 0, 0), 0);
+    ASSERT_EQ(testJobs().start({zor::JobId::Update}), 0);
     runWindowUntilIdle();
     ASSERT_EQ(testJobs().state(), JOB_IDLE);
-    EXPECT_EQ(testJob().result, 3);
+    EXPECT_EQ(zor::toInt(testJob().result.load()), 3);
     // Posted lines keep their order; a synchronous line may overtake them.
     int next = 0, syncs = 0;
     for (const auto& l : window.lines) {
@@ -80,12 +104,40 @@ TEST_F(ThreadedJobs, AFloodOfReportsArrivesWholeAndInOrder) {
 }
 
 TEST_F(ThreadedJobs, TestJobRunsToItsEnd) {
-    ASSERT_EQ(testJobs().start(JOB_CREATE_TEST_FILE, 0, 0), 0);
-    EXPECT_EQ(testJobs().start(JOB_CREATE_TEST_FILE, 0, 0), 1);
+    ASSERT_EQ(testJobs().start({zor::JobId::TestFile}), 0);
+    EXPECT_EQ(testJobs().start({zor::JobId::TestFile}), 1);
     runWindowUntilIdle();
-    EXPECT_EQ(testJob().result, 0);
+    EXPECT_EQ(zor::toInt(testJob().result.load()), 0);
     EXPECT_EQ(fs.get(testFilePath()).substr(0, 12), "taskId=102\r\n");
     EXPECT_EQ(prompter.boxesSeen().size(), 1u);
+}
+
+// Closing the program: the running job is asked to stop, ends within the
+// limit, and its worker is joined before shutDown returns (the thread's own
+// objects are gone, the body's file closed). A job that does not stop in time
+// is left running, and shutDown says so without waiting longer.
+TEST_F(ThreadedJobs, ShutDownStopsTheJobAndJoinsItsWorker) {
+    fileClosed = threadEnded = release = false;
+    testJobs().registerBody(zor::JobId::RealTime, writesUntilStopped<false>);
+    ASSERT_EQ(testJobs().start({zor::JobId::RealTime}), 0);
+    EXPECT_TRUE(testJobs().shutDown(2000));
+    EXPECT_TRUE(fileClosed.load());
+    EXPECT_TRUE(threadEnded.load());
+    EXPECT_EQ(testJobs().result(), zor::JobResult::Stopped);
+
+    fileClosed = threadEnded = false;
+    testJobs().finishJob();
+    testJobs().registerBody(zor::JobId::RealTime, writesUntilStopped<true>);
+    ASSERT_EQ(testJobs().start({zor::JobId::RealTime}), 0);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(testJobs().shutDown(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_EQ(testJobs().state(), JOB_RUNNING);
+    EXPECT_FALSE(fileClosed.load());
+    release = true;  // the test's own end: the job ends, its worker is joined
+    EXPECT_TRUE(testJobs().shutDown(5000));
+    EXPECT_TRUE(fileClosed.load());
+    EXPECT_TRUE(threadEnded.load());
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(RealTimeThreads, LiveLinesUntilTheUserBreaks) {
     flight = std::make_unique<vantrel::LiveFlight>(unit, fast);
     unit.setLiveSource(flight.get());
     startUnit();
-    ASSERT_EQ(testJobs().start(JOB_REAL_TIME, 0, 0), 0);
+    ASSERT_EQ(testJobs().start({zor::JobId::RealTime}), 0);
     windowUntil([this] { return viewer->counts().lines >= 80; });
     EXPECT_GE(viewer->counts().lines, 80u);
 
@@ -126,7 +126,7 @@ TEST_F(RealTimeThreads, LiveLinesUntilTheUserBreaks) {
     testJobs().askBreakRealTime();  // asks, sets the cancel request and waits for the job
     windowUntil([this] { return idle(); });
     ASSERT_TRUE(idle());
-    EXPECT_EQ(testJob().result.load(), 0);
+    EXPECT_EQ(zor::toInt(testJob().result.load()), 0);
     EXPECT_GT(testRealTime().frameCount(), 10u);
     auto boxes = prompter.boxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
@@ -135,7 +135,7 @@ TEST_F(RealTimeThreads, LiveLinesUntilTheUserBreaks) {
 
 TEST_F(RealTimeThreads, ABreakOnAnIdleLineEndsTheJobAtOnce) {
     startUnit();  // no live source: the unit stays silent
-    ASSERT_EQ(testJobs().start(JOB_REAL_TIME, 0, 0), 0);
+    ASSERT_EQ(testJobs().start({zor::JobId::RealTime}), 0);
     auto enabled = [this] {
         return std::count(window.lines.begin(), window.lines.end(), "zorTxExtRxEnable") >= 1;
     };
@@ -145,7 +145,7 @@ TEST_F(RealTimeThreads, ABreakOnAnIdleLineEndsTheJobAtOnce) {
     testJobs().breakCommand();
     windowUntil([this] { return idle(); });
     ASSERT_TRUE(idle());
-    EXPECT_EQ(testJob().result.load(), 0);
+    EXPECT_EQ(zor::toInt(testJob().result.load()), 0);
     // The idle wait on the port lasts at most 5 ms; allow for a busy machine.
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-int32_t neverEnds(zor::AppContext&, JobBlock&) {
+zor::JobResult neverEnds(zor::AppContext&, zor::JobBlock&) {
     for (int32_t n = 0;; ++n) {
         postDebugLine("busy");
         postPercent(n % 100);
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
             fprintf(stderr, "close_during_job: no window\n");
             std::_Exit(2);
         }
-        zor::appContext().jobs->registerBody(JOB_REAL_TIME, neverEnds);
+        zor::appContext().jobs->registerBody(zor::JobId::RealTime, neverEnds);
         button(dlg, IDC_REALTIME)->click();
         QTimer::singleShot(100, [dlg] { button(dlg, IDCANCEL)->click(); });
     });

@@ -41,7 +41,7 @@ bool serveUntil(Pred pred, int limitMs = 20000) {
 constexpr int FLOOD_LINES = 20000;
 constexpr int SENT_EVERY = 1000;
 
-int32_t floodBody(JobBlock&) {
+int32_t floodBody(zor::JobBlock&) {
     char status[64];
     for (int i = 0; i < FLOOD_LINES; ++i) {
         postDebugLineF("line %d", i);
@@ -64,7 +64,7 @@ std::atomic<int> openAnswer{-1};
 
 // A job that never looks at the stop request until the test lets it go, and
 // keeps using the status channel and the prompter all the time.
-int32_t stubbornBody(JobBlock&) {
+int32_t stubbornBody(zor::JobBlock&) {
     while (!releaseWorker.load()) {
         postDebugLine("working");
         postStatusText("Busy");
@@ -77,7 +77,7 @@ int32_t stubbornBody(JobBlock&) {
     return 0;
 }
 
-int32_t askingBody(JobBlock&) {
+int32_t askingBody(zor::JobBlock&) {
     Answer a = platform::prompter().messageBox("USB adapter Error! (rv=101)", "Error", platform::Icon::Error,
                                                platform::Buttons::RetryCancel);
     boxAnswer.store(static_cast<int>(a));
@@ -89,7 +89,7 @@ int32_t askingBody(JobBlock&) {
 }
 
 std::atomic<int> rtSends{0};
-int32_t sendingRealTime(JobBlock& job) {
+int32_t sendingRealTime(zor::JobBlock& job) {
     for (;;) {
         if (job.cancelRequested.load()) return 0;
         sendDebugValue("rt=", rtSends.fetch_add(1));
@@ -111,7 +111,7 @@ private slots:
 
     void floodWhileTheWindowRenders() {
         auto dlg = openMainWindow();
-        fakeJobs().behaviour[JOB_READ_FROM_FILE] = floodBody;
+        fakeJobs().behaviour[zor::JobId::Replay] = floodBody;
         int first = dlg->debugList()->count();
         button(*dlg, IDC_READ_FILE)->click();
         int frames = 0;
@@ -142,7 +142,7 @@ private slots:
         auto dlg = openMainWindow();
         boxAnswer = -1;
         openAnswer = -1;
-        fakeJobs().behaviour[JOB_READ_FROM_FILE] = askingBody;
+        fakeJobs().behaviour[zor::JobId::Replay] = askingBody;
         QString boxText, boxTitle, filters;
         QWidget* boxParent = nullptr;
         QTimer closer;
@@ -175,7 +175,7 @@ private slots:
         dlg->reject();
         dlg.reset();
         boxAnswer = -1;
-        testJobs().start(JOB_READ_FROM_FILE, 0, 0);
+        testJobs().start({zor::JobId::Replay});
         QVERIFY(serveUntil([] { return testJobs().state() == JOB_FINISHED; }));
         QCOMPARE(boxAnswer.load(), static_cast<int>(Answer::Cancel));
         platform::setPrompter(&env->prompter);
@@ -183,7 +183,7 @@ private slots:
 
     void syncLineWhileWaitingForRealTimeToEnd() {
         auto dlg = openMainWindow();
-        fakeJobs().behaviour[JOB_REAL_TIME] = sendingRealTime;
+        fakeJobs().behaviour[zor::JobId::RealTime] = sendingRealTime;
         rtSends = 0;
         button(*dlg, IDC_REALTIME)->click();
         QVERIFY(serveUntil([] { return rtSends.load() > 10; }));
@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(testJobs().state(), JOB_IDLE);
         // Now the update starts.
         button(*dlg, IDC_READ_SD)->click();
-        QCOMPARE(testJob().jobId, JOB_TASK_UPDATE);
+        QCOMPARE(testJob().request.id, zor::JobId::Update);
         QVERIFY(serveUntil([] { return testJobs().state() == JOB_FINISHED; }));
         dlg->onTimer();
         QCOMPARE(dlg->frameGeometry().size(), QSize(580, 420));
@@ -216,7 +216,7 @@ private slots:
 
     void closingWhileAJobRuns() {
         auto dlg = openMainWindow();
-        fakeJobs().behaviour[JOB_READ_FROM_FILE] = stubbornBody;
+        fakeJobs().behaviour[zor::JobId::Replay] = stubbornBody;
         workerPasses = 0;
         releaseWorker = false;
         button(*dlg, IDC_READ_FILE)->click();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 
 namespace zor {
 

@@ -29,8 +29,8 @@ const char* toString(JobResult r);
 constexpr int32_t toInt(JobResult r) { return static_cast<int32_t>(r); }
 // A job that failed after it was asked to stop (stop set) reports the stop,
 // not the failure the stop caused: Stopped, else failure.
-inline int32_t stoppedOr(const std::atomic<uint32_t>& stop, JobResult failure) {
-    return toInt(stop.load() != 0 ? JobResult::Stopped : failure);
+inline JobResult stoppedOr(const std::atomic<uint32_t>& stop, JobResult failure) {
+    return stop.load() != 0 ? JobResult::Stopped : failure;
 }
 
 }  // namespace zor
