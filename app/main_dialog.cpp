@@ -2,7 +2,6 @@
 #include "app/main_dialog.h"
 
 #include "app/job_runner.h"
-#include "app/jobs/job_result.h"
 
 const char* const CATEGORY_NAMES[FAT_AREA_COUNT] = {"Mx", "Profile", "Sound", "Config", "Telemetry"};
 
@@ -24,32 +23,36 @@ bool selectionEnablesDownload(int category) { return category == CAT_SOUND || ca
 namespace {
 
 // The name a job goes by in the status field.
-const char* nameOfJob(int32_t jobId) {
+const char* nameOfJob(zor::JobId jobId) {
     switch (jobId) {
-    case JOB_TASK_UPDATE: return "Read SD card";
-    case JOB_CREATE_TEST_FILE: return "Test file";
-    case JOB_TASK_DOWNLOAD: return "Download";
-    case JOB_REAL_TIME: return "RealTime";
-    case JOB_READ_FROM_FILE: return "Read from file";
-    case JOB_VIEW_RECORDING: return "Flight view";
+    case zor::JobId::Update: return "Read SD card";
+    case zor::JobId::TestFile: return "Test file";
+    case zor::JobId::Download: return "Download";
+    case zor::JobId::RealTime: return "RealTime";
+    case zor::JobId::Replay: return "Read from file";
+    case zor::JobId::ViewRecording: return "Flight view";
+    case zor::JobId::Info: break;
     }
     return "Job";
 }
 
 }  // namespace
 
-FinishedJobReport finishedJobReport(int32_t jobId, int32_t category, const std::string& path, int32_t result) {
-    using zor::JobResult, zor::toInt;
+FinishedJobReport finishedJobReport(const zor::JobRequest& job, zor::JobResult result) {
+    using zor::JobResult;
     FinishedJobReport r;
-    if (result == toInt(JobResult::Done)) {
+    if (result == JobResult::Done) {
         // The file's name alone: the status field is short, and the user
         // chose the folder a moment ago.
-        if (jobId == JOB_TASK_DOWNLOAD && category == CAT_SOUND && !path.empty())
-            r.statusText = "Saved " + path.substr(path.find_last_of("/\\") + 1);
+        if (job.id == zor::JobId::Download && job.category == CAT_SOUND && !job.path.empty())
+            r.statusText = "Saved " + job.path.substr(job.path.find_last_of("/\\") + 1);
         return r;
     }
-    if (result == toInt(JobResult::LinkNotOpened) || result == toInt(JobResult::Stopped)) return r;
-    r.statusText = std::string(nameOfJob(jobId)) + " failed (rv=" + std::to_string(result) + ")";
-    r.errorBox = jobId == JOB_TASK_DOWNLOAD && result != toInt(JobResult::FileNotWritten);
+    // What the user chose (Cancel in the adapter's Retry/Cancel box, a stop
+    // asked for) is no failure: the status stays "Idle", no box.
+    if (result == JobResult::LinkNotOpened || result == JobResult::Stopped) return r;
+    r.statusText = std::string(nameOfJob(job.id)) + " failed (rv=" + std::to_string(zor::toInt(result)) + ")";
+    // A file not written had its box already.
+    r.errorBox = job.id == zor::JobId::Download && result != JobResult::FileNotWritten;
     return r;
 }

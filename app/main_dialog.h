@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <string>
 
+namespace zor {
+struct JobRequest;
+enum class JobResult : int32_t;
+}  // namespace zor
+
 // The combo box's entries, one for each area of the card, in its order (CAT_MX
 // ... CAT_TELEMETRY).
 extern const char* const CATEGORY_NAMES[FAT_AREA_COUNT];  // "Mx" ... "Telemetry"
@@ -51,4 +56,4 @@ struct FinishedJobReport {
     std::string statusText;  // "" when the status field stays as it is
     bool errorBox = false;   // statusText also in an error box
 };
-FinishedJobReport finishedJobReport(int32_t jobId, int32_t category, const std::string& path, int32_t result);
+FinishedJobReport finishedJobReport(const zor::JobRequest& job, zor::JobResult result);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/flight_export.h"
 #include "app/job_runner.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/main_dialog.h"
 #include "resources/dialogs.h"
 #include "resources/resource.h"
@@ -102,31 +102,32 @@ TEST(MainWindowRules, DownloadPerCategory) {
 // choices are no failure, a download's failure also gets a box unless its
 // file had its box already, and a saved sound names its file alone.
 TEST(MainWindowRules, FinishedJobReport) {
-    using zor::JobResult, zor::toInt;
+    using zor::JobId, zor::JobResult;
     struct Case {
-        int32_t jobId, category;
+        JobId job;
+        int32_t category;
         const char* path;
         JobResult result;
         const char* status;
         bool box;
     };
     const Case cases[] = {
-        {JOB_TASK_DOWNLOAD, CAT_SOUND, "C:\\Sounds\\beep.wav", JobResult::Done, "Saved beep.wav", false},
-        {JOB_TASK_DOWNLOAD, CAT_SOUND, "/home/p/beep.wav", JobResult::Done, "Saved beep.wav", false},
-        {JOB_TASK_DOWNLOAD, CAT_SOUND, "", JobResult::Done, "", false},  // the dialog was cancelled
-        {JOB_TASK_DOWNLOAD, CAT_TELEMETRY, "", JobResult::Done, "", false},
-        {JOB_TASK_DOWNLOAD, CAT_SOUND, "x.wav", JobResult::ItemNotRead, "Download failed (rv=4)", true},
-        {JOB_TASK_DOWNLOAD, CAT_SOUND, "x.wav", JobResult::FileNotWritten, "Download failed (rv=5)", false},
-        {JOB_TASK_UPDATE, 0, "", JobResult::UnitSilent, "Read SD card failed (rv=9)", false},
-        {JOB_READ_FROM_FILE, 0, "a.log", JobResult::FileNotRead, "Read from file failed (rv=12)", false},
-        {JOB_TASK_UPDATE, 0, "", JobResult::LinkNotOpened, "", false},
-        {JOB_REAL_TIME, 0, "", JobResult::Stopped, "", false},
-        {JOB_INFO, 0, "", JobResult::NoJobBody, "Job failed (rv=-1)", false},
+        {JobId::Download, CAT_SOUND, "C:\\Sounds\\beep.wav", JobResult::Done, "Saved beep.wav", false},
+        {JobId::Download, CAT_SOUND, "/home/p/beep.wav", JobResult::Done, "Saved beep.wav", false},
+        {JobId::Download, CAT_SOUND, "", JobResult::Done, "", false},  // the dialog was cancelled
+        {JobId::Download, CAT_TELEMETRY, "", JobResult::Done, "", false},
+        {JobId::Download, CAT_SOUND, "x.wav", JobResult::ItemNotRead, "Download failed (rv=4)", true},
+        {JobId::Download, CAT_SOUND, "x.wav", JobResult::FileNotWritten, "Download failed (rv=5)", false},
+        {JobId::Update, 0, "", JobResult::UnitSilent, "Read SD card failed (rv=9)", false},
+        {JobId::Replay, 0, "a.log", JobResult::FileNotRead, "Read from file failed (rv=12)", false},
+        {JobId::Update, 0, "", JobResult::LinkNotOpened, "", false},
+        {JobId::RealTime, 0, "", JobResult::Stopped, "", false},
+        {JobId::Info, 0, "", JobResult::NoJobBody, "Job failed (rv=-1)", false},
     };
     for (const auto& c : cases) {
-        const FinishedJobReport r = finishedJobReport(c.jobId, c.category, c.path, toInt(c.result));
-        EXPECT_EQ(r.statusText, c.status) << c.jobId << " " << toInt(c.result);
-        EXPECT_EQ(r.errorBox, c.box) << c.jobId << " " << toInt(c.result);
+        const FinishedJobReport r = finishedJobReport(zor::JobRequest(c.job, c.category, 0, c.path), c.result);
+        EXPECT_EQ(r.statusText, c.status) << zor::toInt(c.job) << " " << zor::toInt(c.result);
+        EXPECT_EQ(r.errorBox, c.box) << zor::toInt(c.job) << " " << zor::toInt(c.result);
     }
 }
 

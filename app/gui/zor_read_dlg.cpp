@@ -42,19 +42,6 @@ constexpr int LIST_HORIZONTAL_EXTENT = 10000;
 // The runner of the context the program installed.
 zor::JobRunner& jobs() { return *zor::appContext().jobs; }
 
-const char* jobName(zor::JobId jobId) {
-    switch (jobId) {
-    case zor::JobId::Update: return "Read SD card";
-    case zor::JobId::TestFile: return "Test file";
-    case zor::JobId::Download: return "Download";
-    case zor::JobId::RealTime: return "RealTime";
-    case zor::JobId::Replay: return "Read from file";
-    case zor::JobId::ViewRecording: return "Flight view";
-    case zor::JobId::Info: break;
-    }
-    return "Job";
-}
-
 template <typename T>
 T* bound(const CZOR_ReadDlg* dlg, int id) {
     T* w = qobject_cast<T*>(dlg->control(id));
@@ -239,39 +226,16 @@ void CZOR_ReadDlg::onTimer() {
     flags.saveUdpFile.store(m_chkSaveUdp->isChecked() ? 1 : 0);
     flags.oldParameters.store(m_chkOldParameters->isChecked() ? 1 : 0);
     if (jobs().state() == JOB_FINISHED) {
-        const zor::JobRequest& job = jobs().request();
-        const zor::JobId jobId = job.id;
+        const zor::JobRequest job = jobs().request();
         const zor::JobResult result = jobs().result();
-        // A sound's download with a path chose a file and, when done, wrote it.
-        const bool savedSound = jobId == zor::JobId::Download && job.category == CAT_SOUND && !job.path.empty();
-        const std::string path = job.path;
         jobs().finishJob();
-        // What the user chose (Cancel in the adapter's Retry/Cancel box, a
-        // stop asked for) is no failure: the status stays "Idle", no box.
-        const bool userStopped = result == zor::JobResult::LinkNotOpened || result == zor::JobResult::Stopped;
-        if (result != zor::JobResult::Done && !userStopped)
-            reportFailedJob(jobId, result);
-        else if (result == zor::JobResult::Done && savedSound)
-            reportSavedFile(path);
+        // After finishJob's "Idle", through the same channel, so that it
+        // stays until the next job reports.
+        const FinishedJobReport report = finishedJobReport(job, result);
+        if (!report.statusText.empty()) postStatusText(report.statusText.c_str());
+        if (report.errorBox) platform::errorBox(report.statusText);
     }
     m_btnTestOv->setEnabled(!jobs().running());
-}
-
-void CZOR_ReadDlg::reportFailedJob(zor::JobId jobId, zor::JobResult result) {
-    char text[64];
-    snprintf(text, sizeof text, "%s failed (rv=%d)", jobName(jobId), static_cast<int>(zor::toInt(result)));
-    // After finishJob's "Idle", through the same channel, so it stays until
-    // the next job reports.
-    postStatusText(text);
-    // A file not written had its box already.
-    if (jobId == zor::JobId::Download && result != zor::JobResult::FileNotWritten)
-        platform::errorBox(text);
-}
-
-void CZOR_ReadDlg::reportSavedFile(const std::string& path) {
-    // The file's name alone: the status field is short, and the user chose
-    // the folder a moment ago.
-    postStatusText(("Saved " + path.substr(path.find_last_of("/\\") + 1)).c_str());
 }
 
 void CZOR_ReadDlg::showCategory() {

@@ -87,12 +87,6 @@ private:
     // The four flag check boxes as checkable entries of the background menu,
     // where they can be changed also when the layout hides them.
     void addFlagEntries(QMenu* menu);
-    // The status field after a job that failed: "<job> failed (rv=N)", and a
-    // box for a failed download.
-    void reportFailedJob(zor::JobId jobId, zor::JobResult result);
-    // The status field after a job that saved a file: "Saved <file name>",
-    // until the next job starts.
-    void reportSavedFile(const std::string& path);
 
     std::vector<BuiltControl> controls_;
     QFont dialogFont_;

@@ -49,13 +49,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // The window has closed: a job that still runs is asked to stop. When it
     // does not end in time, the process ends here, before the adapter, the
     // store or the viewer socket it may still use are torn down.
-    zor::JobRunner& jobs = *context.jobs;
-    if (jobs.running()) {
-        jobs.breakCommand();
-        if (!jobs.waitJobEnd(JOB_STOP_WAIT_MS)) {
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }
+    if (!context.jobs->shutDown(JOB_STOP_WAIT_MS)) {
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
     if (rc == 0) services.closeLinks();
     platform::setPrompter(nullptr);

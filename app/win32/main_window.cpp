@@ -4,7 +4,7 @@
 #include "app/app_context.h"
 #include "app/job_dialogs.h"
 #include "app/job_runner.h"
-#include "app/jobs/job_result.h"
+#include "app/job_result.h"
 #include "app/list_views.h"
 #include "app/status_channel.h"
 #include "app/win32/about_box.h"
@@ -344,9 +344,9 @@ void MainWindow::onCommand(int id, int code) {
     case IDC_START_ORVANE: services_.launchViewer(); return;
     case IDC_SAVE_SOUND:
     case IDC_ADD: services_.saveSoundFile(); return;
-    case IDC_TEST2: startJob(JOB_CREATE_TEST_FILE, 0, 0, {}); return;
+    case IDC_TEST2: startJob(zor::JobRequest(zor::JobId::TestFile)); return;
     case IDC_REALTIME:
-        if (startJob(JOB_REAL_TIME, 0, 0, {}) == 0) sizeWindow(WindowLayout::Narrow);
+        if (startJob(zor::JobRequest(zor::JobId::RealTime)) == 0) sizeWindow(WindowLayout::Narrow);
         return;
     case IDC_BREAK: ctx_.jobs->breakCommand(); return;
     case IDC_READ_FILE: onReadFromFile(); return;
@@ -396,24 +396,19 @@ void MainWindow::onTimer() {
 }
 
 void MainWindow::closeFinishedJob() {
-    JobBlock& job = ctx_.jobs->job();
-    const int32_t jobId = job.jobId, cat = job.category, result = job.result.load(std::memory_order_relaxed);
-    const std::string path = job.path;
-    // An export's files: the job is done with them.
+    const zor::JobRequest job = ctx_.jobs->request();
+    const JobResult result = ctx_.jobs->result();
+    // An export's files: the job is done with them once it is closed.
     std::unique_ptr<flight::FlightFiles> files = std::move(exportFiles_);
     const std::string exportPath = std::move(exportPath_);
     exportPath_.clear();
-    if (files) {
-        job.flightSink = nullptr;
-        job.toViewer = true;
-    }
     ctx_.jobs->finishJob();
     // After finishJob's "Idle", through the same channel, so that it stays
     // until the next job reports.
-    const FinishedJobReport report = finishedJobReport(jobId, cat, path, result);
+    const FinishedJobReport report = finishedJobReport(job, result);
     if (!report.statusText.empty()) postStatusText(report.statusText.c_str());
     if (report.errorBox) platform::errorBox(report.statusText);
-    if (files && result == toInt(JobResult::Done)) {
+    if (files && result == JobResult::Done) {
         const flightexport::ExportOutcome out = flightexport::outcomeOf(files->finish(), exportPath);
         if (out.error)
             platform::errorBox(out.text);
@@ -576,13 +571,11 @@ void MainWindow::showAbout() { showAboutBox(ctx_, hwnd_); }
 
 // ---- the jobs ----
 
-int32_t MainWindow::startJob(int32_t jobId, int32_t cat, int32_t entryIndex, const std::string& path) {
-    return ctx_.jobs->start(jobId, cat, entryIndex, path);
-}
+int32_t MainWindow::startJob(zor::JobRequest request) { return ctx_.jobs->start(std::move(request)); }
 
 void MainWindow::onReadSdCard() {
     ctx_.jobs->askBreakRealTime();
-    if (startJob(JOB_TASK_UPDATE, 0, 0, {}) == 0) sizeWindow(WindowLayout::List);
+    if (startJob(zor::JobRequest(zor::JobId::Update)) == 0) sizeWindow(WindowLayout::List);
 }
 
 void MainWindow::onDownload() {
@@ -591,20 +584,20 @@ void MainWindow::onDownload() {
     // The file is asked for before the job starts; while a job runs, the
     // runner says so instead.
     const std::string path = ctx_.jobs->running() ? std::string() : askDownloadPath(cat, entry);
-    startJob(JOB_TASK_DOWNLOAD, cat, entry, path);
+    startJob(zor::JobRequest(zor::JobId::Download, cat, entry, path));
 }
 
 void MainWindow::onReadFromFile() {
     ctx_.jobs->askBreakRealTime();
     const std::string path = ctx_.jobs->running() ? std::string() : askReplayPath();
-    if (startJob(JOB_READ_FROM_FILE, 0, 0, path) == 0) sizeWindow(WindowLayout::Narrow);
+    if (startJob(zor::JobRequest(zor::JobId::Replay, 0, 0, path)) == 0) sizeWindow(WindowLayout::Narrow);
 }
 
 void MainWindow::exportRecording(int row, flightexport::ExportKind kind) {
     // The recording is read from the card into the flight file only (the
     // viewer is not fed), as zor-read-cli export N --csv FILE does.
     if (ctx_.jobs->running()) {
-        startJob(JOB_TASK_DOWNLOAD, CAT_TELEMETRY, row, {});  // the runner says that a job runs
+        startJob(zor::JobRequest(zor::JobId::Download, CAT_TELEMETRY, row));  // the runner says that a job runs
         return;
     }
     std::string name;
@@ -625,14 +618,10 @@ void MainWindow::exportRecording(int row, flightexport::ExportKind kind) {
         platform::errorBox(flightexport::outcomeOf(files->report(), path).text);
         return;
     }
-    JobBlock& job = ctx_.jobs->job();
-    job.flightSink = files.get();
-    job.toViewer = false;
-    if (startJob(JOB_TASK_DOWNLOAD, CAT_TELEMETRY, row, {}) != 0) {
-        job.flightSink = nullptr;
-        job.toViewer = true;
-        return;
-    }
+    zor::JobRequest request(zor::JobId::Download, CAT_TELEMETRY, row);
+    request.flightFiles = files.get();
+    request.toViewer = false;
+    if (startJob(std::move(request)) != 0) return;
     exportFiles_ = std::move(files);
     exportPath_ = path;
 }

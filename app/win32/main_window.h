@@ -77,7 +77,7 @@ private:
     void exportRecording(int row, flightexport::ExportKind kind);
     // Every job the window starts goes through here: 0 started, 1 not
     // (a job runs already; the runner told the user).
-    int32_t startJob(int32_t jobId, int32_t category, int32_t entryIndex, const std::string& path);
+    int32_t startJob(zor::JobRequest request);
     // The timer's step for a finished job.
     void closeFinishedJob();
 
