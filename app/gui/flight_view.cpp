@@ -36,31 +36,11 @@ namespace {
 constexpr int PARAMETER_ROLE = Qt::UserRole;  // the model's parameter index of a list line
 const char* const CAPTION = "Flight view";
 
-struct ExportForm {
-    const char* button;
-    const char* filter;
-    const char* extension;
-};
-const ExportForm EXPORT_FORMS[] = {
-    {"Export CSV…", "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||", "csv"},
-    {"Export GPX…", "GPX Files (*.gpx)|*.gpx|All Files (*.*)|*.*||", "gpx"},
-    {"Export KML…", "KML Files (*.kml)|*.kml|All Files (*.*)|*.*||", "kml"},
-};
-
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 void box(const std::string& text, platform::Icon icon) {
     platform::prompter().messageBox(text, icon == platform::Icon::Error ? "Error" : CAPTION, icon,
                                     platform::Buttons::Ok);
-}
-
-// The file name a save dialog proposes: the source's name without folder and extension.
-std::string proposedName(const std::string& source, const char* extension) {
-    std::string name = source.substr(source.find_last_of("/\\") + 1);
-    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-    for (char& c : name)
-        if (c == ':' || static_cast<unsigned char>(c) < 32) c = '_';
-    return (name.empty() ? std::string("flight") : name) + "." + extension;
 }
 
 }  // namespace
@@ -85,8 +65,8 @@ FlightView::FlightView(QWidget* parent)
     gpsClock_->setEnabled(false);
     bar->addWidget(gpsClock_);
     bar->addWidget(sourceLine_, 1);
-    for (size_t k = 0; k < std::size(EXPORT_FORMS); ++k) {
-        exports_[k] = new QPushButton(tr(EXPORT_FORMS[k].button));
+    for (int k = 0; k < flightexport::EXPORT_KIND_COUNT; ++k) {
+        exports_[k] = new QPushButton(tr(flightexport::exportForm(static_cast<ExportKind>(k)).entry));
         bar->addWidget(exports_[k]);
         connect(exports_[k], &QPushButton::clicked, this, [this, k] { exportFlight(static_cast<ExportKind>(k)); });
     }
@@ -520,7 +500,7 @@ void FlightView::clearLoadState() {
 }
 
 void FlightView::exportFlight(ExportKind kind) {
-    const ExportForm& form = EXPORT_FORMS[static_cast<int>(kind)];
+    const flightexport::ExportForm& form = flightexport::exportForm(kind);
     if (source_ == Source::None || model_->summary().dataMessages == 0) {
         box("There is no flight to export.", platform::Icon::Information);
         return;
@@ -532,13 +512,12 @@ void FlightView::exportFlight(ExportKind kind) {
     platform::FileDialog dlg;
     dlg.filter = form.filter;
     dlg.defaultExtension = form.extension;
-    dlg.initialName = proposedName(sourceName_, form.extension);
+    dlg.initialName = flightexport::proposedName(sourceName_, kind);
     dlg.promptOverwrite = true;
     std::string path;
     if (!platform::prompter().saveFile(dlg, path)) return;
 
-    flight::FlightFileRequest request;
-    (kind == ExportKind::Csv ? request.csvPath : kind == ExportKind::Gpx ? request.gpxPath : request.kmlPath) = path;
+    const flight::FlightFileRequest request = flightexport::requestFor(kind, path);
     flight::FlightFilesReport report;
     if (source_ == Source::LogFile) {
         const flight::ConvertOutcome out = flight::convertLogFile(logPath_, request);
@@ -556,13 +535,8 @@ void FlightView::exportFlight(ExportKind kind) {
             report = files.report();
         }
     }
-    switch (report.result) {
-    case flight::FlightFilesResult::Written: box("Written: " + path, platform::Icon::Information); break;
-    case flight::FlightFilesResult::NoPositions:
-        box("no GPS positions in this recording", platform::Icon::Information);
-        break;
-    default: box("Unable to write file " + report.failedPath, platform::Icon::Error); break;
-    }
+    const flightexport::ExportOutcome out = flightexport::outcomeOf(report, path);
+    box(out.text, out.error ? platform::Icon::Error : platform::Icon::Information);
 }
 
 namespace {

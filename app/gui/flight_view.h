@@ -15,6 +15,7 @@
 // In live mode the plots follow the last LIVE_WINDOW_MS until the user zooms
 // or pans; "Whole flight" shows everything, "Follow" follows again.
 #pragma once
+#include "app/flight_export.h"
 #include "app/gui/flight_view_feed.h"
 #include "flight/flight_model.h"
 
@@ -38,7 +39,7 @@ namespace zor::flightview {
 class FlightPlot;
 class TrackMap;
 
-enum class ExportKind { Csv, Gpx, Kml };
+using ExportKind = flightexport::ExportKind;
 
 class FlightView : public QWidget {
     Q_OBJECT
