@@ -2,7 +2,9 @@
 #include "app/gui/flight_view_entry.h"
 
 #include "app/gui/flight_view.h"
-#include "app/gui/zor_read_dlg.h"
+#include "app/gui/dialog_parts.h"
+#include "app/gui/line_list_box.h"
+#include "app/main_dialog.h"
 #include "app/app_context.h"
 #include "store/card_store.h"
 
@@ -52,7 +54,7 @@ QString failureText(zor::JobResult result) {
 
 }  // namespace
 
-FlightViewEntry::FlightViewEntry(CZOR_ReadDlg* dlg) : QObject(dlg), dlg_(dlg) {
+FlightViewEntry::FlightViewEntry(DialogParts& dlg) : QObject(dlg.dialogWidget()), dlg_(&dlg) {
     viewAction_ = new QAction(tr("View"), this);
     viewAction_->setToolTip(tr("Reads the selected telemetry recording from the card and shows it in the flight view"));
     viewAction_->setStatusTip(viewAction_->toolTip());
@@ -60,17 +62,17 @@ FlightViewEntry::FlightViewEntry(CZOR_ReadDlg* dlg) : QObject(dlg), dlg_(dlg) {
     connect(viewAction_, &QAction::triggered, this, [this] { viewRecording(dlg_->recordList()->selectedRow()); });
     connect(openAction_, &QAction::triggered, this, [this] { showView(); });
 
-    LineListBox* list = dlg->recordList();
+    LineListBox* list = dlg.recordList();
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, &FlightViewEntry::showRecordMenu);
-    if (QMenu* menu = dlg->systemMenu()) menu->addAction(openAction_);
-    connect(dlg->statusTimer(), &QTimer::timeout, this, &FlightViewEntry::onTimer);
+    if (QMenu* menu = dlg.systemMenu()) menu->addAction(openAction_);
+    connect(dlg.statusTimer(), &QTimer::timeout, this, &FlightViewEntry::onTimer);
 
     // The view's feed is there from the start, so that real-time mode feeds
     // it whenever the view is open; it takes nothing while the view is closed.
     // The view is a window of the main dialog's own: the dialog runs modally,
     // and only its own windows take input beside it.
-    view_ = std::make_unique<FlightView>(dlg);
+    view_ = std::make_unique<FlightView>(dlg.dialogWidget());
     connect(view_.get(), &FlightView::retryRequested, this, [this] {
         if (viewedRow_ >= 0 && !jobs().running()) viewRecording(viewedRow_);
     });

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class CZOR_ReadDlg;
+class DialogParts;
 class QAction;
 class QMenu;
 
@@ -26,7 +26,7 @@ class FlightView;
 class FlightViewEntry : public QObject {
     Q_OBJECT
 public:
-    explicit FlightViewEntry(CZOR_ReadDlg* dlg);
+    explicit FlightViewEntry(DialogParts& dlg);
     ~FlightViewEntry() override;
 
     // Opens (or raises) the flight view.
@@ -53,7 +53,7 @@ private:
     void showRecordMenu(const QPoint& at);
     void recordingEnded(zor::JobResult result);
 
-    CZOR_ReadDlg* dlg_;
+    DialogParts* dlg_;
     std::unique_ptr<FlightView> view_;
     QAction* viewAction_ = nullptr;
     QAction* openAction_ = nullptr;

@@ -3,7 +3,6 @@
 
 #include "app/gui/display_text.h"
 #include "app/gui/window_bridge.h"
-#include "app/gui/zor_read_dlg.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -18,7 +17,8 @@ bool onGuiThread() { return qApp && QThread::currentThread() == qApp->thread(); 
 // Boxes and dialogs open over the window the user works in: the flight view
 // when it is the active window of ours, else the main window.
 QWidget* owner() {
-    QWidget* main = WindowBridge::instance().dialog();
+    auto* bridge = dynamic_cast<WindowBridge*>(platform::statusWindow());
+    QWidget* main = bridge ? bridge->dialog() : nullptr;
     QWidget* active = QApplication::activeWindow();
     if (active && active != main && active->isVisible() && main && active->parentWidget() == main) return active;
     return main;
@@ -86,7 +86,8 @@ bool onWindowThread(Fn fn) {
         fn();
         return true;
     }
-    return WindowBridge::instance().send(fn);
+    platform::StatusWindow* window = platform::statusWindow();
+    return window && window->send(fn);
 }
 
 }  // namespace

@@ -2,26 +2,22 @@
 #include "app/gui/window_bridge.h"
 
 #include "app/gui/display_text.h"
-#include "app/gui/zor_read_dlg.h"
+#include "app/gui/dialog_parts.h"
+#include "app/gui/line_list_box.h"
 
 #include <QMetaObject>
 
 #include <memory>
 
-WindowBridge& WindowBridge::instance() {
-    // Deliberately never destroyed: worker code may reach it until the
-    // process ends.
-    static WindowBridge* bridge = new WindowBridge();
-    return *bridge;
-}
+WindowBridge::~WindowBridge() { detach(); }
 
-void WindowBridge::attach(CZOR_ReadDlg* dlg) {
+void WindowBridge::attach(StatusSink* sink) {
     {
         std::lock_guard<std::mutex> lk(mu_);
-        target_ = dlg;
+        target_ = sink->dialogWidget();
         windowThread_ = std::this_thread::get_id();
     }
-    dlg_ = dlg;
+    sink_ = sink;
     platform::setStatusWindow(this);
 }
 
@@ -34,8 +30,10 @@ void WindowBridge::detach() {
         ++generation_;
     }
     cv_.notify_all();
-    dlg_ = nullptr;
+    sink_ = nullptr;
 }
+
+QWidget* WindowBridge::dialog() const { return sink_ ? sink_->dialogWidget() : nullptr; }
 
 bool WindowBridge::enqueue(std::function<void()> fn) {
     // Called with mu_ held.
@@ -44,7 +42,7 @@ bool WindowBridge::enqueue(std::function<void()> fn) {
     // One wake-up per call: each runs the oldest call still queued, so calls
     // keep their order even when a message box's loop runs some of them. The
     // wake-up carries nothing; what it runs is handed over under mu_.
-    QMetaObject::invokeMethod(target_, [] { WindowBridge::instance().runOne(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(target_, [this] { runOne(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -55,7 +53,7 @@ bool WindowBridge::post(std::function<void()> fn) {
 
 bool WindowBridge::send(std::function<void()> fn) {
     if (onWindowThread()) {
-        if (!dlg_) return false;
+        if (!sink_) return false;
         fn();
         return true;
     }
@@ -94,17 +92,17 @@ void WindowBridge::runOne() {
     fn();
 }
 
-int WindowBridge::debugCount() { return dlg_ ? dlg_->debugList()->count() : 0; }
-int WindowBridge::debugSelection() { return dlg_ ? dlg_->debugList()->selectedRow() : -1; }
+int WindowBridge::debugCount() { return sink_ ? sink_->debugList()->count() : 0; }
+int WindowBridge::debugSelection() { return sink_ ? sink_->debugList()->selectedRow() : -1; }
 void WindowBridge::debugAppend(const std::string& line) {
-    if (dlg_) dlg_->debugList()->append(line);
+    if (sink_) sink_->debugList()->append(line);
 }
 void WindowBridge::debugSelect(int index) {
-    if (dlg_) dlg_->debugList()->selectRow(index);
+    if (sink_) sink_->debugList()->selectRow(index);
 }
 void WindowBridge::setStatusField(const std::string& text) {
-    if (dlg_) dlg_->setStatusFieldText(toDisplay(text));
+    if (sink_) sink_->setStatusFieldText(toDisplay(text));
 }
 void WindowBridge::setProgressField(const std::string& text) {
-    if (dlg_) dlg_->setProgressFieldText(toDisplay(text));
+    if (sink_) sink_->setProgressFieldText(toDisplay(text));
 }

@@ -4,9 +4,11 @@
 // places its reports end up (the debug list, the status field, the progress
 // field) on the main dialog.
 //
-// The bridge outlives every dialog (it is never destroyed), so a worker that
-// still holds it after the window has closed finds a bridge that drops its
-// posts and releases its sends instead of a destroyed window.
+// The application object owns the bridge and it outlives the dialogs that
+// attach to it (and the job's worker, which is joined before the bridge
+// goes), so a worker that still holds it after the window has closed finds a
+// bridge that drops its posts and releases its sends instead of a destroyed
+// window. The dialog is reached through its StatusSink only.
 #pragma once
 #include "platform/status_window.h"
 
@@ -18,18 +20,24 @@
 #include <thread>
 
 class QObject;
-class CZOR_ReadDlg;
+class QWidget;
+class StatusSink;
 
 class WindowBridge : public platform::StatusWindow {
 public:
-    static WindowBridge& instance();
+    WindowBridge() = default;
+    ~WindowBridge() override;
+    WindowBridge(const WindowBridge&) = delete;
+    WindowBridge& operator=(const WindowBridge&) = delete;
 
-    // Window thread. attach makes the dialog the target of every call and
-    // installs the bridge as the process's status window; detach drops what
-    // still waits, releases waiting senders and uninstalls it.
-    void attach(CZOR_ReadDlg* dlg);
+    // Window thread. attach makes the sink (the main dialog) the target of
+    // every call and installs the bridge as the process's status window;
+    // detach drops what still waits, releases waiting senders and uninstalls it.
+    void attach(StatusSink* sink);
     void detach();
-    CZOR_ReadDlg* dialog() const { return dlg_; }  // window thread
+    StatusSink* sink() const { return sink_; }  // window thread
+    // The attached dialog's window, or nullptr (window thread).
+    QWidget* dialog() const;
 
     bool post(std::function<void()> fn) override;
     bool send(std::function<void()> fn) override;
@@ -43,7 +51,6 @@ public:
     void setProgressField(const std::string& text) override;
 
 private:
-    WindowBridge() = default;
     // Queues fn and wakes the window thread for it; false when detached.
     bool enqueue(std::function<void()> fn);
     void runOne();  // window thread: runs the oldest queued call
@@ -54,5 +61,5 @@ private:
     QObject* target_ = nullptr;  // guarded by mu_
     std::thread::id windowThread_;
     uint64_t generation_ = 0;  // grows at each detach, so waiting senders see it
-    CZOR_ReadDlg* dlg_ = nullptr;
+    StatusSink* sink_ = nullptr;
 };

@@ -25,18 +25,18 @@ bool CZOR_ReadApp::initInstance() {
     setWindowIcon(mainWindowIcon());
     platform::setPrompter(&prompter_);
     installJobBodies(*zor::appContext().jobs);
-    runProgram(services_);
+    runProgram(services_, bridge_);
     return false;
 }
 
-bool CZOR_ReadApp::runProgram(const WindowServices& services) {
+bool CZOR_ReadApp::runProgram(const WindowServices& services, WindowBridge& bridge) {
     if (services.startSocketLibrary() != 0) {
         platform::prompter().messageBox(loadResourceString(IDP_SOCKETS_INIT_FAILED), "ZOR_Read",
                                         platform::Icon::Error, platform::Buttons::Ok);
         return false;
     }
     createRecordListFont();
-    CZOR_ReadDlg dlg(services);
+    CZOR_ReadDlg dlg(services, bridge);
     dlg.exec();
     return true;
 }

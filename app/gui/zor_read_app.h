@@ -3,6 +3,7 @@
 // modal run of the main window.
 #pragma once
 #include "app/gui/qt_prompter.h"
+#include "app/gui/window_bridge.h"
 #include "app/window_services.h"
 
 #include <QApplication>
@@ -20,9 +21,10 @@ public:
     bool initInstance();
     // Starts the socket library (on failure: the box of string 103, and no
     // window), creates the record-list font and runs the main window
-    // modally until it closes, all with services. Returns whether the window
-    // opened.
-    static bool runProgram(const WindowServices& services);
+    // modally until it closes, all with services; the window takes the status
+    // channel's reports through bridge while it is open. Returns whether the
+    // window opened.
+    static bool runProgram(const WindowServices& services, WindowBridge& bridge);
 
     // After the window has closed: a job that still runs is asked to stop
     // and given up to limitMs to end, and its worker is joined. True when no
@@ -35,6 +37,9 @@ public:
     int exitInstance();
 
 private:
+    // The status channel's window side: it outlives the window and the job's
+    // worker (joined in exitInstance, or the process ends without tearing down).
+    WindowBridge bridge_;
     QtPrompter prompter_;
     WindowServices services_ = programWindowServices();
 };

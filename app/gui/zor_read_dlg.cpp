@@ -51,7 +51,8 @@ T* bound(const CZOR_ReadDlg* dlg, int id) {
 
 }  // namespace
 
-CZOR_ReadDlg::CZOR_ReadDlg(const WindowServices& services, QWidget* parent) : QDialog(parent), services_(services) {
+CZOR_ReadDlg::CZOR_ReadDlg(const WindowServices& services, WindowBridge& bridge, QWidget* parent)
+    : QDialog(parent), services_(services), bridge_(bridge) {
     const DialogResource* res = findDialog(IDD_ZOR_READ_DIALOG);
     // Caption, system menu and minimise box; no resizing frame, no maximise
     // box; a top-level window with its own task-bar button.
@@ -72,7 +73,7 @@ CZOR_ReadDlg::CZOR_ReadDlg(const WindowServices& services, QWidget* parent) : QD
 CZOR_ReadDlg::~CZOR_ReadDlg() {
     timer_->stop();
     jobs().setShowTelemetryHook(nullptr);
-    if (WindowBridge::instance().dialog() == this) WindowBridge::instance().detach();
+    if (bridge_.sink() == this) bridge_.detach();
 }
 
 QWidget* CZOR_ReadDlg::control(int id) const {
@@ -145,14 +146,14 @@ void CZOR_ReadDlg::setVisible(bool visible) {
         // arrive from now on are dropped.
         timer_->stop();
         jobs().setShowTelemetryHook(nullptr);
-        if (WindowBridge::instance().dialog() == this) WindowBridge::instance().detach();
+        if (bridge_.sink() == this) bridge_.detach();
     }
 }
 
 void CZOR_ReadDlg::onInitDialog() {
     // The controls are bound (constructor); the window now takes the status
     // channel's reports.
-    WindowBridge::instance().attach(this);
+    bridge_.attach(this);
     jobs().setShowTelemetryHook([this] {
         m_cmbCategory->setCurrentIndex(CAT_TELEMETRY);
         showCategory();
@@ -196,7 +197,7 @@ void CZOR_ReadDlg::onInitDialog() {
     m_chkDebugWindow->setChecked(false);
     sizeWindow(WindowLayout::Narrow);
     m_chkDebugWindow->hide();
-    flightView_ = new zor::flightview::FlightViewEntry(this);
+    flightView_ = new zor::flightview::FlightViewEntry(*this);
 }
 
 void CZOR_ReadDlg::addFlagEntries(QMenu* menu) {

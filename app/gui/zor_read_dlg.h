@@ -4,6 +4,7 @@
 // the window-size rule.
 #pragma once
 #include "app/gui/dialog_builder.h"
+#include "app/gui/dialog_parts.h"
 #include "app/gui/line_list_box.h"
 #include "app/job_runner.h"
 #include "app/main_dialog.h"
@@ -19,15 +20,17 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
+class WindowBridge;
 namespace zor::flightview {
 class FlightViewEntry;
 }
 
-class CZOR_ReadDlg : public QDialog {
+class CZOR_ReadDlg : public QDialog, public StatusSink, public DialogParts {
     Q_OBJECT
 public:
     // services: what the window calls in the viewer link, the launcher and the upload.
-    explicit CZOR_ReadDlg(const WindowServices& services, QWidget* parent = nullptr);
+    // bridge: the status channel's window side, which the dialog takes while it is open.
+    CZOR_ReadDlg(const WindowServices& services, WindowBridge& bridge, QWidget* parent = nullptr);
     ~CZOR_ReadDlg() override;
 
     // Opening the window runs the initialisation step first (once).
@@ -36,17 +39,18 @@ public:
     // The controls, in resource order, and the first one with an id.
     const std::vector<BuiltControl>& controls() const { return controls_; }
     QWidget* control(int id) const;
-    LineListBox* recordList() const { return m_lstRecords; }
-    LineListBox* debugList() const { return m_lstDebug; }
-    QComboBox* categoryBox() const { return m_cmbCategory; }
+    QWidget* dialogWidget() override { return this; }
+    LineListBox* recordList() const override { return m_lstRecords; }
+    LineListBox* debugList() const override { return m_lstDebug; }
+    QComboBox* categoryBox() const override { return m_cmbCategory; }
     QPushButton* downloadButton() const { return m_btnDownload; }
-    QTimer* statusTimer() const { return timer_; }
-    QMenu* systemMenu() const { return sysMenu_; }
+    QTimer* statusTimer() const override { return timer_; }
+    QMenu* systemMenu() const override { return sysMenu_; }
     bool initialised() const { return initialised_; }
     zor::flightview::FlightViewEntry* flightView() const { return flightView_; }
 
-    void setStatusFieldText(const QString& text);
-    void setProgressFieldText(const QString& text);
+    void setStatusFieldText(const QString& text) override;
+    void setProgressFieldText(const QString& text) override;
 
     // The handlers of the message table.
     void onInitDialog();
@@ -92,6 +96,7 @@ private:
     QFont dialogFont_;
     QTimer* timer_ = nullptr;
     WindowServices services_;
+    WindowBridge& bridge_;
     QMenu* sysMenu_ = nullptr;
     bool initialised_ = false;
     QSize outerSize_;

@@ -76,8 +76,13 @@ GuiEnvironment::~GuiEnvironment() {
     platform::setClock(nullptr);
 }
 
+WindowBridge& testBridge() {
+    static WindowBridge bridge;
+    return bridge;
+}
+
 std::unique_ptr<CZOR_ReadDlg> openMainWindow(const WindowServices& services) {
-    auto dlg = std::make_unique<CZOR_ReadDlg>(services);
+    auto dlg = std::make_unique<CZOR_ReadDlg>(services, testBridge());
     dlg->show();
     dlg->statusTimer()->stop();
     pump();

@@ -5,6 +5,7 @@
 // for one test function and removed afterwards.
 #pragma once
 #include "../context_access.h"
+#include "app/gui/window_bridge.h"
 #include "app/gui/zor_read_dlg.h"
 #include "app/job_runner.h"
 #include "app/settings.h"
@@ -91,6 +92,9 @@ public:
 
 // Opens the main window as the start-up step would and stops its real timer,
 // so the test drives the timer steps itself.
+// The status channel's window side for the windows the tests open, as the
+// application object holds it for the program's window; it outlives them all.
+WindowBridge& testBridge();
 std::unique_ptr<CZOR_ReadDlg> openMainWindow(const WindowServices& services = fakeWindowServices());
 
 QStringList qlist(const std::vector<std::string>& v);

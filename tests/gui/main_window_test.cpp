@@ -69,7 +69,7 @@ private slots:
 
     void startUpState() {
         fakeServices().localPort = 52000;
-        auto dlg = std::make_unique<CZOR_ReadDlg>(fakeWindowServices());
+        auto dlg = std::make_unique<CZOR_ReadDlg>(fakeWindowServices(), testBridge());
         dlg->show();
         QVERIFY(dlg->statusTimer()->isActive());
         QCOMPARE(dlg->statusTimer()->interval(), 100);
@@ -783,7 +783,7 @@ private slots:
         platform::MemoryNetwork net;
         net.failStartup = true;
         platform::setNetwork(&net);
-        bool opened = CZOR_ReadApp::runProgram(programWindowServices());
+        bool opened = CZOR_ReadApp::runProgram(programWindowServices(), testBridge());
         platform::setNetwork(nullptr);
         QVERIFY(!opened);
         auto boxes = env->prompter.boxesSeen();
@@ -802,7 +802,7 @@ private slots:
             QCOMPARE(dlg->frameGeometry().size(), QSize(150, 420));
             qobject_cast<QPushButton*>(dlg->control(IDCANCEL))->click();
         });
-        QVERIFY(CZOR_ReadApp::runProgram(fakeWindowServices()));
+        QVERIFY(CZOR_ReadApp::runProgram(fakeWindowServices(), testBridge()));
         QCOMPARE(fakeServices().openViewerLinkCalls, 1);
         QVERIFY(platform::statusWindow() == nullptr);
         QVERIFY(CZOR_ReadApp::stopRunningJob(500));  // nothing ran
