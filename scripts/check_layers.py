@@ -15,6 +15,11 @@ order fails the check unless scripts/layer_exceptions.txt lists it with the
 reason it is still there; a listed exception that is gone is reported so that
 its line can go too.
 
+It also reports two files of the layered folders that include each other,
+whatever their layers: two headers that include each other, and two units (a
+header and its .cpp) whose .cpp files each include the other's header (a.cpp
+including b.h while b.cpp includes a.h is a circle between a and b).
+
 Usage: check_layers.py [SOURCE_DIR]
 """
 import os
@@ -62,6 +67,8 @@ def main():
                 src, dst = [p.strip() for p in line.split("->")]
                 exceptions[(src, dst)] = False
     bad = []
+    # (file's unit, its extension) -> {included header's unit: where}; a unit is the path without extension
+    includes = {}
     for folder in ("platform", "resources", "link", "store", "telemetry", "flight", "app", "app/gui", "app/win32",
                    "cli"):
         for dirpath, dirnames, files in os.walk(os.path.join(root, folder)):
@@ -72,8 +79,13 @@ def main():
                 if not name.endswith((".h", ".cpp")):
                     continue
                 src = os.path.join(rel_dir, name)
+                unit = os.path.splitext(src)[0]
                 for n, line in enumerate(open(os.path.join(root, src), encoding="utf-8", errors="replace"), 1):
                     m = INCLUDE.match(line)
+                    if m and m.group(1).endswith(".h") and layer_of(m.group(1)) is not None:
+                        other = os.path.splitext(m.group(1))[0]
+                        if other != unit:
+                            includes.setdefault((unit, os.path.splitext(name)[1]), {}).setdefault(other, f"{src}:{n}")
                     if not m or allowed(src, m.group(1)):
                         continue
                     key = (src, m.group(1))
@@ -84,12 +96,21 @@ def main():
     for (src, dst), seen in sorted(exceptions.items()):
         if not seen:
             print(f"note: the exception {src} -> {dst} is no longer needed; remove its line")
+    circles = []
+    for (a, ext) in sorted(includes):
+        for b in sorted(includes[(a, ext)]):
+            back = includes.get((b, ext), {})
+            if a < b and a in back:
+                circles.append(f"{includes[(a, ext)][b]} and {back[a]}: {a} and {b} include each other")
     for b in bad:
         print(b)
+    for c in circles:
+        print(c)
     if bad:
         print(f"{len(bad)} include(s) point up a layer or across the front ends")
-        return 1
-    return 0
+    if circles:
+        print(f"{len(circles)} pair(s) of units include each other")
+    return 1 if bad or circles else 0
 
 
 if __name__ == "__main__":
