@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/job_dialogs.h"
 
-#include "app/app_context.h"
 #include "platform/prompts.h"
+#include "store/card_store.h"
 #include "store/download.h"
 
-std::string askSoundPath(int32_t entryIndex) {
-    const zor::CardStore& store = *zor::appContext().store;
+std::string askSoundPath(const zor::CardStore& store, int32_t entryIndex) {
     uint32_t count;
     {
         auto card = store.view();
@@ -29,6 +28,6 @@ std::string askReplayPath() {
     return platform::prompter().openFile(dlg, path) ? path : std::string();
 }
 
-std::string askDownloadPath(int32_t category, int32_t entryIndex) {
-    return category == CAT_SOUND ? askSoundPath(entryIndex) : std::string();
+std::string askDownloadPath(const zor::CardStore& store, int32_t category, int32_t entryIndex) {
+    return category == CAT_SOUND ? askSoundPath(store, entryIndex) : std::string();
 }

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+namespace zor {
+class CardStore;
+}
+
 constexpr const char* WAV_FILTER = "Wav Files (*.wav)|*.wav|All Files (*.*)|*.*||";
 constexpr const char* LOG_FILTER = "Log files (*.log)|*.log||";
 
@@ -13,9 +17,9 @@ constexpr const char* LOG_FILTER = "Log files (*.log)|*.log||";
 // ".wav", asking before it replaces a file). The chosen path, or "" when the
 // dialog was cancelled or the entry is not in the Sound list (the job then
 // reports that).
-std::string askSoundPath(int32_t entryIndex);
+std::string askSoundPath(const zor::CardStore& store, int32_t entryIndex);
 // The open dialog for a .log file to replay; "" when cancelled.
 std::string askReplayPath();
 // What a download of entryIndex of category needs asked first: the .wav path
 // for a sound, nothing for the other categories.
-std::string askDownloadPath(int32_t category, int32_t entryIndex);
+std::string askDownloadPath(const zor::CardStore& store, int32_t category, int32_t entryIndex);

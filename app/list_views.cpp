@@ -3,7 +3,7 @@
 
 #include "app/status_channel.h"
 #include "store/mx_par.h"
-#include "app/app_context.h"
+#include "store/card_store.h"
 #include "store/sdc_fat.h"
 
 #include <cstdio>
@@ -14,10 +14,10 @@ namespace {
 const char* const NOT_AVAILABLE = "---------------- not available ----------------";
 }
 
-void listCatalogue(RecordList& list, int32_t category) {
+void listCatalogue(RecordList& list, const zor::CardStore& store, int32_t category) {
     list.clear();
     if (category < 0 || category >= FAT_AREA_COUNT) return;
-    auto card = zor::appContext().store->view();
+    auto card = store.view();
     const sFatArea& area = card->fatArea[category];
     uint32_t n = getCntFAT(area);
     appendCountLine(static_cast<int32_t>(n));
@@ -32,9 +32,9 @@ void listCatalogue(RecordList& list, int32_t category) {
     }
 }
 
-void listMxTable(RecordList& list) {
+void listMxTable(RecordList& list, const zor::CardStore& store) {
     list.clear();
-    auto card = zor::appContext().store->view();
+    auto card = store.view();
     for (uint32_t r = 0; r < card->mxParCnt; ++r) {
         const sMxPar& dev = card->pMxPar[r];
         char line[160];
@@ -59,11 +59,11 @@ void listNotAvailable(RecordList& list) {
     list.append(NOT_AVAILABLE);
 }
 
-void showCategoryView(RecordList& list, int32_t category) {
+void showCategoryView(RecordList& list, const zor::CardStore& store, int32_t category) {
     switch (category) {
-    case CAT_MX: listMxTable(list); break;
+    case CAT_MX: listMxTable(list, store); break;
     case CAT_SOUND:
-    case CAT_TELEMETRY: listCatalogue(list, category); break;
+    case CAT_TELEMETRY: listCatalogue(list, store, category); break;
     default: listNotAvailable(list); break;
     }
 }

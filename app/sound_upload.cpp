@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/sound_upload.h"
 
-#include "app/app_context.h"
 #include "app/settings.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
@@ -11,21 +10,21 @@
 #include <new>
 #include <string>
 
-std::string fileCopyPath() {
+std::string fileCopyPath(const zor::Settings& settings) {
     // Beside the program, its whole folder: the name cut to 259 characters
     // (as the settings file and the logs have it) could name a parent folder.
-    std::string folder = zor::appContext().settings.dataFolder();
+    std::string folder = settings.dataFolder();
     if (folder.empty()) return {};  // no folder to write in (no home folder)
     if (folder == executableFolder()) folder = wholeExecutableFolder();
     if (folder.size() + 12 >= FILE_COPY_PATH_SIZE) return {};
     return folder + platform::PATH_SEPARATOR + FILE_COPY_NAME;
 }
 
-int32_t appendFileCopy(const uint8_t* bytes, uint32_t count, std::string* why) {
-    const std::string path = fileCopyPath();
+int32_t appendFileCopy(const zor::Settings& settings, const uint8_t* bytes, uint32_t count, std::string* why) {
+    const std::string path = fileCopyPath(settings);
     if (path.empty()) {
         if (why)
-            *why = std::string(FILE_COPY_NAME) + (zor::appContext().settings.dataFolder().empty()
+            *why = std::string(FILE_COPY_NAME) + (settings.dataFolder().empty()
                                                       ? ": no folder to keep it in (no home folder)"
                                                       : ": the name of the program's folder is too long");
         return -2;
@@ -40,14 +39,14 @@ int32_t appendFileCopy(const uint8_t* bytes, uint32_t count, std::string* why) {
     return r;
 }
 
-int32_t saveSoundFile() {
+int32_t saveSoundFile(const zor::Settings& settings) {
     platform::FileDialog dlg;
     std::string path;
     if (!platform::prompter().openFile(dlg, path)) return 0;
-    return saveSoundFileFrom(path);
+    return saveSoundFileFrom(settings, path);
 }
 
-int32_t saveSoundFileFrom(const std::string& path) {
+int32_t saveSoundFileFrom(const zor::Settings& settings, const std::string& path) {
     auto f = platform::files().openRead(path);
     if (!f) {
         platform::errorBox("Unable open file");
@@ -76,7 +75,7 @@ int32_t saveSoundFileFrom(const std::string& path) {
     f.reset();
     // The sound would otherwise be lost without a word: say when it was not saved.
     std::string why;
-    if (appendFileCopy(buf.get(), static_cast<uint32_t>(len), &why) != 0) {
+    if (appendFileCopy(settings, buf.get(), static_cast<uint32_t>(len), &why) != 0) {
         platform::errorBox("Unable to write " + why);
         return 1;
     }

@@ -7,23 +7,17 @@
 #include "app/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
-namespace {
-
-int32_t startSocketLibrary() { return platform::network().startup() ? 0 : 1; }
-uint16_t viewerLocalPort() { return zor::appContext().viewer->myPort(); }
-void pollViewer() { zor::appContext().viewer->pollViewer(); }
-int32_t openViewer() { return openViewerLink(zor::appContext()); }
-void startViewer() { launchViewer(zor::appContext()); }  // its failures show their own boxes
-void saveSound() { saveSoundFile(); }  // its failures show their own boxes
-
-void closeLinks() {
-    zor::AppContext& ctx = zor::appContext();
-    ctx.link->closeAdapter();
-    ctx.viewer->close();
-}
-
-}  // namespace
-
-WindowServices programWindowServices() {
-    return {startSocketLibrary, openViewer, viewerLocalPort, pollViewer, startViewer, saveSound, closeLinks};
+WindowServices programWindowServices(zor::AppContext& ctx) {
+    WindowServices w;
+    w.startSocketLibrary = [] { return platform::network().startup() ? 0 : 1; };
+    w.openViewerLink = [&ctx] { return openViewerLink(ctx); };
+    w.viewerLocalPort = [&ctx] { return ctx.viewer->myPort(); };
+    w.pollViewer = [&ctx] { ctx.viewer->pollViewer(); };
+    w.launchViewer = [&ctx] { launchViewer(ctx); };  // its failures show their own boxes
+    w.saveSoundFile = [&ctx] { saveSoundFile(ctx.settings); };  // its failures show their own boxes
+    w.closeLinks = [&ctx] {
+        ctx.link->closeAdapter();
+        ctx.viewer->close();
+    };
+    return w;
 }

@@ -88,7 +88,7 @@ zor::JobResult runJobAndWait(CliContext& ctx, zor::JobRequest request, uint32_t 
 // The exit code for a job's result, after one line on standard error that says
 // what went wrong (nothing for Done). An interrupted run gives 130 (Ctrl-C) or
 // 143 (SIGTERM) whatever the job's result.
-int finishWith(zor::JobResult r);
+int finishWith(const CliContext& ctx, zor::JobResult r);
 // After an update that was done: 0 when it read the card's area category
 // (and, with deviceTable, the device table); otherwise one line on standard
 // error that names what was not read and why, and the exit code for a card

@@ -42,7 +42,7 @@ int run(CliContext& ctx) {
         return !cliInterrupted();
     });
     ctx.progress->clear();
-    if (out.read == zor::flight::LogReadResult::Stopped) return finishWith(zor::JobResult::Stopped);
+    if (out.read == zor::flight::LogReadResult::Stopped) return finishWith(ctx, zor::JobResult::Stopped);
     if (out.read == zor::flight::LogReadResult::NotOpened && out.files.result == zor::flight::FlightFilesResult::Written) {
         fprintf(stderr, "zor-read-cli: unable to open file %s: %s\n", log.c_str(), platform::files().lastError().c_str());
         return cli::toInt(cli::ExitCode::FileError);

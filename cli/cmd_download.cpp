@@ -27,7 +27,7 @@ uint32_t entryNumber(const std::string& s) {
 int updateFor(CliContext& ctx, int32_t category, uint32_t n) {
     const char* list = category == CAT_SOUND ? "Sound" : "Telemetry";
     zor::JobResult r = runJobAndWait(ctx, {zor::JobId::Update});
-    if (r != zor::JobResult::Done || cliInterrupted()) return finishWith(r);
+    if (r != zor::JobResult::Done || cliInterrupted()) return finishWith(ctx, r);
     // A recording's lines need the device table for their labels.
     if (int rc = needCardParts(ctx, category, category == CAT_TELEMETRY); rc != 0) return rc;
     uint32_t count;
@@ -61,7 +61,7 @@ int download(CliContext& ctx, int32_t category, uint32_t n, const std::string& f
     }
     const std::string bytes = " (" + cliout::groupThousands(ctx.progress->state().total) + " bytes)";
     ctx.summary = category == CAT_SOUND ? "Saved " + path + bytes : "Exported recording " + std::to_string(n) + bytes + " to the viewer";
-    return finishWith(r);
+    return finishWith(ctx, r);
 }
 
 int downloadCommand(CliContext& ctx) {
@@ -110,11 +110,11 @@ int exportCommand(CliContext& ctx) {
     exportJob.flightFiles = &files;
     exportJob.toViewer = false;
     zor::JobResult r = runJobAndWait(ctx, std::move(exportJob));
-    if (r != zor::JobResult::Done) return finishWith(r);
+    if (r != zor::JobResult::Done) return finishWith(ctx, r);
     ctx.summary = "Exported recording " + std::to_string(n) + " (" + cliout::groupThousands(ctx.progress->state().total) +
                   " bytes) to flight files";
     rc = reportFlightFiles(request, files.finish(), ctx.opts.quiet);
-    return rc != 0 ? rc : finishWith(r);
+    return rc != 0 ? rc : finishWith(ctx, r);
 }
 
 CliRegistrar regDownload({"download", "download sound|telemetry N",

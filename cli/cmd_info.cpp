@@ -32,7 +32,7 @@ void printInfo(const CliContext& ctx, const zor::InfoBlockFields& info) {
 
 int run(CliContext& ctx) {
     const zor::JobResult r = runJobAndWait(ctx, {zor::JobId::Info});
-    if (cliInterrupted()) return finishWith(r);
+    if (cliInterrupted()) return finishWith(ctx, r);
     switch (r) {
     case zor::JobResult::Done:
         // The job has ended: the block is not written any more.
@@ -50,7 +50,7 @@ int run(CliContext& ctx) {
         return cli::toInt(cli::ExitCode::UnitNotAnswering);
     }
     default:
-        return finishWith(r);  // the adapter was not opened, or no body
+        return finishWith(ctx, r);  // the adapter was not opened, or no body
     }
 }
 

@@ -44,7 +44,7 @@ void print(const VectorRecordList& list) {
 // Shows a category's view on the window thread, as the combo box does.
 VectorRecordList render(CliContext& ctx, int32_t category) {
     VectorRecordList list;
-    ctx.window->send([&] { showCategoryView(list, category); });
+    ctx.window->send([&] { showCategoryView(list, *ctx.app->store, category); });
     ctx.loop->processPending();
     return list;
 }
@@ -71,10 +71,10 @@ void show(CliContext& ctx, int32_t category) {
 // the device table).
 int updateAndShow(CliContext& ctx, int32_t category) {
     zor::JobResult r = runJobAndWait(ctx, {zor::JobId::Update});
-    if (r != zor::JobResult::Done || cliInterrupted()) return finishWith(r);
+    if (r != zor::JobResult::Done || cliInterrupted()) return finishWith(ctx, r);
     if (int rc = needCardParts(ctx, category, category == CAT_MX); rc != 0) return rc;
     show(ctx, category);
-    return finishWith(r);
+    return finishWith(ctx, r);
 }
 
 int update(CliContext& ctx) { return updateAndShow(ctx, CAT_TELEMETRY); }

@@ -39,7 +39,7 @@ int run(CliContext& ctx) {
         return 2;
     }
     ctx.nextJobUnit = "frames";
-    if (!request.any()) return finishWith(realTime(ctx, {zor::JobId::RealTime}, limitMs));
+    if (!request.any()) return finishWith(ctx, realTime(ctx, {zor::JobId::RealTime}, limitMs));
     if (int rc = checkFlightOutputs(request, {}); rc != 0) return rc;
 
     // Recorded while streaming: rows reach the part file as they come; the
@@ -54,7 +54,7 @@ int run(CliContext& ctx) {
     live.toViewer = !ctx.opts.noUdp;
     zor::JobResult r = realTime(ctx, std::move(live), limitMs);
     int filesRc = reportFlightFiles(request, files.finish(), ctx.opts.quiet);
-    return r == zor::JobResult::Done && filesRc != 0 ? filesRc : finishWith(r);
+    return r == zor::JobResult::Done && filesRc != 0 ? filesRc : finishWith(ctx, r);
 }
 
 CliRegistrar reg({"realtime", "realtime [--seconds S] [--csv|--gpx|--kml FILE]",

@@ -12,7 +12,7 @@ int run(CliContext& ctx) {
         return 2;
     }
     ctx.summary = "Replayed " + ctx.args[0];
-    return finishWith(runJobAndWait(ctx, {zor::JobId::Replay, 0, 0, ctx.args[0]}));
+    return finishWith(ctx, runJobAndWait(ctx, {zor::JobId::Replay, 0, 0, ctx.args[0]}));
 }
 
 CliRegistrar reg({"replay", "replay FILE", "play a telemetry .log file to the viewer (starts it first)", run});

@@ -9,7 +9,7 @@ namespace {
 int run(CliContext& ctx) {
     zor::JobResult r = runJobAndWait(ctx, {zor::JobId::TestFile});
     if (r == zor::JobResult::Done) fprintf(stderr, "wrote %s\n", testFilePath().c_str());
-    return finishWith(r);
+    return finishWith(ctx, r);
 }
 
 CliRegistrar reg({"test-file", "test-file", "run the test job: write 102 lines to test.txt in the temporary folder", run});

@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "cli/exit_codes.h"
 #include "platform/files.h"
+#include "app/app_context.h"
 #include "app/sound_upload.h"
 
 #include <cstdio>
@@ -17,9 +18,9 @@ int run(CliContext& ctx) {
         return 2;
     }
     // On the window's thread, outside the job runner; its boxes say what went wrong.
-    if (saveSoundFileFrom(ctx.args[0]) != 0) return cli::toInt(cli::ExitCode::FileError);
+    if (saveSoundFileFrom(ctx.app->settings, ctx.args[0]) != 0) return cli::toInt(cli::ExitCode::FileError);
     if (!ctx.opts.quiet)
-        fprintf(stderr, "%s appended to %s\n", ctx.args[0].c_str(), fileCopyPath().c_str());
+        fprintf(stderr, "%s appended to %s\n", ctx.args[0].c_str(), fileCopyPath(ctx.app->settings).c_str());
     return 0;
 }
 

@@ -225,14 +225,14 @@ zor::JobResult runJobAndWait(CliContext& ctx, zor::JobRequest request, uint32_t 
     return jobs.result();
 }
 
-int finishWith(zor::JobResult r) {
+int finishWith(const CliContext& ctx, zor::JobResult r) {
     if (cliInterrupted()) {
         fprintf(stderr, "zor-read-cli: interrupted\n");
         return platform::interruptExitCode(platform::interrupts().received());
     }
     if (r == zor::JobResult::Done) return 0;
     if (r == zor::JobResult::LinkNotOpened)
-        fprintf(stderr, "zor-read-cli: %s. %s\n", zor::toString(r), zor::appContext().link->openHelp().c_str());
+        fprintf(stderr, "zor-read-cli: %s. %s\n", zor::toString(r), ctx.app->link->openHelp().c_str());
     else
         fprintf(stderr, "zor-read-cli: %s\n", zor::toString(r));
     return cli::toInt(cli::exitCodeFor(r));
@@ -340,7 +340,6 @@ int main(int argc, char** argv) {
     ctx.prompter = &prompter;
     ctx.progress = &progress;
     zor::AppContext app;
-    zor::setAppContext(&app);
     app.adapterPortOverride = ctx.opts.port;
     installJobBodies(*app.jobs);
     ctx.app = &app;

@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkStore(fed.card);
         for (int32_t c = -1; c < FAT_AREA_COUNT; ++c) {
             VectorRecordList list;
-            showCategoryView(list, c);
+            showCategoryView(list, testStore(), c);
         }
         readItems(fed);
         const zor::DeviceTable table = testStore().deviceTable();

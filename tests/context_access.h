@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+// The installed context, as a whole.
+inline zor::AppContext& testContext() { return zor::appContext(); }
 inline zor::LinkSession& testLink() { return *zor::appContext().link; }
 inline zor::CardStore& testStore() { return *zor::appContext().store; }
 inline zor::CardData& testCard() { return zor::appContext().store->data(); }

@@ -76,7 +76,7 @@ TEST_F(DataFolders, InstalledProgramReadsAndWritesInTheUsersFolders) {
     EXPECT_EQ(testFlags().udpLogPath, "/home/pilot/.local/state/zor-read/UDP.LOG");
     EXPECT_FALSE(fs.exists("/home/pilot/.local/state/zor-read")) << "made only when written into";
     const uint8_t sound[] = {1, 2, 3};
-    EXPECT_EQ(appendFileCopy(sound, sizeof sound), 0);
+    EXPECT_EQ(appendFileCopy(testSettings(), sound, sizeof sound), 0);
     EXPECT_TRUE(fs.exists("/home/pilot/.local/state/zor-read"));
     EXPECT_EQ(fs.size("/home/pilot/.local/state/zor-read/FileCopy.bin"), 3);
     EXPECT_FALSE(fs.exists("/usr/bin/FileCopy.bin"));
@@ -93,7 +93,7 @@ TEST_F(DataFolders, WithoutAHomeNothingIsWrittenBesideTheProgram) {
     EXPECT_NE(appendToFile(testFlags().debugLogPath, "x", 1), 0);
     const uint8_t sound[] = {1, 2, 3};
     std::string why;
-    EXPECT_NE(appendFileCopy(sound, sizeof sound, &why), 0);
+    EXPECT_NE(appendFileCopy(testSettings(), sound, sizeof sound, &why), 0);
     EXPECT_EQ(why, "FileCopy.bin: no folder to keep it in (no home folder)");
     EXPECT_FALSE(fs.exists("/usr/bin/FileCopy.bin"));
     EXPECT_NE(testSettings().foldersInUse().find("logs and FileCopy.bin: none (no home folder)"), std::string::npos);

@@ -74,7 +74,7 @@ protected:
     }
     // What the window does: the save dialog for a sound, then the job with the chosen path.
     int32_t download(int32_t category, int32_t entry) {
-        testJob().request.path = askDownloadPath(category, entry);
+        testJob().request.path = askDownloadPath(testStore(), category, entry);
         return runBody(TaskDownload, category, entry);
     }
     int countPrefix(const std::string& prefix) {
@@ -249,7 +249,7 @@ protected:
     const std::string copy = platform::nativePath("/opt/zor/FileCopy.bin");
     void upload(const std::string& path) {
         prompter.openAnswer(path);
-        saveSoundFile();
+        saveSoundFile(testSettings());
     }
     std::vector<std::string> boxTexts() {
         std::vector<std::string> t;
@@ -283,7 +283,7 @@ TEST_F(Upload, FilesAreAppendedWhole) {
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"File too long", "Unable open file"}));
 
     prompter.boxes.clear();
-    saveSoundFile();  // the dialog cancelled: nothing at all
+    saveSoundFile(testSettings());  // the dialog cancelled: nothing at all
     EXPECT_TRUE(prompter.boxesSeen().empty());
     EXPECT_EQ(fs.get(copy).size(), 1002000u);
     EXPECT_EQ(prompter.dialogs.back().filter, "");

@@ -136,12 +136,12 @@ TEST_F(FullDisk, AnAppendThatDoesNotFitIsTakenBack) {
     fs.put("/home/pilot/beep.raw", std::string(1000, 'b'));
     fs.put("/home/pilot/alarm.raw", std::string(3000, 'a'));
     prompter.openAnswer("/home/pilot/beep.raw");
-    saveSoundFile();
+    saveSoundFile(testSettings());
     ASSERT_EQ(fs.get(copy), std::string(1000, 'b'));
 
     fs.setWriteBudget(1500);  // room for half of the next sound
     prompter.openAnswer("/home/pilot/alarm.raw");
-    saveSoundFile();
+    saveSoundFile(testSettings());
     EXPECT_EQ(fs.get(copy), std::string(1000, 'b'));
     ASSERT_EQ(prompter.boxesSeen().size(), 1u);
     EXPECT_EQ(prompter.boxesSeen()[0].text, "Unable to write " + copy + ": No space left on device");

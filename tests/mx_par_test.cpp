@@ -87,7 +87,7 @@ TEST_F(MxBlock, DuplicatesShareARecordAndZeroPairsMix) {
     EXPECT_STREQ(t[1].par[4].label, "Y");
     EXPECT_EQ(t[3].id1 | t[3].id2, 0u);
     VectorRecordList list;
-    listMxTable(list);
+    listMxTable(list, testStore());
     EXPECT_EQ(list.lines[list.lines.size() - 1], "                             (00000:00000)");
 }
 
@@ -213,14 +213,14 @@ TEST_F(RecordLines, BeforeAnyUpdate) {
     VectorRecordList list;
     list.append("old");
     for (int32_t c : {CAT_SOUND, CAT_TELEMETRY}) {
-        showCategoryView(list, c);
+        showCategoryView(list, testStore(), c);
         EXPECT_TRUE(list.lines.empty());
     }
-    showCategoryView(list, CAT_MX);
+    showCategoryView(list, testStore(), CAT_MX);
     EXPECT_TRUE(list.lines.empty());
     EXPECT_EQ(debugLines(), (std::vector<std::string>{"sdcFat.getCntFAT=0", "sdcFat.getCntFAT=0"}));
     for (int32_t c : {int32_t(CAT_PROFILE), int32_t(CAT_CONFIG), int32_t(-1)}) {
-        showCategoryView(list, c);
+        showCategoryView(list, testStore(), c);
         EXPECT_EQ(list.lines, std::vector<std::string>{"---------------- not available ----------------"});
     }
 }
@@ -241,7 +241,7 @@ TEST_F(RecordLines, CatalogueColumns) {
     set(0, 1000, "BEEP", (37u << 25) | (4u << 21) | (15u << 16) | (13u << 11) | (25u << 5) | 13u);
     set(1, 1234567, "TWELVECHARSX", 0);
     VectorRecordList list;
-    listCatalogue(list, CAT_SOUND);
+    listCatalogue(list, testStore(), CAT_SOUND);
     const std::string blanks(25, ' ');
     EXPECT_EQ(list.lines, (std::vector<std::string>{"  1 15.04.2017 13:25:26   1000B \"BEEP\" " + blanks,
                                                     "  2 00.00.1980 00:00:00 1234567B \"TWELVECHARSX\" " + blanks}));
@@ -258,7 +258,7 @@ TEST_F(RecordLines, DeviceTable) {
     testStore().setMxPar(200, 3, 8, "Speed", "km/h");
     size_t debugBefore = debugLines().size();
     VectorRecordList list;
-    listMxTable(list);
+    listMxTable(list, testStore());
     const std::string sep(44, '-');
     EXPECT_EQ(list.lines, (std::vector<std::string>{
                               sep,

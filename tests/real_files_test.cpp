@@ -142,7 +142,7 @@ TEST_F(RealFiles, OnlyPlainFilesAreReadAndNothingWaits) {
         if (c.opens) continue;  // a plain file would go on to FileCopy.bin beside the test program
         prompter.openAnswer(c.path);
         prompter.boxes.clear();
-        EXPECT_EQ(saveSoundFile(), 1) << c.path;
+        EXPECT_EQ(saveSoundFile(testSettings()), 1) << c.path;
         ASSERT_EQ(prompter.boxesSeen().size(), 1u) << c.path;
         EXPECT_EQ(prompter.boxesSeen()[0].text, "Unable open file") << c.path;
     }

@@ -43,7 +43,7 @@ protected:
     }
     VectorRecordList view(int32_t category) {
         VectorRecordList list;
-        showCategoryView(list, category);
+        showCategoryView(list, testStore(), category);
         return list;
     }
 };

@@ -2,7 +2,7 @@
 #include "app/gui/about_dlg.h"
 
 #include "app/gui/display_text.h"
-#include "app/app_context.h"
+#include "app/settings.h"
 #include "resources/resource.h"
 
 #include <QLabel>
@@ -46,9 +46,8 @@ QStringList wrapAtSeparators(const QString& path, const QFontMetrics& fm, int wi
     return lines;
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent)
-    : CAboutDlg(parent, QString::fromStdString(zor::appContext().settings.settingsPath()),
-                QString::fromStdString(zor::appContext().settings.dataFolder())) {}
+CAboutDlg::CAboutDlg(QWidget* parent, const zor::Settings& settings)
+    : CAboutDlg(parent, QString::fromStdString(settings.settingsPath()), QString::fromStdString(settings.dataFolder())) {}
 
 CAboutDlg::CAboutDlg(QWidget* parent, const QString& settingsPath, const QString& dataFolder) : QDialog(parent) {
     const DialogResource* res = findDialog(IDD_ABOUTBOX);

@@ -12,12 +12,15 @@
 #include <vector>
 
 class QLabel;
+namespace zor {
+class Settings;
+}
 
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
-    // The folders of the application context's settings.
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    // The folders of the settings given (the application context's).
+    CAboutDlg(QWidget* parent, const zor::Settings& settings);
     // The folders given ("" for a settings path that could not be built).
     CAboutDlg(QWidget* parent, const QString& settingsPath, const QString& dataFolder);
     const std::vector<BuiltControl>& controls() const { return controls_; }

@@ -16,20 +16,17 @@
 namespace zor::flightview {
 namespace {
 
-// The runner of the context the program installed.
-JobRunner& jobs() { return *zor::appContext().jobs; }
-
 // The catalogue name of a Telemetry entry ("" when there is none).
-std::string recordingName(int row) {
-    auto card = zor::appContext().store->view();
+std::string recordingName(const zor::CardStore& store, int row) {
+    auto card = store.view();
     const sFatArea& area = card->fatArea[CAT_TELEMETRY];
     if (row < 0 || static_cast<uint32_t>(row) >= getCntFAT(area)) return {};
     return getNameFAT(area, static_cast<uint32_t>(row));
 }
 
 // The catalogue length of a Telemetry entry (0 when there is none).
-uint32_t recordingLength(int row) {
-    auto card = zor::appContext().store->view();
+uint32_t recordingLength(const zor::CardStore& store, int row) {
+    auto card = store.view();
     const sFatArea& area = card->fatArea[CAT_TELEMETRY];
     if (row < 0 || static_cast<uint32_t>(row) >= getCntFAT(area)) return 0;
     return getLenFAT(area, static_cast<uint32_t>(row));
@@ -54,7 +51,8 @@ QString failureText(zor::JobResult result) {
 
 }  // namespace
 
-FlightViewEntry::FlightViewEntry(DialogParts& dlg) : QObject(dlg.dialogWidget()), dlg_(&dlg) {
+FlightViewEntry::FlightViewEntry(DialogParts& dlg, zor::AppContext& ctx)
+    : QObject(dlg.dialogWidget()), dlg_(&dlg), ctx_(ctx) {
     viewAction_ = new QAction(tr("View"), this);
     viewAction_->setToolTip(tr("Reads the selected telemetry recording from the card and shows it in the flight view"));
     viewAction_->setStatusTip(viewAction_->toolTip());
@@ -82,6 +80,8 @@ FlightViewEntry::FlightViewEntry(DialogParts& dlg) : QObject(dlg.dialogWidget())
 }
 
 FlightViewEntry::~FlightViewEntry() = default;
+
+JobRunner& FlightViewEntry::jobs() const { return *ctx_.jobs; }
 
 std::shared_ptr<zor::TelemetrySink> FlightViewEntry::feed() const { return view_->feed(); }
 
@@ -131,7 +131,7 @@ void FlightViewEntry::showRecordMenu(const QPoint& at) {
 }
 
 void FlightViewEntry::viewRecording(int row) {
-    const std::string name = recordingName(row);
+    const std::string name = recordingName(*ctx_.store, row);
     if (name.empty() && row < 0) return;
     viewedRow_ = row;
     FlightView& v = showView();
@@ -140,7 +140,7 @@ void FlightViewEntry::viewRecording(int row) {
     request.view = view_->feed();
     if (jobs().start(std::move(request)) == 0) {
         fedBy_ = zor::JobId::ViewRecording;
-        v.showLoadProgress(0, recordingLength(row));
+        v.showLoadProgress(0, recordingLength(*ctx_.store, row));
     } else {
         v.feedEnded();
     }

@@ -18,6 +18,9 @@
 class DialogParts;
 class QAction;
 class QMenu;
+namespace zor {
+struct AppContext;
+}
 
 namespace zor::flightview {
 
@@ -26,7 +29,8 @@ class FlightView;
 class FlightViewEntry : public QObject {
     Q_OBJECT
 public:
-    explicit FlightViewEntry(DialogParts& dlg);
+    // ctx: the context whose jobs feed the view and whose store lists the recordings.
+    FlightViewEntry(DialogParts& dlg, zor::AppContext& ctx);
     ~FlightViewEntry() override;
 
     // Opens (or raises) the flight view.
@@ -53,7 +57,10 @@ private:
     void showRecordMenu(const QPoint& at);
     void recordingEnded(zor::JobResult result);
 
+    JobRunner& jobs() const;
+
     DialogParts* dlg_;
+    zor::AppContext& ctx_;
     std::unique_ptr<FlightView> view_;
     QAction* viewAction_ = nullptr;
     QAction* openAction_ = nullptr;

@@ -4,10 +4,9 @@
 #include "app/gui/zor_read_app.h"
 
 int main(int argc, char** argv) {
-    // The objects the jobs work on; the window and the jobs find them installed.
+    // The objects the jobs work on, handed to the window, which hands them to the jobs.
     zor::AppContext context;
-    zor::setAppContext(&context);
-    CZOR_ReadApp theApp(argc, argv);
+    CZOR_ReadApp theApp(argc, argv, context);
     theApp.initInstance();
     return theApp.exitInstance();
 }

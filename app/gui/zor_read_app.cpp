@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-CZOR_ReadApp::CZOR_ReadApp(int& argc, char** argv) : QApplication(argc, argv) {}
+CZOR_ReadApp::CZOR_ReadApp(int& argc, char** argv, zor::AppContext& ctx) : QApplication(argc, argv), ctx_(ctx) {}
 
 CZOR_ReadApp::~CZOR_ReadApp() {
     if (&platform::prompter() == &prompter_) platform::setPrompter(nullptr);
@@ -24,29 +24,29 @@ bool CZOR_ReadApp::initInstance() {
     setDesktopFileName(QStringLiteral("org.zorread.zorread"));
     setWindowIcon(mainWindowIcon());
     platform::setPrompter(&prompter_);
-    installJobBodies(*zor::appContext().jobs);
-    runProgram(services_, bridge_);
+    installJobBodies(*ctx_.jobs);
+    runProgram(ctx_, services_, bridge_);
     return false;
 }
 
-bool CZOR_ReadApp::runProgram(const WindowServices& services, WindowBridge& bridge) {
+bool CZOR_ReadApp::runProgram(zor::AppContext& ctx, const WindowServices& services, WindowBridge& bridge) {
     if (services.startSocketLibrary() != 0) {
         platform::prompter().messageBox(loadResourceString(IDP_SOCKETS_INIT_FAILED), "ZOR_Read",
                                         platform::Icon::Error, platform::Buttons::Ok);
         return false;
     }
     createRecordListFont();
-    CZOR_ReadDlg dlg(services, bridge);
+    CZOR_ReadDlg dlg(ctx, services, bridge);
     dlg.exec();
     return true;
 }
 
-bool CZOR_ReadApp::stopRunningJob(uint32_t limitMs) { return zor::appContext().jobs->shutDown(limitMs); }
+bool CZOR_ReadApp::stopRunningJob(zor::JobRunner& jobs, uint32_t limitMs) { return jobs.shutDown(limitMs); }
 
 int CZOR_ReadApp::exitInstance() {
     // The window is gone already; a running job is asked to stop and its
     // worker joined, so the files it writes are closed by their owners.
-    if (!stopRunningJob(SHUTDOWN_JOB_WAIT_MS)) {
+    if (!stopRunningJob(*ctx_.jobs, SHUTDOWN_JOB_WAIT_MS)) {
         // The worker did not end in time and may still use the adapter, the
         // store or the viewer socket: end the process here, before anything
         // is torn down.

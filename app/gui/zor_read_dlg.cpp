@@ -39,9 +39,6 @@ namespace {
 
 constexpr int LIST_HORIZONTAL_EXTENT = 10000;
 
-// The runner of the context the program installed.
-zor::JobRunner& jobs() { return *zor::appContext().jobs; }
-
 template <typename T>
 T* bound(const CZOR_ReadDlg* dlg, int id) {
     T* w = qobject_cast<T*>(dlg->control(id));
@@ -51,8 +48,8 @@ T* bound(const CZOR_ReadDlg* dlg, int id) {
 
 }  // namespace
 
-CZOR_ReadDlg::CZOR_ReadDlg(const WindowServices& services, WindowBridge& bridge, QWidget* parent)
-    : QDialog(parent), services_(services), bridge_(bridge) {
+CZOR_ReadDlg::CZOR_ReadDlg(zor::AppContext& ctx, const WindowServices& services, WindowBridge& bridge, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), services_(services), bridge_(bridge) {
     const DialogResource* res = findDialog(IDD_ZOR_READ_DIALOG);
     // Caption, system menu and minimise box; no resizing frame, no maximise
     // box; a top-level window with its own task-bar button.
@@ -75,6 +72,8 @@ CZOR_ReadDlg::~CZOR_ReadDlg() {
     jobs().setShowTelemetryHook(nullptr);
     if (bridge_.sink() == this) bridge_.detach();
 }
+
+zor::JobRunner& CZOR_ReadDlg::jobs() const { return *ctx_.jobs; }
 
 QWidget* CZOR_ReadDlg::control(int id) const {
     for (const auto& c : controls_)
@@ -184,7 +183,7 @@ void CZOR_ReadDlg::onInitDialog() {
     m_btnDelete->setEnabled(false);
     m_btnAdd->setEnabled(false);
 
-    zor::appContext().flags.setLogFolder(zor::appContext().settings.dataFolder());
+    ctx_.flags.setLogFolder(ctx_.settings.dataFolder());
     services_.openViewerLink();  // the window opens whatever it returns
     postDebugLineF("MyPort UDP=%u", static_cast<unsigned>(services_.viewerLocalPort()));
     timer_->start(STATUS_TIMER_PERIOD_MS);
@@ -197,7 +196,7 @@ void CZOR_ReadDlg::onInitDialog() {
     m_chkDebugWindow->setChecked(false);
     sizeWindow(WindowLayout::Narrow);
     m_chkDebugWindow->hide();
-    flightView_ = new zor::flightview::FlightViewEntry(*this);
+    flightView_ = new zor::flightview::FlightViewEntry(*this, ctx_);
 }
 
 void CZOR_ReadDlg::addFlagEntries(QMenu* menu) {
@@ -215,13 +214,13 @@ void CZOR_ReadDlg::onSysCommand(unsigned id) {
 }
 
 void CZOR_ReadDlg::showAbout() {
-    CAboutDlg about(this);
+    CAboutDlg about(this, ctx_.settings);
     about.exec();
 }
 
 void CZOR_ReadDlg::onTimer() {
     services_.pollViewer();
-    zor::RuntimeFlags& flags = zor::appContext().flags;
+    zor::RuntimeFlags& flags = ctx_.flags;
     flags.udpEnabled.store(m_chkUdpEnable->isChecked() ? 1 : 0);
     flags.saveDebugFile.store(m_chkSaveDebug->isChecked() ? 1 : 0);
     flags.saveUdpFile.store(m_chkSaveUdp->isChecked() ? 1 : 0);
@@ -251,7 +250,7 @@ void CZOR_ReadDlg::showCategory() {
     }
     m_btnDelete->setEnabled(false);
     m_btnAdd->setEnabled(false);
-    showCategoryView(*m_lstRecords, category);
+    showCategoryView(*m_lstRecords, *ctx_.store, category);
 }
 
 void CZOR_ReadDlg::sizeWindow(WindowLayout layout) {
@@ -325,7 +324,7 @@ void CZOR_ReadDlg::onDownload() {
     const int32_t entry = m_lstRecords->selectedRow();
     // The file is asked for before the job starts; while a job runs, the runner
     // says so instead.
-    const std::string path = jobs().running() ? std::string() : askDownloadPath(category, entry);
+    const std::string path = jobs().running() ? std::string() : askDownloadPath(*ctx_.store, category, entry);
     jobs().start({zor::JobId::Download, category, entry, path});
 }
 

@@ -21,6 +21,9 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class WindowBridge;
+namespace zor {
+struct AppContext;
+}
 namespace zor::flightview {
 class FlightViewEntry;
 }
@@ -28,9 +31,11 @@ class FlightViewEntry;
 class CZOR_ReadDlg : public QDialog, public StatusSink, public DialogParts {
     Q_OBJECT
 public:
+    // ctx: the objects the window and its jobs work on (the program's main built it).
     // services: what the window calls in the viewer link, the launcher and the upload.
     // bridge: the status channel's window side, which the dialog takes while it is open.
-    CZOR_ReadDlg(const WindowServices& services, WindowBridge& bridge, QWidget* parent = nullptr);
+    CZOR_ReadDlg(zor::AppContext& ctx, const WindowServices& services, WindowBridge& bridge,
+                 QWidget* parent = nullptr);
     ~CZOR_ReadDlg() override;
 
     // Opening the window runs the initialisation step first (once).
@@ -95,6 +100,8 @@ private:
     std::vector<BuiltControl> controls_;
     QFont dialogFont_;
     QTimer* timer_ = nullptr;
+    zor::AppContext& ctx_;
+    zor::JobRunner& jobs() const;
     WindowServices services_;
     WindowBridge& bridge_;
     QMenu* sysMenu_ = nullptr;

@@ -26,13 +26,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
 
-    // The objects the jobs work on, handed to the window. The window's
-    // shared helpers (the list views, the questions before a job, the window
-    // services) still look the context up, so it is installed for them too.
+    // The objects the jobs work on, handed to the window and its services.
     zor::AppContext context;
-    zor::setAppContext(&context);
     installJobBodies(*context.jobs);
-    const WindowServices services = programWindowServices();
+    const WindowServices services = programWindowServices(context);
 
     zor::win32ui::MainWindow window(context, services);
     zor::win32ui::Win32Prompter prompter(window);
@@ -55,6 +52,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     if (rc == 0) services.closeLinks();
     platform::setPrompter(nullptr);
-    zor::setAppContext(nullptr);
     return rc;
 }

@@ -433,7 +433,7 @@ void MainWindow::showCategory() {
     EnableWindow(hwndOf(item(IDC_DELETE)), FALSE);
     EnableWindow(hwndOf(item(IDC_ADD)), FALSE);
     ListBoxLines lines(hwndOf(item(IDC_RECORD_LIST)));
-    showCategoryView(lines, cat);
+    showCategoryView(lines, *ctx_.store, cat);
 }
 
 void MainWindow::sizeWindow(WindowLayout layout) {
@@ -583,7 +583,7 @@ void MainWindow::onDownload() {
     const int32_t entry = selectedRecord();
     // The file is asked for before the job starts; while a job runs, the
     // runner says so instead.
-    const std::string path = ctx_.jobs->running() ? std::string() : askDownloadPath(cat, entry);
+    const std::string path = ctx_.jobs->running() ? std::string() : askDownloadPath(*ctx_.store, cat, entry);
     startJob(zor::JobRequest(zor::JobId::Download, cat, entry, path));
 }
 

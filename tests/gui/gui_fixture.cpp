@@ -82,7 +82,7 @@ WindowBridge& testBridge() {
 }
 
 std::unique_ptr<CZOR_ReadDlg> openMainWindow(const WindowServices& services) {
-    auto dlg = std::make_unique<CZOR_ReadDlg>(services, testBridge());
+    auto dlg = std::make_unique<CZOR_ReadDlg>(testContext(), services, testBridge());
     dlg->show();
     dlg->statusTimer()->stop();
     pump();

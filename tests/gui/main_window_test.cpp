@@ -69,7 +69,7 @@ private slots:
 
     void startUpState() {
         fakeServices().localPort = 52000;
-        auto dlg = std::make_unique<CZOR_ReadDlg>(fakeWindowServices(), testBridge());
+        auto dlg = std::make_unique<CZOR_ReadDlg>(testContext(), fakeWindowServices(), testBridge());
         dlg->show();
         QVERIFY(dlg->statusTimer()->isActive());
         QCOMPARE(dlg->statusTimer()->interval(), 100);
@@ -122,7 +122,7 @@ private slots:
         // The program's own viewer link on an in-memory network.
         platform::MemoryNetwork net;
         platform::setNetwork(&net);
-        auto dlg = openMainWindow(programWindowServices());
+        auto dlg = openMainWindow(programWindowServices(testContext()));
         uint16_t port = testViewer().myPort();
         QVERIFY(port != 0);
         QCOMPARE(dlg->debugList()->lineAt(1), QStringLiteral("MyPort UDP=%1").arg(port));
@@ -783,7 +783,7 @@ private slots:
         platform::MemoryNetwork net;
         net.failStartup = true;
         platform::setNetwork(&net);
-        bool opened = CZOR_ReadApp::runProgram(programWindowServices(), testBridge());
+        bool opened = CZOR_ReadApp::runProgram(testContext(), programWindowServices(testContext()), testBridge());
         platform::setNetwork(nullptr);
         QVERIFY(!opened);
         auto boxes = env->prompter.boxesSeen();
@@ -802,10 +802,10 @@ private slots:
             QCOMPARE(dlg->frameGeometry().size(), QSize(150, 420));
             qobject_cast<QPushButton*>(dlg->control(IDCANCEL))->click();
         });
-        QVERIFY(CZOR_ReadApp::runProgram(fakeWindowServices(), testBridge()));
+        QVERIFY(CZOR_ReadApp::runProgram(testContext(), fakeWindowServices(), testBridge()));
         QCOMPARE(fakeServices().openViewerLinkCalls, 1);
         QVERIFY(platform::statusWindow() == nullptr);
-        QVERIFY(CZOR_ReadApp::stopRunningJob(500));  // nothing ran
+        QVERIFY(CZOR_ReadApp::stopRunningJob(testJobs(), 500));  // nothing ran
     }
 
     void closingStopsARunningJob() {
@@ -817,7 +817,7 @@ private slots:
         // The worker sees the stop request 200 ms after the window closed.
         env->clock.schedule(200, [this] { env->threads.runNext(); });
         uint64_t t0 = env->clock.elapsed();
-        QVERIFY(CZOR_ReadApp::stopRunningJob(SHUTDOWN_JOB_WAIT_MS));
+        QVERIFY(CZOR_ReadApp::stopRunningJob(testJobs(), SHUTDOWN_JOB_WAIT_MS));
         QVERIFY(env->clock.elapsed() - t0 <= 210);
         QCOMPARE(zor::toInt(testJob().result.load()), 0);
 
@@ -828,7 +828,7 @@ private slots:
         button(*dlg2, IDC_TEST2)->click();
         dlg2->reject();
         t0 = env->clock.elapsed();
-        QVERIFY(!CZOR_ReadApp::stopRunningJob(SHUTDOWN_JOB_WAIT_MS));
+        QVERIFY(!CZOR_ReadApp::stopRunningJob(testJobs(), SHUTDOWN_JOB_WAIT_MS));
         QVERIFY(env->clock.elapsed() - t0 >= SHUTDOWN_JOB_WAIT_MS);
         QCOMPARE(testJob().cancelRequested.load(), 1u);
     }

@@ -150,7 +150,7 @@ public:
         for (size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<char>(i * 31 + 7);
         p_.put(src, sound);
         prompter_.openAnswer(src);
-        saveSoundFile();
+        saveSoundFile(testSettings());
         ++t_.runs;
         const std::string after = p_.get(copy);
         const std::string shown = boxes();

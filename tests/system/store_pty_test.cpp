@@ -73,7 +73,7 @@ TEST_F(StoreOverPty, CliListsTheTelemetryCatalogue) {
     zor::appContext().adapterPortOverride = link;
     ASSERT_EQ(runJobBody(TaskUpdate), 0);
     VectorRecordList want;
-    listCatalogue(want, CAT_TELEMETRY);
+    listCatalogue(want, testStore(), CAT_TELEMETRY);
     ASSERT_FALSE(want.lines.empty());
     EXPECT_EQ(printed, want.lines);
 }

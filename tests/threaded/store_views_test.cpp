@@ -32,7 +32,7 @@ std::vector<std::vector<std::string>> renderAll() {
     std::vector<std::vector<std::string>> out;
     for (int32_t c = 0; c < FAT_AREA_COUNT; ++c) {
         VectorRecordList list;
-        showCategoryView(list, c);
+        showCategoryView(list, testStore(), c);
         out.push_back(list.lines);
     }
     return out;

@@ -30,14 +30,15 @@ QPushButton* button(CZOR_ReadDlg* dlg, int id) { return qobject_cast<QPushButton
 }  // namespace
 
 int main(int argc, char** argv) {
-    CZOR_ReadApp theApp(argc, argv);
-    QTimer::singleShot(50, [] {
+    zor::AppContext context;
+    CZOR_ReadApp theApp(argc, argv, context);
+    QTimer::singleShot(50, [&context] {
         auto* dlg = qobject_cast<CZOR_ReadDlg*>(QApplication::activeModalWidget());
         if (!dlg) {
             fprintf(stderr, "close_during_job: no window\n");
             std::_Exit(2);
         }
-        zor::appContext().jobs->registerBody(zor::JobId::RealTime, neverEnds);
+        context.jobs->registerBody(zor::JobId::RealTime, neverEnds);
         button(dlg, IDC_REALTIME)->click();
         QTimer::singleShot(100, [dlg] { button(dlg, IDCANCEL)->click(); });
     });

@@ -224,7 +224,7 @@ private slots:
         button(*dlg, IDCANCEL)->click();
         QVERIFY(!dlg->isVisible());
         // The program asks the job to stop and gives up on it (virtual time).
-        QVERIFY(!CZOR_ReadApp::stopRunningJob(SHUTDOWN_JOB_WAIT_MS));
+        QVERIFY(!CZOR_ReadApp::stopRunningJob(testJobs(), SHUTDOWN_JOB_WAIT_MS));
         QCOMPARE(testJob().cancelRequested.load(), 1u);
         dlg.reset();
         // The worker goes on using the status channel and the prompter
