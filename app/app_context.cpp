@@ -3,25 +3,11 @@
 
 #include "app/job_runner.h"
 
-#include <atomic>
-
 namespace zor {
 
 std::unique_ptr<ViewerLink> AppContext::makeViewerLink() {
     // Looked up when asked, so that it is the runner this context holds then.
     return std::make_unique<ViewerLink>(flags, [this] { return jobs->stopRequest().load() != 0; });
 }
-
-namespace {
-std::atomic<AppContext*> installed{nullptr};
-}
-
-AppContext& appContext() {
-    if (AppContext* c = installed.load(std::memory_order_acquire)) return *c;
-    static AppContext own;
-    return own;
-}
-
-void setAppContext(AppContext* ctx) { installed.store(ctx, std::memory_order_release); }
 
 }  // namespace zor

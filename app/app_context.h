@@ -49,11 +49,4 @@ struct AppContext {
     std::unique_ptr<ViewerLink> makeViewerLink();
 };
 
-// The context the front end installed, for code that is not handed it yet.
-// Without one installed, a context of the process's own (built on first use).
-AppContext& appContext();
-// Installs ctx (nullptr: back to the process's own). The caller keeps it alive
-// while installed.
-void setAppContext(AppContext* ctx);
-
 }  // namespace zor

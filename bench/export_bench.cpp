@@ -32,7 +32,7 @@ void BM_PingPongYardstick(benchmark::State& state) { viewerbench::pingPongYardst
 void BM_ExportLongRecording(benchmark::State& state) {
     uint64_t before = env->sim->counts().lines;
     for (auto _ : state) {
-        int32_t r = env->onWorker([] { return zor::toInt(exportItemToOv(zor::appContext(), env->item.data(), static_cast<uint32_t>(env->item.size()))); });
+        int32_t r = env->onWorker([] { return zor::toInt(exportItemToOv(testContext(), env->item.data(), static_cast<uint32_t>(env->item.size()))); });
         if (r != 0) state.SkipWithError("export failed");
     }
     uint64_t delivered = env->sim->counts().lines - before;

@@ -95,7 +95,7 @@ void BM_ExportUnderFlood(benchmark::State& state) {
     const uint32_t droppedBefore = testViewer().foreignDatagrams();
     Flood flood(static_cast<double>(state.range(1)));
     for (auto _ : state) {
-        int32_t r = env->onWorker([&item] { return zor::toInt(exportItemToOv(zor::appContext(), item.data(), static_cast<uint32_t>(item.size()))); });
+        int32_t r = env->onWorker([&item] { return zor::toInt(exportItemToOv(testContext(), item.data(), static_cast<uint32_t>(item.size()))); });
         if (r != 0) state.SkipWithError("export failed");
     }
     state.counters["flood_per_s"] = flood.finish();

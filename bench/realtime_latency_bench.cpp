@@ -175,7 +175,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
     std::vector<std::pair<uint64_t, uint64_t>> writes;  // (bytes so far, when)
     writes.reserve(frames * 4);
     server.setWriteObserver([&writes](uint64_t total, uint64_t at) { writes.push_back({total, at}); });
-    zor::appContext().adapterPortOverride = server.path();
+    testContext().adapterPortOverride = server.path();
 
     std::atomic<bool> stop{false};
     std::thread unitThread([&] {
@@ -240,7 +240,7 @@ Figures measure(benchmark::State& state, uint32_t frames, bool plain, uint32_t f
     unit.setLiveSource(nullptr);
     testLink().closeAdapter();
     testViewer().close();
-    zor::appContext().adapterPortOverride = "";
+    testContext().adapterPortOverride = "";
     platform::setStatusWindow(nullptr);
     platform::setPrompter(nullptr);
     return fig;

@@ -90,7 +90,7 @@ struct ViewerRig {
     // Opens the viewer link and starts orvane-sim.
     void startViewer() {
         testFlags().udpEnabled = 1;
-        if (openViewerLink(zor::appContext()) != 0) abort();
+        if (openViewerLink(testContext()) != 0) abort();
         sim = std::make_unique<orvane::Viewer>(standInOptions(), platform::realNetwork());
         if (sim->start() != orvane::Viewer::Start::Listening) abort();
         testViewer().setViewerPort(sim->port());

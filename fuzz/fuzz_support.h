@@ -68,7 +68,7 @@ public:
         // A fresh application context (its settings too) for each input, and the writer on its flags.
         writer.reset();
         app = std::make_unique<zor::AppContext>();
-        zor::setAppContext(app.get());
+        installTestContext(app.get());
         writer = std::make_unique<zor::ViewerLineWriter>(sendToTestViewer, app->flags.oldParameters);
     }
     // Runs what waits for the window thread.

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HOLDS(platform::parseIpv4(platform::formatIpv4(addr), again) && again == addr);
     }
     HOLDS(settings.readProgramPath().size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
-    HOLDS(adapterPortChoice(zor::appContext()).size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
+    HOLDS(adapterPortChoice(testContext()).size() <= static_cast<size_t>(PROGRAM_PATH_SIZE - 1));
 
     for (int sizeLimit : {1, 2, 16, 260}) {
         std::string v = profileStringFromText(text, section.c_str(), key.c_str(), "default", sizeLimit);

@@ -39,7 +39,7 @@ protected:
         // The tty has a device folder in this sysfs tree, so it has a latency_timer.
         sys = fs::temp_directory_path() / ("zor-access-" + std::to_string(::getpid()));
         fs::create_directories(sys / "class/tty" / fs::path(pty->slavePath()).filename() / "device");
-        zor::appContext().adapterPortOverride = pty->slavePath();
+        testContext().adapterPortOverride = pty->slavePath();
     }
     void TearDown() override {
         testLink().closeAdapter();

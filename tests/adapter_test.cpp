@@ -87,19 +87,19 @@ TEST_F(Adapter, ErrorBoxRetryAndCancel) {
 TEST_F(Adapter, PortByOverrideOrSetting) {
     // A named port is opened by its path; the description does not matter.
     serial().description = "some other adapter";
-    zor::appContext().adapterPortOverride = "inprocess:unit";
+    testContext().adapterPortOverride = "inprocess:unit";
     open();
     EXPECT_EQ(testLink().port()->path(), "inprocess:unit");
 
-    zor::appContext().adapterPortOverride = "/dev/ttyUSB7";
+    testContext().adapterPortOverride = "/dev/ttyUSB7";
     EXPECT_EQ(openLink(app), 1);
     EXPECT_NE(testLink().openHelp().find("/dev/ttyUSB7"), std::string::npos) << testLink().openHelp();
     EXPECT_NE(testLink().openHelp().find("--port"), std::string::npos);
 
     // Without the override the [Adapter] Port setting names it.
-    zor::appContext().adapterPortOverride = "";
+    testContext().adapterPortOverride = "";
     fs.put(platform::nativePath("/opt/zor/ZOR_Read.ini"), "[Orvane]\nUdpPort=8080\n[Adapter]\nPort = inprocess:unit\n");
-    EXPECT_EQ(adapterPortChoice(zor::appContext()), "inprocess:unit");
+    EXPECT_EQ(adapterPortChoice(testContext()), "inprocess:unit");
     open();
     EXPECT_EQ(testLink().port()->path(), "inprocess:unit");
 }

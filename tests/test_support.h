@@ -26,7 +26,7 @@ protected:
 
     void SetUp() override {
         resetStatusChannel();
-        zor::setAppContext(&app);
+        installTestContext(&app);
         platform::setClock(&clock);
         platform::setFiles(&fs);
         platform::setPrompter(&prompter);
@@ -38,7 +38,7 @@ protected:
         platform::setPrompter(nullptr);
         platform::setFiles(nullptr);
         platform::setClock(nullptr);
-        zor::setAppContext(nullptr);
+        installTestContext(nullptr);
     }
 
     // Runs what waits for the window thread and returns the debug list.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a process starts with, before anything has set it: this test runs in a
 // program of its own, so no other test (and no reset) can have put the values
-// there.
+// there, on the context a front end's main builds first.
 #include "../context_access.h"
 #include "app/settings.h"
 #include "platform/clock.h"
@@ -17,6 +17,7 @@
 namespace {
 
 TEST(FreshProcess, TheViewerPortIs8080UntilTheViewerIsHeardFrom) {
+    FreshContext fresh;
     platform::VirtualClock clock;
     platform::MemoryFiles fs;  // no settings file beside the program
     platform::MemoryNetwork net;
@@ -25,7 +26,7 @@ TEST(FreshProcess, TheViewerPortIs8080UntilTheViewerIsHeardFrom) {
     platform::setNetwork(&net);
     EXPECT_EQ(testViewer().lastViewerPort(), 8080u);
     EXPECT_EQ(testSettings().readUdpPort(testViewer().lastViewerPort()), 8080);
-    ASSERT_EQ(openViewerLink(zor::appContext()), 0);
+    ASSERT_EQ(openViewerLink(testContext()), 0);
     EXPECT_EQ(testViewer().viewerPort(), 8080) << "where the first lines go";
     testViewer().close();
     platform::setNetwork(nullptr);

@@ -29,7 +29,7 @@ std::string Tally::outcomeText() const {
 UpdateSteps runUpdateSteps(TimedSerial& timed) {
     UpdateSteps s;
     s.quietMs = timed.longestQuietMs([&s] {
-        s.open = openLink(zor::appContext());
+        s.open = openLink(testContext());
         if (s.open != 0) return;
         s.info = zor::toInt(testStore().readInfoBlock(testLink()));
         testStore().showInfoBlock();

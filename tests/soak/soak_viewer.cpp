@@ -149,7 +149,7 @@ Tally viewerSoak(const Options& o) {
 
     for (const Mode& m : modes) {
         freshViewerLink();
-        if (openViewerLink(zor::appContext()) != 0) {
+        if (openViewerLink(testContext()) != 0) {
             t.problem("the viewer socket could not be opened");
             break;
         }

@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(StoreOverPty, UpdateReadsTheWholeDemoCard) {
-    zor::appContext().adapterPortOverride = link;
+    testContext().adapterPortOverride = link;
     ASSERT_EQ(runJobBody(TaskUpdate), 0);
     const auto& content = vantrel::demoCard().content;
     ASSERT_EQ(testCard().secTabValid, 1);
@@ -70,7 +70,7 @@ TEST_F(StoreOverPty, CliListsTheTelemetryCatalogue) {
 
     // What the record list shows for the demo card, rendered here from the card itself.
     testLink().closeAdapter();
-    zor::appContext().adapterPortOverride = link;
+    testContext().adapterPortOverride = link;
     ASSERT_EQ(runJobBody(TaskUpdate), 0);
     VectorRecordList want;
     listCatalogue(want, testStore(), CAT_TELEMETRY);

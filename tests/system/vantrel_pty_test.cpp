@@ -65,7 +65,7 @@ TEST_F(VantrelOverPty, CardFileServedByteForByte) {
     EXPECT_EQ(fs::read_symlink(link).string(), pts);
 
     // The tool, through the link's path as its [Adapter] Port.
-    zor::appContext().adapterPortOverride = link;
+    testContext().adapterPortOverride = link;
     ASSERT_EQ(openLink(fresh.ctx), 0);
     ASSERT_EQ(zor::toInt(testStore().readInfoBlock(testLink())), LINK_OK);
     ASSERT_EQ(testCard().InfoBlockLen, static_cast<int32_t>(card.infoBlock.size()));

@@ -67,7 +67,7 @@ protected:
 
         std::string why;
         ASSERT_TRUE(server.open(why)) << why;
-        zor::appContext().adapterPortOverride = server.path();
+        testContext().adapterPortOverride = server.path();
     }
     void TearDown() override {
         stop = true;
