@@ -9,12 +9,28 @@
 
 #include <memory>
 
+// Wakes the window thread for the bridge's oldest queued call. Its slot is
+// called by name through Qt's event queue, so a wake-up carries no data of
+// ours from the posting thread to the window thread: what runs is handed
+// over under the bridge's lock.
+class BridgeWaker : public QObject {
+    Q_OBJECT
+public:
+    BridgeWaker(WindowBridge& bridge, QObject* parent) : QObject(parent), bridge_(bridge) {}
+public slots:
+    void wake() { bridge_.runOne(); }
+
+private:
+    WindowBridge& bridge_;
+};
+
 WindowBridge::~WindowBridge() { detach(); }
 
 void WindowBridge::attach(StatusSink* sink) {
+    waker_ = new BridgeWaker(*this, sink->dialogWidget());  // deleted with the dialog, or by detach
     {
         std::lock_guard<std::mutex> lk(mu_);
-        target_ = sink->dialogWidget();
+        target_ = waker_.data();
         windowThread_ = std::this_thread::get_id();
     }
     sink_ = sink;
@@ -31,6 +47,7 @@ void WindowBridge::detach() {
     }
     cv_.notify_all();
     sink_ = nullptr;
+    delete waker_.data();  // its wake-ups still queued are dropped with it
 }
 
 QWidget* WindowBridge::dialog() const { return sink_ ? sink_->dialogWidget() : nullptr; }
@@ -42,7 +59,7 @@ bool WindowBridge::enqueue(std::function<void()> fn) {
     // One wake-up per call: each runs the oldest call still queued, so calls
     // keep their order even when a message box's loop runs some of them. The
     // wake-up carries nothing; what it runs is handed over under mu_.
-    QMetaObject::invokeMethod(target_, [this] { runOne(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(target_, "wake", Qt::QueuedConnection);
     return true;
 }
 
@@ -106,3 +123,5 @@ void WindowBridge::setStatusField(const std::string& text) {
 void WindowBridge::setProgressField(const std::string& text) {
     if (sink_) sink_->setProgressFieldText(toDisplay(text));
 }
+
+#include "window_bridge.moc"

@@ -10,6 +10,7 @@
 // bridge that drops its posts and releases its sends instead of a destroyed
 // window. The dialog is reached through its StatusSink only.
 #pragma once
+#include <QPointer>
 #include "platform/status_window.h"
 
 #include <condition_variable>
@@ -58,7 +59,9 @@ private:
     mutable std::mutex mu_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> queue_;
-    QObject* target_ = nullptr;  // guarded by mu_
+    QObject* target_ = nullptr;  // the waker while attached; guarded by mu_
+    QPointer<QObject> waker_;    // window thread: the waker, gone with the dialog
+    friend class BridgeWaker;
     std::thread::id windowThread_;
     uint64_t generation_ = 0;  // grows at each detach, so waiting senders see it
     StatusSink* sink_ = nullptr;
