@@ -23,29 +23,13 @@ import tempfile
 import time
 import zipfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-WINE = os.path.join(ROOT, "scripts", "wine.sh")
+from wine_checks import ROOT, WINE, check, summary
 PORT = "COM8"
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZOR_Read"
 
 # Windows' own DLLs that the programs may import.
 SYSTEM_DLLS = {"advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
                "setupapi.dll", "user32.dll", "winmm.dll", "ws2_32.dll", "shell32.dll", "ole32.dll"}
-
-passed = 0
-failed = 0
-
-
-def check(ok, what, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-        print("ok   " + what)
-    else:
-        failed += 1
-        print("FAIL " + what + (("\n     " + str(detail).replace("\n", "\n     ")) if detail else ""))
-    sys.stdout.flush()
-
 
 def project_version():
     with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
@@ -148,8 +132,7 @@ def main():
                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         shutil.rmtree(work, ignore_errors=True)
-        print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+        return summary()
 
 
 if __name__ == "__main__":

@@ -22,26 +22,11 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-WINE = os.path.join(ROOT, "scripts", "wine.sh")
+import wine_checks
+from wine_checks import WINE, check, start_line_program, stop, summary
 # What Windows reports for a program ended by Ctrl-C (0xC000013A), of which a
 # POSIX parent sees the low byte.
 WINDOWS_CTRL_C_EXIT = 0xC000013A & 0xFF
-
-passed = 0
-failed = 0
-
-
-def check(ok, what, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-        print("ok   " + what)
-    else:
-        failed += 1
-        print("FAIL " + what + (("\n     " + detail.replace("\n", "\n     ")) if detail else ""))
-    sys.stdout.flush()
-
 
 class Side:
     """One build of the CLI in a folder of its own."""
@@ -69,27 +54,8 @@ class Side:
         return p.returncode, out, err
 
 
-def start_line_program(argv, prefix, timeout=20):
-    """Starts a program that announces itself with a first line; returns it and the line."""
-    p = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        line = p.stdout.readline().decode(errors="replace")
-        if line.startswith(prefix):
-            return p, line.strip()
-        if not line and p.poll() is not None:
-            break
-    raise RuntimeError("%s did not start" % argv[0])
 
 
-def stop(p):
-    if p.poll() is None:
-        p.send_signal(signal.SIGTERM)
-        try:
-            p.wait(10)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
 
 
 def restart_wine(windows_build, env):
@@ -297,12 +263,11 @@ def main():
     finally:
         for u in units:
             stop(u)
-        if failed == 0:
+        if wine_checks.failed == 0:
             shutil.rmtree(work, ignore_errors=True)
         else:
             print("the files are kept in " + work)
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return summary()
 
 
 _info_cache = {}

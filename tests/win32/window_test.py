@@ -28,26 +28,10 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-WINE = os.path.join(ROOT, "scripts", "wine.sh")
+from wine_checks import ROOT, WINE, check, start_line_program, summary
 TITLE = " ZOR_Read"
 PORT = "COM7"
 IDC_READ_SD, IDC_RECORD_LIST, IDC_STATUS, IDC_DOWNLOAD, IDC_CATEGORY = 1000, 1001, 1002, 1003, 1011
-
-passed = 0
-failed = 0
-
-
-def check(ok, what, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-        print("ok   " + what)
-    else:
-        failed += 1
-        print("FAIL " + what + (("\n     " + str(detail).replace("\n", "\n     ")) if detail else ""))
-    sys.stdout.flush()
-
 
 def start_xvfb():
     """A virtual X server on a free display; returns it and the display name."""
@@ -64,18 +48,6 @@ def start_xvfb():
     os.close(r)
     return x, ":" + number.decode().strip()
 
-
-def start_line_program(argv, prefix, timeout=20):
-    p = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        line = p.stdout.readline().decode(errors="replace")
-        if line.startswith(prefix):
-            return p
-        if not line and p.poll() is not None:
-            break
-    p.kill()
-    raise RuntimeError("%s did not start" % argv[0])
 
 
 class Window:
@@ -164,7 +136,7 @@ def main():
         subprocess.run([WINE, windows_build, "--init"], check=True)
         xvfb, display = start_xvfb()
         started.append(xvfb)
-        unit = start_line_program([vantrel, "--link", os.path.join(work, "vantrel")], "vantrel-sim: serving on ")
+        unit, _ = start_line_program([vantrel, "--link", os.path.join(work, "vantrel")], "vantrel-sim: serving on ")
         started.append(unit)
         pty = os.path.realpath(os.path.join(work, "vantrel"))
         subprocess.run([WINE, windows_build, "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", PORT, "/d", pty, "/f"],
@@ -377,8 +349,7 @@ def main():
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-k"], env=wine_env, stderr=subprocess.DEVNULL)
         shutil.rmtree(work, ignore_errors=True)
-        print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+        return summary()
 
 
 if __name__ == "__main__":
