@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/flight_export.h"
 
+#include "platform/prompts.h"
+
 #include <string_view>
 
 namespace zor::flightexport {
@@ -29,6 +31,18 @@ std::string proposedName(const std::string& name, ExportKind kind) {
             c = '_';
     if (base.empty()) base = "flight";
     return base + "." + exportForm(kind).extension;
+}
+
+std::string askExportPath(ExportKind kind, const std::string& sourceName) {
+    const ExportForm& form = exportForm(kind);
+    platform::FileDialog dlg;
+    dlg.filter = form.filter;
+    dlg.defaultExtension = form.extension;
+    dlg.initialName = proposedName(sourceName, kind);
+    dlg.promptOverwrite = true;
+    std::string path;
+    if (!platform::prompter().saveFile(dlg, path)) return {};
+    return path;
 }
 
 ExportOutcome outcomeOf(const flight::FlightFilesReport& report, const std::string& path) {

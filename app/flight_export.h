@@ -28,6 +28,11 @@ flight::FlightFileRequest requestFor(ExportKind kind, const std::string& path);
 // form's extension.
 std::string proposedName(const std::string& name, ExportKind kind);
 
+// The save dialog for a file of that kind, through the installed prompter:
+// the form's filter and extension, the name proposed for `sourceName`, and a
+// question before a file is replaced. The path chosen, "" when cancelled.
+std::string askExportPath(ExportKind kind, const std::string& sourceName);
+
 // What the window tells after writing: "Written: <path>", "no GPS positions
 // in this recording" (both information), or "Unable to write file <path>"
 // (an error).

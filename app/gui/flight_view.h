@@ -16,7 +16,7 @@
 // or pans; "Whole flight" shows everything, "Follow" follows again.
 #pragma once
 #include "app/flight_export.h"
-#include "app/gui/flight_view_feed.h"
+#include "app/flight_view_feed.h"
 #include "flight/flight_model.h"
 
 #include <QWidget>

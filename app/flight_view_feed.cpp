@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/gui/flight_view_feed.h"
+#include "app/flight_view_feed.h"
 
 #include "app/plot_geometry.h"
 #include "platform/files.h"
