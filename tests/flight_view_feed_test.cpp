@@ -2,7 +2,7 @@
 // The flight views' feed without a window: what a tape keeps is told again
 // as it was told, and the feed takes only while a view accepts, up to its
 // limit, counting what it drops.
-#include "app/flight_view_feed.h"
+#include "ui/flight_view_feed.h"
 #include "recording_sink.h"
 
 #include <gtest/gtest.h>

@@ -12,11 +12,11 @@
 // picture, drawn through the GDI painter into the back buffers, at the
 // window's default size. Printed: per zoom level the slowest of five moved
 // windows and the fastest of three unchanged redraws; last the slowest.
-#include "app/flight_view_feed.h"
-#include "app/flightdraw/plot_scene.h"
-#include "app/flightdraw/track_scene.h"
-#include "app/jobs/jobs.h"
-#include "app/win32/gdi_painter.h"
+#include "ui/flight_view_feed.h"
+#include "ui/flightdraw/plot_scene.h"
+#include "ui/flightdraw/track_scene.h"
+#include "jobs/jobs.h"
+#include "frontends/win32/gdi_painter.h"
 #include "telemetry/announcing_sink.h"
 #include "telemetry/item_stream.h"
 #include "telemetry/viewer_line_writer.h"

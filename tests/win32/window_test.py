@@ -32,7 +32,7 @@ from wine_checks import ROOT, WINE, check, start_line_program, summary
 TITLE = " ZOR_Read"
 PORT = "COM7"
 IDC_READ_SD, IDC_RECORD_LIST, IDC_STATUS, IDC_DOWNLOAD, IDC_CATEGORY = 1000, 1001, 1002, 1003, 1011
-# The flight view's controls (app/win32/flight_window.h).
+# The flight view's controls (frontends/win32/flight_window.h).
 FV_EXPORT_GPX, FV_PARAMETERS, FV_UNTICK_ALL, FV_PLOT, FV_MAP, FV_SUMMARY_LINE, FV_SUMMARY, FV_LOAD_TEXT = \
     2007, 2010, 2011, 2012, 2014, 2015, 2016, 2017
 
