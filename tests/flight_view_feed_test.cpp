@@ -4,6 +4,8 @@
 // limit, counting what it drops.
 #include "ui/flight_view_feed.h"
 #include "recording_sink.h"
+#include "test_support.h"
+#include "ui/flight_export.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,43 @@ TEST(FlightViewFeed, TakesOnlyWhileAcceptingAndDropsPastItsLimit) {
     EXPECT_GT(feed.dropped(), 0u);
     feed.take(taken);  // the take emptied what was pending
     EXPECT_TRUE(taken.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A flight view's export, the same in both windows: refused without a
+// flight or with a tape that outgrew its limit (no dialog then), nothing on
+// Cancel, else the file written from the tape of what was fed.
+class ViewedFlightExport : public ProcessFixture {};
+
+TEST_F(ViewedFlightExport, RefusesAsksAndWritesFromTheTape) {
+    using namespace zor::flightexport;
+    EventTape tape;
+    tellFlight(tape);
+    ExportOutcome out = exportViewedFlight(ExportKind::Csv, {false, "F3J", "", &tape, false});
+    EXPECT_EQ(out.text, "There is no flight to export.");
+    EXPECT_FALSE(out.error);
+    out = exportViewedFlight(ExportKind::Csv, {true, "F3J", "", &tape, true});
+    EXPECT_EQ(out.text, "This flight is too long to be exported from the flight view.");
+    EXPECT_TRUE(out.error);
+    EXPECT_TRUE(prompter.dialogs.empty());
+
+    prompter.saveAnswer("");  // Cancel
+    EXPECT_EQ(exportViewedFlight(ExportKind::Csv, {true, "F3J", "", &tape, false}).text, "");
+    prompter.saveAnswer("/out/f3j.csv");
+    out = exportViewedFlight(ExportKind::Csv, {true, "F3J MORNING", "", &tape, false});
+    EXPECT_EQ(out.text, "Written: /out/f3j.csv");
+    ASSERT_EQ(prompter.dialogs.size(), 2u);
+    EXPECT_EQ(prompter.dialogs[1].initialName, "F3J MORNING.csv");
+    // The same file as the flight told straight to the writer.
+    zor::flight::FlightFiles direct(requestFor(ExportKind::Csv, "/out/direct.csv"));
+    ASSERT_TRUE(direct.open());
+    tellFlight(direct);
+    direct.finish();
+    EXPECT_FALSE(fs.get("/out/f3j.csv").empty());
+    EXPECT_EQ(fs.get("/out/f3j.csv"), fs.get("/out/direct.csv"));
 }
 
 }  // namespace

@@ -45,6 +45,30 @@ std::string askExportPath(ExportKind kind, const std::string& sourceName) {
     return path;
 }
 
+ExportOutcome exportViewedFlight(ExportKind kind, const ViewedFlight& flight) {
+    if (!flight.any) return {"There is no flight to export.", false};
+    if (flight.logPath.empty() && (flight.tapeFull || !flight.tape))
+        return {"This flight is too long to be exported from the flight view.", true};
+    const std::string path = askExportPath(kind, flight.name);
+    if (path.empty()) return {};
+    const flight::FlightFileRequest request = requestFor(kind, path);
+    flight::FlightFilesReport report;
+    if (!flight.logPath.empty()) {
+        const flight::ConvertOutcome out = flight::convertLogFile(flight.logPath, request);
+        if (out.read != flight::LogReadResult::Read) return {"Unable to read file " + flight.logPath, true};
+        report = out.files;
+    } else {
+        flight::FlightFiles files(request);
+        if (files.open()) {
+            flight.tape->replay(files);
+            report = files.finish();
+        } else {
+            report = files.report();
+        }
+    }
+    return outcomeOf(report, path);
+}
+
 ExportOutcome outcomeOf(const flight::FlightFilesReport& report, const std::string& path) {
     switch (report.result) {
     case flight::FlightFilesResult::Written: return {"Written: " + path, false};

@@ -497,37 +497,10 @@ void FlightView::clearLoadState() {
 }
 
 void FlightView::exportFlight(ExportKind kind) {
-    if (source_ == Source::None || model_->summary().dataMessages == 0) {
-        box("There is no flight to export.", platform::Icon::Information);
-        return;
-    }
-    if (source_ == Source::Fed && historyFull_) {
-        box("This flight is too long to be exported from the flight view.", platform::Icon::Error);
-        return;
-    }
-    const std::string path = flightexport::askExportPath(kind, sourceName_);
-    if (path.empty()) return;
-
-    const flight::FlightFileRequest request = flightexport::requestFor(kind, path);
-    flight::FlightFilesReport report;
-    if (source_ == Source::LogFile) {
-        const flight::ConvertOutcome out = flight::convertLogFile(logPath_, request);
-        if (out.read != flight::LogReadResult::Read) {
-            box("Unable to read file " + logPath_, platform::Icon::Error);
-            return;
-        }
-        report = out.files;
-    } else {
-        flight::FlightFiles files(request);
-        if (files.open()) {
-            history_.replay(files);
-            report = files.finish();
-        } else {
-            report = files.report();
-        }
-    }
-    const flightexport::ExportOutcome out = flightexport::outcomeOf(report, path);
-    box(out.text, out.error ? platform::Icon::Error : platform::Icon::Information);
+    const flightexport::ExportOutcome out = flightexport::exportViewedFlight(
+        kind, {source_ != Source::None && model_->summary().dataMessages > 0, sourceName_,
+               source_ == Source::LogFile ? logPath_ : std::string(), &history_, historyFull_});
+    if (!out.text.empty()) box(out.text, out.error ? platform::Icon::Error : platform::Icon::Information);
 }
 
 namespace {

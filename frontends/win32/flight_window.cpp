@@ -76,8 +76,13 @@ LRESULT CALLBACK messageFilter(int code, WPARAM w, LPARAM l) {
         wchar_t cls[32] = L"";
         if (root) GetClassNameW(root, cls, 32);
         if (root && lstrcmpW(cls, FRAME_CLASS) == 0)
-            if (FlightWindow* self = selfOf(root); self && self->handle() == root)
-                if (self->windowKey(*m) || IsDialogMessageW(root, m)) return 1;
+            if (FlightWindow* self = selfOf(root); self && self->handle() == root && !self->filtering) {
+                // IsDialogMessageW asks the filter again: that call passes.
+                self->filtering = true;
+                const bool taken = self->windowKey(*m) || IsDialogMessageW(root, m);
+                self->filtering = false;
+                if (taken) return 1;
+            }
     }
     return CallNextHookEx(nullptr, code, w, l);
 }
@@ -761,6 +766,7 @@ LRESULT FlightWindow::listMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         return r;
     }
     case WM_KEYDOWN:
+        if (MSG m{hwnd, msg, wParam, lParam, 0, {}}; windowKey(m)) return 0;
         if (wParam == VK_SPACE) {
             const LRESULT sel = SendMessageW(hwnd, LB_GETCURSEL, 0, 0);
             if (sel != LB_ERR) toggleRow(static_cast<int>(sel));
@@ -1194,36 +1200,10 @@ void FlightWindow::clearLoadState() {
 // ---- the exports ----
 
 void FlightWindow::exportFlight(ExportKind kind) {
-    if (source_ == Source::None || model_->summary().dataMessages == 0) {
-        box("There is no flight to export.", false);
-        return;
-    }
-    if (source_ == Source::Fed && historyFull_) {
-        box("This flight is too long to be exported from the flight view.", true);
-        return;
-    }
-    const std::string path = flightexport::askExportPath(kind, sourceName_);
-    if (path.empty()) return;
-    const flight::FlightFileRequest request = flightexport::requestFor(kind, path);
-    flight::FlightFilesReport report;
-    if (source_ == Source::LogFile) {
-        const flight::ConvertOutcome out = flight::convertLogFile(logPath_, request);
-        if (out.read != flight::LogReadResult::Read) {
-            box("Unable to read file " + logPath_, true);
-            return;
-        }
-        report = out.files;
-    } else {
-        flight::FlightFiles files(request);
-        if (files.open()) {
-            history_.replay(files);
-            report = files.finish();
-        } else {
-            report = files.report();
-        }
-    }
-    const flightexport::ExportOutcome out = flightexport::outcomeOf(report, path);
-    box(out.text, out.error);
+    const flightexport::ExportOutcome out = flightexport::exportViewedFlight(
+        kind, {source_ != Source::None && model_->summary().dataMessages > 0, sourceName_,
+               source_ == Source::LogFile ? logPath_ : std::string(), &history_, historyFull_});
+    if (!out.text.empty()) box(out.text, out.error);
 }
 
 }  // namespace zor::win32ui

@@ -120,6 +120,7 @@ public:
     LRESULT listMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     // Keys of the whole window, wherever the focus is in it; true when taken.
     bool windowKey(const MSG& msg);
+    bool filtering = false;  // the message filter is at work (it is asked again from inside)
 
 private:
     enum class Source { None, LogFile, Fed };
