@@ -11,7 +11,9 @@
 // paint does: the plots of four numbers and the track's cursor over its kept
 // picture, drawn through the GDI painter into the back buffers, at the
 // window's default size. Printed: per zoom level the slowest of five moved
-// windows and the fastest of three unchanged redraws; last the slowest.
+// windows and the fastest of three unchanged redraws (wall clock), and the
+// thread's CPU time per redraw over twenty more moved windows (the system
+// counts it in ticks, so it is measured over the batch); last the slowest.
 #include "ui/flight_view_feed.h"
 #include "ui/flightdraw/plot_scene.h"
 #include "ui/flightdraw/track_scene.h"
@@ -42,6 +44,13 @@ constexpr uint64_t LOG_BYTES = 100ull << 20;
 constexpr int PLOT_W = 470, PLOT_H = 620, MAP_W = 430, MAP_H = 330;
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+double threadCpuMs() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto ms = [](const FILETIME& f) { return ((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+    return ms(kernel) + ms(user);
+}
 
 // The .log lines of every demo recording, as the viewer-line writer makes them.
 struct LogLines : TelemetrySink {
@@ -158,8 +167,18 @@ int main(int argc, char** argv) {
         }
         for (int i = 0; i < 3; ++i) again = std::min(again, redraw());
         worst = std::max(worst, moved);
-        printf("  redraw, window %9.1f s: zoomed or panned %.1f ms (slowest of 5), again %.1f ms\n",
-               static_cast<double>(span) / 1000, moved, again);
+        constexpr int BATCH = 20;
+        const double c0 = threadCpuMs();
+        for (int step = 0; step < BATCH; ++step) {
+            const int64_t t0 = m.endMs() / 3 + step * span / 7;
+            plot.setWindow(t0, t0 + span);
+            plot.setCursorTime(t0 + span / 3);
+            redraw();
+        }
+        const double cpu = (threadCpuMs() - c0) / BATCH;
+        printf("  redraw, window %9.1f s: zoomed or panned %.1f ms (slowest of 5), again %.1f ms; "
+               "CPU %.1f ms per moved redraw\n",
+               static_cast<double>(span) / 1000, moved, again, cpu);
     }
     printf(".log file: slowest redraw %.1f ms\n", worst);
     DeleteObject(font);
