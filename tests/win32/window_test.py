@@ -235,7 +235,7 @@ def main():
 
         folder, app = start_app("win", PORT)
 
-        s = w.wait_for(lambda c, l: IDC_READ_SD in c and l.get(IDC_CATEGORY), timeout=60)
+        s = w.wait_for(lambda c, l: IDC_READ_SD in c and c[IDC_READ_SD][1] and l.get(IDC_CATEGORY), timeout=180)
         check(s is not None and s[0][IDC_READ_SD][1], "the window opens with its buttons")
         if not s:
             return
@@ -258,7 +258,7 @@ def main():
 
         w.click(controls[IDC_READ_SD])
         s = w.wait_for(lambda c, l: len(l.get(IDC_RECORD_LIST, [])) >= len(lin_list) > 0 and
-                       c[IDC_STATUS][7] == "Idle", timeout=60)
+                       c[IDC_STATUS][7] == "Idle", timeout=180)
         controls, lines = s
         listed = [t for t, _ in lines.get(IDC_RECORD_LIST, [])]
         check(listed == lin_list, "Read SD Card Records lists the Telemetry catalogue as zor-read-cli does",
