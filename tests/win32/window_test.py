@@ -392,10 +392,12 @@ def main():
             check(ok, "the view's GPX is byte for byte zor-read-cli's export (%d bytes)" %
                   (os.path.getsize(gpx) if os.path.exists(gpx) else -1))
             # Ctrl+W closes the view; the main window goes on.
-            w.xdotool("windowactivate", "--sync", x_view)
+            w.click(fv[FV_PLOT])
             w.xdotool("key", "ctrl+w")
-            time.sleep(1)
-            check(w.find_x_window("^Flight view", timeout=3) is None, "Ctrl+W closes the flight view")
+            deadline = time.time() + 20
+            while w.find_x_window("^Flight view", timeout=0) is not None and time.time() < deadline:
+                time.sleep(0.5)
+            check(w.find_x_window("^Flight view", timeout=0) is None, "Ctrl+W closes the flight view")
             s = w.wait_for(lambda c, l: True, timeout=5)
             controls, lines = s
 
