@@ -467,7 +467,7 @@ def main():
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-k"], env=wine_env, stderr=subprocess.DEVNULL)
         shutil.rmtree(work, ignore_errors=True)
-        return summary()
+    return summary()
 
 
 if __name__ == "__main__":
