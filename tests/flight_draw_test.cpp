@@ -282,6 +282,66 @@ TEST(PlotScene, ManyStripsScrollAndAStripZoomsItsValues) {
     EXPECT_FALSE(s.stripAt(s.plotArea().bottom() + 5).has_value());  // over the time axis
 }
 
+// Rare spikes do not squash a strip: the axis leaves them out, the curve
+// runs to the strip's edge there and a mark on that edge says a value lies
+// beyond. A strip of ordinary values keeps its plain range and no mark; a
+// value zoom that cuts the curve marks where it does.
+TEST(PlotScene, SpikesAreClippedAndMarkedAtTheEdge) {
+    FlightModel m;
+    battery(m);
+    m.parameter({42001, 17, 2, "Current", "A"});
+    for (uint32_t k = 0; k < 2000; ++k) {
+        int32_t capacity = 40 + static_cast<int32_t>(k % 21);
+        if (k == 500) capacity = 5000;   // a spike up
+        if (k == 1200) capacity = -3000; // and one down
+        number(m, 100 * k, 1, capacity);
+        number(m, 100 * k, 2, 10 + static_cast<int32_t>(k % 7));
+    }
+    PlotScene s;
+    s.setModel(&m);
+    s.setParameters({0, 1});
+    s.setSize(700, 400);
+    const auto capacity = s.valueRange(0), current = s.valueRange(1);
+    ASSERT_TRUE(capacity && current);
+    EXPECT_TRUE(capacity->clipped);
+    EXPECT_EQ(capacity->min, 40);
+    EXPECT_EQ(capacity->max, 60);
+    EXPECT_FALSE(current->clipped);
+    EXPECT_EQ(current->min, 10);
+    EXPECT_EQ(current->max, 16);
+
+    auto marksOf = [&](Colour c) {
+        RecordingPainter g;
+        s.draw(g, Theme{});
+        std::vector<RectF> out;
+        for (const auto& [r, colour] : g.fills)
+            if (colour == c) out.push_back(r);
+        return out;
+    };
+    const std::vector<PlotScene::Strip> strips = s.strips();
+    const Rect up = strips[0].curve;
+    const std::vector<RectF> marks = marksOf(curveColour(0));
+    ASSERT_EQ(marks.size(), 2u);
+    for (const auto& [t, top] : {std::pair{50000, true}, std::pair{120000, false}}) {
+        const double x = s.xAtTime(t);
+        const bool found = std::any_of(marks.begin(), marks.end(), [&](const RectF& r) {
+            const bool atEdge = top ? r.y >= up.y && r.y <= up.y + 3 : r.bottom() <= up.bottom() && r.bottom() >= up.bottom() - 3;
+            return atEdge && r.x <= x + 1 && r.right() >= x - 1;
+        });
+        EXPECT_TRUE(found) << t;
+    }
+    EXPECT_TRUE(marksOf(curveColour(1)).empty());
+
+    // Zoomed in on the current's values: its curve leaves the strip at both edges, marked.
+    const Rect cur = strips[1].curve;
+    s.zoomValues(1, 0.3, cur.y + cur.h / 2.0);
+    const std::vector<RectF> zoomed = marksOf(curveColour(1));
+    EXPECT_TRUE(std::any_of(zoomed.begin(), zoomed.end(), [&](const RectF& r) { return r.y <= cur.y + 3; }));
+    EXPECT_TRUE(std::any_of(zoomed.begin(), zoomed.end(), [&](const RectF& r) { return r.bottom() >= cur.bottom() - 3; }));
+    s.resetValueZoom(1);
+    EXPECT_TRUE(marksOf(curveColour(1)).empty());
+}
+
 TEST(PlotScene, KeysZoomPanAndMoveTheCursor) {
     FlightModel m;
     battery(m);

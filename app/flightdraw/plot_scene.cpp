@@ -338,6 +338,36 @@ std::vector<LineF> PlotScene::curveLines(size_t p, const Rect& curve) const {
     return lines;
 }
 
+std::vector<RectF> PlotScene::outlierMarks(size_t p, const Rect& curve) const {
+    std::vector<RectF> marks;
+    if (!model_ || p >= model_->parameters().size() || curve.w < 1) return marks;
+    const std::optional<flight::AxisRange> range = valueRange(p);
+    if (!range) return marks;
+    const std::vector<flight::Column>& cols = columnsOf(p, curve.w);
+    const plotgeo::ValueScale scale = plotgeo::valueScale(range->min, range->max, curve.y, curve.h);
+    auto mark = [&](size_t first, size_t end, bool top) {
+        const double w = std::max<double>(MARK_MIN_WIDTH, static_cast<double>(end - first));
+        const double x = curve.x + (static_cast<double>(first + end) - w) / 2;
+        marks.push_back({x, top ? scale.edgeTop : scale.edgeBottom + 1 - MARK_HEIGHT, w, double(MARK_HEIGHT)});
+    };
+    for (const bool top : {true, false}) {
+        std::optional<size_t> run;  // the first column of the run being marked
+        for (size_t c = 0; c <= cols.size(); ++c) {
+            bool beyond = false;
+            if (c < cols.size() && cols[c].count > 0) {
+                const double v = top ? cols[c].max : cols[c].min;
+                beyond = std::isfinite(v) && (top ? v > scale.max : v < scale.min);
+            }
+            if (beyond && !run) run = c;
+            if (!beyond && run) {
+                mark(*run, c, top);
+                run.reset();
+            }
+        }
+    }
+    return marks;
+}
+
 void PlotScene::draw(Painter& g, const Theme& theme) const {
     g.fillRect({0, 0, double(width_), double(height_)}, theme.base);
     const Rect area = plotArea();
@@ -393,6 +423,7 @@ void PlotScene::drawStrip(Painter& g, const Theme& theme, const Strip& s, const 
         RectF inner{curve.x + 1.0, curve.y + 1.0, curve.w - 2.0, curve.h - 2.0};
         g.clip(cut ? intersect(inner, band) : inner);
         g.lines(lines.data(), lines.size(), Pen{s.colour, 1.2});
+        for (const RectF& r : outlierMarks(s.parameter, curve)) g.fillRect(r, s.colour);
         g.unclip();
     }
     if (cut) g.unclip();

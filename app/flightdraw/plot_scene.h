@@ -133,6 +133,12 @@ public:
     // per pixel column a line from its lowest to its highest value, joined to
     // the column before unless a segment or a gap starts between them.
     std::vector<LineF> curveLines(size_t p, const Rect& curve) const;
+    // Where parameter p's curve in curve runs past its value axis (outliers
+    // the automatic range leaves out, or values outside a zoom): per run of
+    // pixel columns with a value above the axis a small box on the top edge,
+    // below it one on the bottom edge, so that a clipped value is never out of sight.
+    std::vector<RectF> outlierMarks(size_t p, const Rect& curve) const;
+    static constexpr int MARK_HEIGHT = 3, MARK_MIN_WIDTH = 5;
 
     void draw(Painter& g, const Theme& theme) const;
 
