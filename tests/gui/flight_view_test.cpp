@@ -1070,8 +1070,17 @@ private slots:
         QCOMPARE(plot->cursorTimeText(), QString("0:12.0"));
         v->gpsClockBox()->setChecked(true);
         QCOMPARE(plot->cursorTimeText(), QString("12:00:12.0"));
+        // In local time: only with a zone handed to the view, and only on the GPS clock.
+        QVERIFY(!v->localTimeBox()->isEnabled());
+        const platform::FixedTimeZone zone(2 * 3600000);
+        v->setTimeZone(&zone);
+        QVERIFY(v->localTimeBox()->isEnabled());
+        v->localTimeBox()->setChecked(true);
+        QCOMPARE(plot->cursorTimeText(), QString("14:00:12.0"));
         v->gpsClockBox()->setChecked(false);
+        QVERIFY(!v->localTimeBox()->isEnabled());
         QCOMPARE(plot->cursorTimeText(), QString("0:12.0"));
+        v->setTimeZone(nullptr);
     }
 
     // Real-time mode started from the window hands the open view's feed to the
