@@ -379,6 +379,7 @@ void liveHour(const LiveBytes& live) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    FreshContext fresh;  // the card store, job runner and settings the demo recordings and jobs use
     const std::string only = argc > 1 ? argv[1] : "";
     if (only == "--view") return viewRecording(), 0;
     if (only != "--live") demoRecording(), viewRecording(), bigLogFile();

@@ -293,14 +293,34 @@ AxisRange FlightModel::axisRange(size_t p) const {
     AxisRange r;
     if (p >= series_.size()) return r;
     const Series& s = series_[p];
+    auto each = [&](auto&& f) {
+        for (const Sample& x : s.recent)
+            if (std::isfinite(x.v)) f(x.v);
+        for (const Bucket& b : s.history) {
+            if (std::isfinite(b.min)) f(b.min);
+            if (std::isfinite(b.max)) f(b.max);
+        }
+    };
+    // The percentiles from a sample of at most AXIS_SAMPLE values, one from
+    // each run of `stride` values at a place that varies from run to run (a
+    // fixed step would fall in with a periodic signal and see only some of
+    // its values); the extremes from all. A flight of millions of samples
+    // costs one or two passes over them, not a sort.
+    const size_t n = s.recent.size() + 2 * s.history.size();
+    const size_t stride = std::max<size_t>(1, (n + AXIS_SAMPLE - 1) / AXIS_SAMPLE);
     std::vector<double> v;
-    v.reserve(s.recent.size() + 2 * s.history.size());
-    for (const Sample& x : s.recent)
-        if (std::isfinite(x.v)) v.push_back(x.v);
-    for (const Bucket& b : s.history) {
-        if (std::isfinite(b.min)) v.push_back(b.min);
-        if (std::isfinite(b.max)) v.push_back(b.max);
-    }
+    v.reserve(std::min(n, AXIS_SAMPLE + 1));
+    double trueLo = INFINITY, trueHi = -INFINITY;
+    size_t k = 0, pick = 0, run = 0;
+    uint32_t place = 12345;
+    each([&](double x) {
+        trueLo = std::min(trueLo, x);
+        trueHi = std::max(trueHi, x);
+        if (k++ != pick) return;
+        v.push_back(x);
+        place = place * 1664525u + 1013904223u;
+        pick = ++run * stride + (place >> 8) % stride;
+    });
     if (v.empty()) return r;
     auto pct = [&](double q) {
         auto at = v.begin() + static_cast<long>(q * static_cast<double>(v.size() - 1) + 0.5);
@@ -308,11 +328,19 @@ AxisRange FlightModel::axisRange(size_t p) const {
         return *at;
     };
     const double lo = pct(0.005), hi = pct(0.995);
-    const double trueLo = *std::min_element(v.begin(), v.end()), trueHi = *std::max_element(v.begin(), v.end());
     const double span = hi - lo;
     r.valid = true;
-    r.min = trueLo >= lo - span / 2 ? trueLo : lo;
-    r.max = trueHi <= hi + span / 2 ? trueHi : hi;
+    r.min = trueLo, r.max = trueHi;
+    // Values further than half the percentiles' span beyond them are
+    // outliers: the range ends at the furthest value that is not one.
+    const double floor = lo - span / 2, ceiling = hi + span / 2;
+    if (trueLo < floor || trueHi > ceiling) {
+        r.min = lo, r.max = hi;
+        each([&](double x) {
+            if (x >= floor) r.min = std::min(r.min, x);
+            if (x <= ceiling) r.max = std::max(r.max, x);
+        });
+    }
     r.clipped = r.min > trueLo || r.max < trueHi;
     if (r.max == r.min) {
         const double pad = std::max(1.0, std::fabs(r.min) * 0.05);

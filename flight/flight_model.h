@@ -149,8 +149,12 @@ public:
     // The last sample at or before t (nothing before the first sample).
     std::optional<CursorValue> valueAt(size_t p, int64_t t) const;
     // A y range for parameter p that holds its values but for outliers:
-    // the 0.5th to 99.5th percentile, widened to the real extremes when they
-    // lie within half that span beyond it; NaN and infinities never count.
+    // values further than half the span of the 0.5th to 99.5th percentile
+    // beyond it; the range ends at the furthest value that is not an
+    // outlier. NaN and infinities never count. The percentiles are taken
+    // from at most AXIS_SAMPLE values spread over the flight, the ends from
+    // all of them.
+    static constexpr size_t AXIS_SAMPLE = size_t{1} << 16;
     AxisRange axisRange(size_t p) const;
     // The time between two samples of p beyond which they are not joined.
     int64_t gapMs(size_t p) const;

@@ -7,6 +7,7 @@
 #include "jobs/job_runner.h"
 #include "jobs/settings.h"
 #include "link/link_session.h"
+#include "platform/time_zone.h"
 #include "store/card_store.h"
 #include "telemetry/announcing_sink.h"
 #include "telemetry/decoder.h"
@@ -37,6 +38,8 @@ struct AppContext {
     AnnouncedDescriptors viewerTold;  // the device table's descriptors the viewer was told, across jobs
     std::unique_ptr<ViewerLink> viewer = makeViewerLink();  // the UDP link to the viewer
     Settings settings;             // the settings file and the folders, found on first use
+    // The computer's time zone, for the GPS clock shown in local time (a test puts a fixed one in place).
+    std::unique_ptr<platform::TimeZone> timeZone = platform::makeSystemTimeZone();
     // The port named on the command line (zor-read-cli --port); "" when none.
     std::string adapterPortOverride;
     // The largest item buffer the download job allocates; a longer item ends

@@ -6,6 +6,7 @@
 #include "ui/flightdraw/summary_rows.h"
 #include "ui/flightdraw/track_scene.h"
 #include "flight/log_parser.h"
+#include "platform/time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,164 @@ TEST(PlotScene, ManyStripsScrollAndAStripZoomsItsValues) {
     EXPECT_FALSE(s.stripAt(s.plotArea().bottom() + 5).has_value());  // over the time axis
 }
 
+// Rare spikes do not squash a strip: the axis leaves them out, the curve
+// runs to the strip's edge there and a mark on that edge says a value lies
+// beyond. A strip of ordinary values keeps its plain range and no mark; a
+// value zoom that cuts the curve marks where it does.
+TEST(PlotScene, SpikesAreClippedAndMarkedAtTheEdge) {
+    FlightModel m;
+    battery(m);
+    m.parameter({42001, 17, 2, "Current", "A"});
+    for (uint32_t k = 0; k < 2000; ++k) {
+        int32_t capacity = 40 + static_cast<int32_t>(k % 21);
+        if (k == 500) capacity = 5000;   // a spike up
+        if (k == 1200) capacity = -3000; // and one down
+        number(m, 100 * k, 1, capacity);
+        number(m, 100 * k, 2, 10 + static_cast<int32_t>(k % 7));
+    }
+    PlotScene s;
+    s.setModel(&m);
+    s.setParameters({0, 1});
+    s.setSize(700, 400);
+    const auto capacity = s.valueRange(0), current = s.valueRange(1);
+    ASSERT_TRUE(capacity && current);
+    EXPECT_TRUE(capacity->clipped);
+    EXPECT_EQ(capacity->min, 40);
+    EXPECT_EQ(capacity->max, 60);
+    EXPECT_FALSE(current->clipped);
+    EXPECT_EQ(current->min, 10);
+    EXPECT_EQ(current->max, 16);
+
+    auto marksOf = [&](Colour c) {
+        RecordingPainter g;
+        s.draw(g, Theme{});
+        std::vector<RectF> out;
+        for (const auto& [r, colour] : g.fills)
+            if (colour == c) out.push_back(r);
+        return out;
+    };
+    const std::vector<PlotScene::Strip> strips = s.strips();
+    const Rect up = strips[0].curve;
+    const std::vector<RectF> marks = marksOf(curveColour(0));
+    ASSERT_EQ(marks.size(), 2u);
+    for (const auto& [t, top] : {std::pair{50000, true}, std::pair{120000, false}}) {
+        const double x = s.xAtTime(t);
+        const bool found = std::any_of(marks.begin(), marks.end(), [&](const RectF& r) {
+            const bool atEdge = top ? r.y >= up.y && r.y <= up.y + 3 : r.bottom() <= up.bottom() && r.bottom() >= up.bottom() - 3;
+            return atEdge && r.x <= x + 1 && r.right() >= x - 1;
+        });
+        EXPECT_TRUE(found) << t;
+    }
+    EXPECT_TRUE(marksOf(curveColour(1)).empty());
+
+    // Zoomed in on the current's values: its curve leaves the strip at both edges, marked.
+    const Rect cur = strips[1].curve;
+    s.zoomValues(1, 0.3, cur.y + cur.h / 2.0);
+    const std::vector<RectF> zoomed = marksOf(curveColour(1));
+    EXPECT_TRUE(std::any_of(zoomed.begin(), zoomed.end(), [&](const RectF& r) { return r.y <= cur.y + 3; }));
+    EXPECT_TRUE(std::any_of(zoomed.begin(), zoomed.end(), [&](const RectF& r) { return r.bottom() >= cur.bottom() - 3; }));
+    s.resetValueZoom(1);
+    EXPECT_TRUE(marksOf(curveColour(1)).empty());
+}
+
+// A parameter drawn in another's strip: one value axis shared by one unit,
+// a second on the right for a second unit, never a third; the strip's
+// heading split between its curves; taken back out.
+TEST(PlotScene, OverlaidParametersShareAStripWithAnAxisPerUnit) {
+    FlightModel m;
+    m.parameter({42001, 17, 0, "Battery", ""});
+    m.parameter({42001, 17, 1, "Voltage", "V"});
+    m.parameter({42001, 17, 2, "Current", "A"});
+    m.parameter({42001, 17, 3, "Cell", "V"});
+    m.parameter({42001, 17, 4, "Temperature", "C"});
+    for (uint32_t k = 0; k < 600; ++k) {
+        number(m, 100 * k, 1, 1100 + static_cast<int32_t>(k % 100), 2);  // 11.00 .. 11.99 V
+        number(m, 100 * k, 2, static_cast<int32_t>(k % 30), 0);          // 0 .. 29 A
+        number(m, 100 * k, 3, 370 + static_cast<int32_t>(k % 50), 2);    // 3.70 .. 4.19 V
+        number(m, 100 * k, 4, 20 + static_cast<int32_t>(k % 5), 0);      // 20 .. 24 C
+    }
+    const size_t volt = 0, amps = 1, cell = 2, temp = 3;
+    PlotScene s;
+    s.setModel(&m);
+    s.setParameters({volt, amps, cell, temp});
+    s.setSize(800, 500);
+    EXPECT_EQ(s.strips().size(), 4u);
+    EXPECT_EQ(s.rightMargin(), PlotScene::RIGHT_MARGIN);
+
+    // Same unit: one axis whose range holds both.
+    ASSERT_TRUE(s.overlay(cell, volt));
+    EXPECT_EQ(s.hostOf(cell), volt);
+    ASSERT_EQ(s.strips().size(), 3u);
+    EXPECT_EQ(s.rightMargin(), PlotScene::RIGHT_MARGIN);
+    EXPECT_EQ(s.valueRange(cell)->min, 3.70);
+    EXPECT_EQ(s.valueRange(volt)->max, 11.99);
+    EXPECT_EQ(s.valueRange(volt)->min, s.valueRange(cell)->min);
+
+    // A second unit: an axis on the right, the plots keep room for its labels.
+    ASSERT_TRUE(s.overlay(amps, cell));  // onto the strip cell lies in
+    PlotScene::Strip st = s.strips()[0];
+    ASSERT_EQ(st.curves.size(), 3u);
+    EXPECT_EQ(st.parameter, volt);
+    const std::vector<std::pair<size_t, int>> curves{{st.curves[0].parameter, st.curves[0].axis},
+                                                     {st.curves[1].parameter, st.curves[1].axis},
+                                                     {st.curves[2].parameter, st.curves[2].axis}};
+    EXPECT_EQ(curves, (std::vector<std::pair<size_t, int>>{{volt, 0}, {amps, 1}, {cell, 0}}));
+    EXPECT_EQ(s.rightMargin(), PlotScene::LEFT_MARGIN);
+    EXPECT_EQ(s.plotArea().w, 800 - 2 * PlotScene::LEFT_MARGIN);
+    EXPECT_EQ(s.valueRange(amps)->min, 0);
+    EXPECT_EQ(s.valueRange(amps)->max, 29);
+    {
+        RecordingPainter g;
+        s.draw(g, Theme{});
+        // Each curve in its own colour; the right axis's labels right of the strip in its curve's colour.
+        for (const PlotScene::Curve& c : st.curves) EXPECT_FALSE(g.linesIn(c.colour).empty()) << c.parameter;
+        const RecordingPainter::Text* right = g.textNamed("20");
+        ASSERT_NE(right, nullptr);
+        EXPECT_GT(right->box.x, st.curve.right());
+        EXPECT_EQ(right->colour, st.curves[1].colour.darker(130));
+        ASSERT_NE(g.textNamed("A"), nullptr);
+        EXPECT_GT(g.textNamed("A")->box.x, st.curve.right());
+        // The heading in three parts, each with its curve's name.
+        int parts = 0;
+        for (const auto& t : g.texts)
+            if (t.box.y == st.rect.y && t.box.x >= st.rect.x && t.box.right() <= st.rect.right()) ++parts;
+        EXPECT_EQ(parts, 3);
+    }
+    const double third = st.rect.w / 3.0, y = st.rect.y + 4;
+    EXPECT_EQ(s.headingAt(st.rect.x + 5, y), volt);
+    EXPECT_EQ(s.headingAt(st.rect.x + third + 5, y), amps);
+    EXPECT_EQ(s.headingAt(st.rect.x + 2 * third + 5, y), cell);
+    EXPECT_FALSE(s.headingAt(st.rect.x + 5, st.curve.y + 10).has_value());
+
+    // Ctrl+wheel zooms both axes of the strip; a third unit is refused.
+    s.zoomValues(amps, 0.5, st.curve.y + st.curve.h / 2.0);
+    EXPECT_TRUE(s.valueZoomed(volt));
+    EXPECT_TRUE(s.valueZoomed(amps));
+    s.resetValueZoom(cell);
+    EXPECT_FALSE(s.valueZoomed(volt) || s.valueZoomed(amps));
+    EXPECT_FALSE(s.overlay(temp, volt));
+    EXPECT_FALSE(s.overlay(temp, amps));
+    EXPECT_FALSE(s.overlay(volt, volt));
+    EXPECT_FALSE(s.overlay(volt, 99));
+    EXPECT_EQ(s.strips().size(), 2u);
+
+    // Taken back out: its own strip, and no right axis without a second unit.
+    s.separate(amps);
+    EXPECT_FALSE(s.hostOf(amps).has_value());
+    ASSERT_EQ(s.strips().size(), 3u);
+    EXPECT_EQ(s.rightMargin(), PlotScene::RIGHT_MARGIN);
+    // A strip moved onto another takes its overlaid parameters along.
+    ASSERT_TRUE(s.overlay(volt, temp));
+    ASSERT_EQ(s.strips().size(), 2u);
+    EXPECT_EQ(s.strips()[1].curves.size(), 3u);
+    EXPECT_EQ(s.hostOf(cell), temp);
+    // The host unticked: its guests get strips of their own until it comes back.
+    s.setParameters({volt, amps, cell});
+    EXPECT_EQ(s.strips().size(), 3u);
+    s.setParameters({volt, amps, cell, temp});
+    EXPECT_EQ(s.strips().size(), 2u);
+}
+
 TEST(PlotScene, KeysZoomPanAndMoveTheCursor) {
     FlightModel m;
     battery(m);
@@ -369,6 +528,46 @@ TEST(PlotScene, TimeAxisOnTheGpsClock) {
     EXPECT_FALSE(s.hasGpsClock());
     s.setCursorTime(1000);
     EXPECT_EQ(s.cursorTimeText(), "0:01.00");  // from the start, as without the clock
+}
+
+// Local time: the GPS clock shifted by the zone's offset at each moment, so
+// a flight across the start of daylight saving time jumps an hour on the
+// axis and in the cursor's time, as the clocks did.
+TEST(PlotScene, TimeAxisInLocalTimeAcrossADaylightSavingChange) {
+    // 2019-03-31 00:59:00 UTC at the start; two minutes of positions.
+    std::string log = "0;4301000003;0;GPS;\r\n0;4301000003;1;Lat;\r\n0;4301000003;2;Lon;\r\n0;4301000003;4;Date;\r\n"
+                      "0;4301000003;5;Time;\r\n500;4301000003;4;310319;5;005900\r\n";
+    for (int k = 0; k <= 120; ++k) log += std::to_string(500 + 1000 * k) + ";4301000003;1;47.5000000;2;8.2500000\r\n";
+    FlightModel m;
+    flight::LogParser parser(m);
+    parser.feed(log.data(), log.size());
+    parser.finish();
+    const int64_t day = 17986LL * 86400000;  // 2019-03-31
+    ASSERT_EQ(m.utcAt(0), day + 59 * 60000LL);
+    // One hour east of UTC, two from 01:00 UTC that day.
+    const platform::FixedTimeZone zone(3600000, day + 3600000, day + 210 * 86400000LL);
+
+    PlotScene s;
+    s.setModel(&m);
+    s.setParameters({*m.find({43010, 3, 1})});
+    s.setSize(500, 300);
+    s.setWindow(0, 120000);
+    s.setTimeAxis(TimeAxis::LocalClock);
+    s.setCursorTime(30000);
+    EXPECT_EQ(s.cursorTimeText(), "00:59:30.0");  // no zone handed: UTC
+    s.setTimeZone(&zone);
+    EXPECT_EQ(s.cursorTimeText(), "01:59:30.0");
+    s.setCursorTime(90000);
+    EXPECT_EQ(s.cursorTimeText(), "03:00:30.0");
+    s.setCursorTime(std::nullopt);
+    RecordingPainter g;
+    s.draw(g, Theme{});
+    for (const char* label : {"01:59:00", "01:59:30", "03:00:00", "03:00:30"}) EXPECT_NE(g.textNamed(label), nullptr) << label;
+    EXPECT_EQ(g.textNamed("02:00:00"), nullptr);
+    EXPECT_NEAR(g.textNamed("03:00:00")->box.x + g.textNamed("03:00:00")->box.w / 2, s.xAtTime(60000), 0.01);
+    s.setTimeAxis(TimeAxis::GpsClock);
+    s.setCursorTime(90000);
+    EXPECT_EQ(s.cursorTimeText(), "01:00:30.0");
 }
 
 // The track: one scale both ways, the scale bar as long as it says, the

@@ -230,6 +230,32 @@ TEST(FlightModel, LongSessionKeepsBoundedMemoryAndFastDecimation) {
     EXPECT_EQ(m.summary().parameters[0].count, n);
 }
 
+// A long flight's axis is measured from a bounded sample of its values: the
+// rare spikes still stay out of the range and the range still ends at the
+// flight's real extremes where no value is an outlier.
+TEST(FlightModel, AxisRangeOfALongFlightFromASample) {
+    struct Case {
+        const char* what;
+        int spikeEvery;  // 0: none
+        double min, max;
+        bool clipped;
+    } cases[] = {{"spikes of one in a thousand", 1000, 0, 99, true}, {"ordinary values only", 0, 0, 99, false}};
+    for (const Case& c : cases) {
+        FlightModel m({size_t{1} << 20});
+        m.parameter({42001, 17, 1, "Height", "m"});
+        const uint32_t n = 300000;  // well past AXIS_SAMPLE values
+        for (uint32_t k = 0; k < n; ++k) {
+            const bool spike = c.spikeEvery && k % c.spikeEvery == 7;
+            number(m, k * 10, 1, spike ? 50000 : static_cast<int32_t>(k % 100));
+        }
+        const AxisRange r = m.axisRange(0);
+        ASSERT_TRUE(r.valid) << c.what;
+        EXPECT_EQ(r.min, c.min) << c.what;
+        EXPECT_EQ(r.max, c.max) << c.what;
+        EXPECT_EQ(r.clipped, c.clipped) << c.what;
+    }
+}
+
 TEST(FlightModel, TrackInMetresWithOutliersLeftOut) {
     struct Case {
         const char* what;

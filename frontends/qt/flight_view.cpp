@@ -38,6 +38,23 @@ const char* const CAPTION = "Flight view";
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+// The parameter list: a parameter's line dragged onto a strip of the plots
+// carries its index (FlightPlot::PARAMETER_MIME).
+class ParameterList : public QTreeWidget {
+protected:
+    QStringList mimeTypes() const override { return {FlightPlot::PARAMETER_MIME}; }
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
+        for (const QTreeWidgetItem* item : items) {
+            const QVariant p = item->data(0, PARAMETER_ROLE);
+            if (!p.isValid()) continue;
+            auto* mime = new QMimeData;
+            mime->setData(FlightPlot::PARAMETER_MIME, QByteArray::number(p.toULongLong()));
+            return mime;
+        }
+        return nullptr;
+    }
+};
+
 void box(const std::string& text, platform::Icon icon) {
     platform::prompter().messageBox(text, icon == platform::Icon::Error ? "Error" : CAPTION, icon,
                                     platform::Buttons::Ok);
@@ -64,6 +81,10 @@ FlightView::FlightView(QWidget* parent)
     gpsClock_->setToolTip(tr("The time axis in the GPS clock's time of day (UTC) instead of from the start"));
     gpsClock_->setEnabled(false);
     bar->addWidget(gpsClock_);
+    localTime_ = new QCheckBox(tr("Local time"));
+    localTime_->setToolTip(tr("The GPS clock's time of day in this computer's time zone (with its daylight saving time)"));
+    localTime_->setEnabled(false);
+    bar->addWidget(localTime_);
     bar->addWidget(sourceLine_, 1);
     for (int k = 0; k < flightexport::EXPORT_KIND_COUNT; ++k) {
         exports_[k] = new QPushButton(tr(flightexport::exportForm(static_cast<ExportKind>(k)).entry));
@@ -71,8 +92,10 @@ FlightView::FlightView(QWidget* parent)
         connect(exports_[k], &QPushButton::clicked, this, [this, k] { exportFlight(static_cast<ExportKind>(k)); });
     }
 
-    list_ = new QTreeWidget;
+    list_ = new ParameterList;
     list_->setHeaderLabel(tr("Parameters"));
+    list_->setDragEnabled(true);
+    list_->setDragDropMode(QAbstractItemView::DragOnly);
     list_->setMinimumWidth(200);
     plot_ = new FlightPlot;
     map_ = new TrackMap;
@@ -161,7 +184,8 @@ FlightView::FlightView(QWidget* parent)
     whole_->setToolTip(tr("Show the whole flight (Home)"));
     exports_[0]->setToolTip(tr("Write the flight as a CSV file (Ctrl+E)"));
     plot_->setToolTip(tr("Wheel or + and -: zoom; drag or arrows: pan; Shift+arrows: move the cursor; "
-                         "Home: the whole flight; F11: full screen; Ctrl+W: close"));
+                         "Home: the whole flight; F11: full screen; Ctrl+W: close; drag a strip's heading or a "
+                         "parameter of the list onto a strip to draw it there (off the strips: back to its own)"));
     setAcceptDrops(true);
 
     timer_ = new QTimer(this);
@@ -178,9 +202,8 @@ FlightView::FlightView(QWidget* parent)
     connect(list_, &QTreeWidget::itemChanged, this, &FlightView::onItemChanged);
     connect(plot_, &FlightPlot::cursorMoved, this, [this] { map_->setCursorTime(plot_->cursorTime()); });
     connect(untickAll_, &QPushButton::clicked, this, &FlightView::untickAll);
-    connect(gpsClock_, &QCheckBox::toggled, this, [this](bool on) {
-        plot_->setTimeAxis(on ? flightdraw::TimeAxis::GpsClock : flightdraw::TimeAxis::Flight);
-    });
+    connect(gpsClock_, &QCheckBox::toggled, this, &FlightView::updateTimeAxis);
+    connect(localTime_, &QCheckBox::toggled, this, &FlightView::updateTimeAxis);
     connect(trackColour_, &QComboBox::currentIndexChanged, this, [this](int i) {
         map_->setColouring(i == 1   ? flightdraw::TrackColouring::Altitude
                            : i == 2 ? flightdraw::TrackColouring::Speed
@@ -188,6 +211,11 @@ FlightView::FlightView(QWidget* parent)
     });
     connect(map_, &TrackMap::pointPicked, this, [this](int64_t t) { plot_->setCursorTime(t); });
     connect(plot_, &FlightPlot::windowChangedByUser, this, [this] { follow_->setChecked(false); });
+    // A parameter dragged from the list onto a strip: ticked, and drawn in that strip.
+    connect(plot_, &FlightPlot::parameterDropped, this, [this](size_t p, size_t host) {
+        setParameterChecked(p, true);
+        plot_->overlay(p, host);
+    });
 
     newFlight(Source::None, {}, false);
 }
@@ -195,6 +223,22 @@ FlightView::FlightView(QWidget* parent)
 FlightView::~FlightView() {
     feed_->setAccepting(false);
     if (load_) load_->cancel.store(true);
+}
+
+void FlightView::setTimeZone(const platform::TimeZone* zone) {
+    plot_->setTimeZone(zone);
+    updateTimeAxis();
+}
+
+// The GPS clock when its box is ticked (and the flight has it), in local time
+// when that box is ticked too.
+void FlightView::updateTimeAxis() {
+    const bool gps = gpsClock_->isEnabled() && gpsClock_->isChecked();
+    localTime_->setEnabled(gps && plot_->scene().timeZone());
+    const bool local = localTime_->isEnabled() && localTime_->isChecked();
+    plot_->setTimeAxis(local ? flightdraw::TimeAxis::LocalClock
+                       : gps ? flightdraw::TimeAxis::GpsClock
+                             : flightdraw::TimeAxis::Flight);
 }
 
 QPushButton* FlightView::button(ExportKind kind) const { return exports_[static_cast<int>(kind)]; }
@@ -341,6 +385,7 @@ void FlightView::untickAll() {
 
 void FlightView::modelChanged() {
     gpsClock_->setEnabled(plot_->scene().hasGpsClock());
+    updateTimeAxis();
     syncParameterList();
     plot_->modelChanged();
     map_->modelChanged();
@@ -391,7 +436,7 @@ void FlightView::syncParameterList() {
         for (size_t p : d.parameters) {
             auto* item = new QTreeWidgetItem(dev, {fromUtf8(params[p].title)});
             item->setData(0, PARAMETER_ROLE, static_cast<qulonglong>(p));
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
             item->setCheckState(0, checked_.count(params[p].key) ? Qt::Checked : Qt::Unchecked);
         }
     }

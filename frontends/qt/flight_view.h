@@ -18,6 +18,7 @@
 #include "ui/flight_export.h"
 #include "ui/flight_view_feed.h"
 #include "flight/flight_model.h"
+#include "platform/time_zone.h"
 
 #include <QWidget>
 
@@ -95,6 +96,10 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QProgressBar* progressBar() const { return progress_; }
 
+    // The zone "Local time" shows the GPS clock in (kept by the caller;
+    // nullptr: none, and the box stays off).
+    void setTimeZone(const platform::TimeZone* zone);
+
     // Asks for a file name and writes the flight in that form.
     void exportFlight(ExportKind kind);
 
@@ -109,6 +114,7 @@ public:
     QPushButton* wholeFlightButton() const { return whole_; }
     QCheckBox* followBox() const { return follow_; }
     QCheckBox* gpsClockBox() const { return gpsClock_; }
+    QCheckBox* localTimeBox() const { return localTime_; }
     QPushButton* untickAllButton() const { return untickAll_; }
     QComboBox* trackColourBox() const { return trackColour_; }
     QTimer* refreshTimer() const { return timer_; }
@@ -137,6 +143,7 @@ private:
     void syncParameterList();
     void updateSummary();
     void updateTitle();
+    void updateTimeAxis();
     void onItemChanged(QTreeWidgetItem* item);
     void followLive();
     void pollFileLoad();
@@ -170,6 +177,7 @@ private:
     QPushButton* whole_ = nullptr;
     QCheckBox* follow_ = nullptr;
     QCheckBox* gpsClock_ = nullptr;
+    QCheckBox* localTime_ = nullptr;
     QPushButton* untickAll_ = nullptr;
     QComboBox* trackColour_ = nullptr;
     QPushButton* exports_[3] = {};

@@ -3,7 +3,12 @@
 
 #include "frontends/qt/qt_painter.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -11,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zor::flightview {
 namespace {
@@ -28,6 +34,7 @@ FlightPlot::FlightPlot(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(300, 160);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
     scroll_ = new QScrollBar(Qt::Vertical, this);
     scroll_->hide();
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int v) {
@@ -114,6 +121,77 @@ void FlightPlot::zoom(double factor, int64_t aroundMs) {
 
 void FlightPlot::pan(int64_t deltaMs) {
     scene_.pan(deltaMs);
+    update();
+}
+
+bool FlightPlot::overlay(size_t guest, size_t host) {
+    const bool done = scene_.overlay(guest, host);
+    layoutScrollBar();
+    update();
+    return done;
+}
+
+void FlightPlot::separate(size_t p) {
+    scene_.separate(p);
+    layoutScrollBar();
+    update();
+}
+
+std::unique_ptr<QMenu> FlightPlot::stripMenu(const QPoint& at) {
+    const auto strip = sized().stripAt(at.y());
+    if (!strip) return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    const auto& params = scene_.model()->parameters();
+    for (size_t i = 1; i < strip->curves.size(); ++i) {
+        const size_t p = strip->curves[i].parameter;
+        menu->addAction(tr("Draw %1 in a strip of its own").arg(fromUtf8(params[p].title)), this, [this, p] { separate(p); });
+    }
+    if (menu->isEmpty())
+        menu->addAction(tr("Drag a strip's heading or a parameter of the list here to draw it in this strip"))->setEnabled(false);
+    return menu;
+}
+
+void FlightPlot::contextMenuEvent(QContextMenuEvent* e) {
+    if (auto menu = stripMenu(e->pos())) menu->exec(e->globalPos());
+}
+
+namespace {
+std::optional<size_t> droppedParameter(const QMimeData* mime) {
+    if (!mime || !mime->hasFormat(FlightPlot::PARAMETER_MIME)) return std::nullopt;
+    bool ok = false;
+    const qulonglong p = QString::fromLatin1(mime->data(FlightPlot::PARAMETER_MIME)).toULongLong(&ok);
+    if (!ok) return std::nullopt;
+    return static_cast<size_t>(p);
+}
+}  // namespace
+
+void FlightPlot::dragEnterEvent(QDragEnterEvent* e) {
+    if (droppedParameter(e->mimeData()))
+        e->acceptProposedAction();
+    else
+        e->ignore();  // a .log file: the view takes it
+}
+
+void FlightPlot::dragMoveEvent(QDragMoveEvent* e) {
+    if (droppedParameter(e->mimeData()) && sized().stripAt(e->position().y()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void FlightPlot::dropEvent(QDropEvent* e) {
+    const std::optional<size_t> p = droppedParameter(e->mimeData());
+    const auto strip = sized().stripAt(e->position().y());
+    if (!p || !strip) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    emit parameterDropped(*p, strip->parameter);
+}
+
+void FlightPlot::setTimeZone(const platform::TimeZone* zone) {
+    scene_.setTimeZone(zone);
     update();
 }
 
@@ -232,7 +310,13 @@ void FlightPlot::wheelEvent(QWheelEvent* e) {
 }
 
 void FlightPlot::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) dragX_ = static_cast<int>(e->position().x());
+    if (e->button() == Qt::LeftButton) {
+        // On a strip's heading: the start of a drag of its parameter, not a pan.
+        headingPressed_ = sized().headingAt(e->position().x(), e->position().y());
+        pressedAt_ = e->position().toPoint();
+        if (headingPressed_) return;
+        dragX_ = static_cast<int>(e->position().x());
+    }
     setCursorTime(timeAtX(e->position().x()));
 }
 
@@ -246,6 +330,13 @@ void FlightPlot::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void FlightPlot::mouseMoveEvent(QMouseEvent* e) {
     const int x = static_cast<int>(e->position().x());
+    if (headingPressed_ && (e->buttons() & Qt::LeftButton)) {
+        if (!draggingHeading_ && (e->position().toPoint() - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+            draggingHeading_ = true;
+            setCursor(Qt::ClosedHandCursor);
+        }
+        return;
+    }
     if (dragX_ && (e->buttons() & Qt::LeftButton)) {
         const int64_t delta = timeAtX(*dragX_) - timeAtX(x);
         dragX_ = x;
@@ -258,6 +349,21 @@ void FlightPlot::mouseMoveEvent(QMouseEvent* e) {
     if (plotArea().contains(e->position().toPoint())) setCursorTime(timeAtX(x));
 }
 
-void FlightPlot::mouseReleaseEvent(QMouseEvent*) { dragX_.reset(); }
+// A heading dropped on another strip draws its parameter there; off the
+// strips, the parameter gets its own strip again.
+void FlightPlot::mouseReleaseEvent(QMouseEvent* e) {
+    dragX_.reset();
+    const std::optional<size_t> p = std::exchange(headingPressed_, std::nullopt);
+    if (!std::exchange(draggingHeading_, false) || !p) return;
+    unsetCursor();
+    const auto strip = sized().stripAt(e->position().y());
+    if (!strip) {
+        separate(*p);
+        return;
+    }
+    const bool inIt = std::any_of(strip->curves.begin(), strip->curves.end(),
+                                  [&](const flightdraw::PlotScene::Curve& c) { return c.parameter == *p; });
+    if (!inIt) overlay(*p, strip->parameter);
+}
 
 }  // namespace zor::flightview

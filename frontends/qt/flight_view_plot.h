@@ -7,6 +7,10 @@
 // pointer sets the cursor, whose values the strip headers show; Ctrl+wheel
 // zooms a strip's values and a double click on it undoes that. Strips that
 // do not fit scroll (the scroll bar, Shift+wheel, Page Up/Down).
+// A strip's heading dragged onto another strip draws that parameter there
+// too; dragged off the strips it gets its own strip again, as does the
+// strip's context menu. A parameter of the view's list dropped on a strip
+// (PARAMETER_MIME) is handed to the view (parameterDropped), which ticks it.
 #pragma once
 #include "ui/flightdraw/plot_scene.h"
 #include "ui/plot_geometry.h"
@@ -16,9 +20,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QMenu;
 class QScrollBar;
 
 namespace zor::flightview {
@@ -32,6 +38,9 @@ public:
     // data change, so zooming out costs the same however long the flight.
     static constexpr int OVERVIEW_COLUMNS = plotgeo::OVERVIEW_COLUMNS;
     static constexpr int64_t MIN_FLIGHT_MS = flightdraw::PlotScene::MIN_FLIGHT_MS;
+
+    // A dragged parameter: its index in the model, as decimal text.
+    static constexpr const char* PARAMETER_MIME = "application/x-zor-flight-parameter";
 
     explicit FlightPlot(QWidget* parent = nullptr);
 
@@ -61,8 +70,18 @@ public:
     int64_t windowStart() const { return scene_.windowStart(); }
     int64_t windowEnd() const { return scene_.windowEnd(); }
 
+    // Draws guest in host's strip (false when that strip would hold a third
+    // unit), or in a strip of its own again.
+    bool overlay(size_t guest, size_t host);
+    void separate(size_t p);
+    // The context menu of the strip under `at` (nothing there: nullptr):
+    // an entry per parameter overlaid on it that gives it its own strip again.
+    std::unique_ptr<QMenu> stripMenu(const QPoint& at);
+
     // From the flight's start, or on the GPS clock where the flight has it.
     void setTimeAxis(flightdraw::TimeAxis axis);
+    // The zone local time is shown in (kept by the caller).
+    void setTimeZone(const platform::TimeZone* zone);
 
     void setCursorTime(std::optional<int64_t> t);
     std::optional<int64_t> cursorTime() const { return scene_.cursorTime(); }
@@ -92,6 +111,8 @@ signals:
     void cursorMoved();
     // Zoomed or panned by the user (the live view stops following then).
     void windowChangedByUser();
+    // A parameter of the view's list dropped on the strip of `host`.
+    void parameterDropped(size_t parameter, size_t host);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -102,6 +123,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     // Sizes the scene to the widget (less the scroll bar when the strips scroll).
@@ -111,6 +136,10 @@ private:
     mutable flightdraw::PlotScene scene_;
     QScrollBar* scroll_ = nullptr;
     std::optional<int> dragX_;
+    // A strip heading pressed: its parameter, where, and whether it is being dragged.
+    std::optional<size_t> headingPressed_;
+    QPoint pressedAt_;
+    bool draggingHeading_ = false;
 };
 
 // Tick positions for an axis from lo to hi with about `count` ticks: steps of

@@ -932,6 +932,82 @@ private slots:
         QVERIFY(!v->isVisible());
     }
 
+    // Overlays by hand: a strip's heading dragged onto another strip draws
+    // both there (an axis each for two units), dragged off the strips it has
+    // its own strip again; the strip's menu takes it out too; a parameter of
+    // the list dropped on a strip is ticked and drawn there.
+    void overlayByDraggingAHeadingOrAListEntry() {
+        auto v = openLog(flight(5000, 60));
+        QVERIFY(v);
+        FlightPlot* plot = v->plot();
+        const size_t alt = *parameterNamed(*v, "Alt [m]"), volt = *parameterNamed(*v, "Voltage [V]"),
+                     amps = *parameterNamed(*v, "Current [A]");
+        QCOMPARE(plot->parameters(), (std::vector<size_t>{alt, volt, amps}));
+        auto strips = [&] { return plot->scene().strips(); };
+        QCOMPARE(strips().size(), size_t{3});
+        auto drag = [&](QPoint from, QPoint to) {
+            QTest::mousePress(plot, Qt::LeftButton, {}, from);
+            QTest::mouseMove(plot, from + QPoint(0, 10));
+            QTest::mouseMove(plot, to);
+            QTest::mouseRelease(plot, Qt::LeftButton, {}, to);
+        };
+        const int64_t t0 = plot->windowStart(), t1 = plot->windowEnd();
+
+        // The current's heading onto the voltage's strip.
+        const auto three = strips();
+        drag(QPoint(three[2].rect.x + 30, three[2].rect.y + 6), QPoint(three[1].curve.x + 200, three[1].curve.y + 20));
+        QCOMPARE(plot->scene().hostOf(amps), std::optional<size_t>(volt));
+        QCOMPARE(strips().size(), size_t{2});
+        const auto both = strips()[1];
+        QCOMPARE(both.curves.size(), size_t{2});
+        QCOMPARE(both.curves[1].parameter, amps);
+        QCOMPARE(both.curves[1].axis, 1);  // A beside V: an axis on the right
+        QCOMPARE(plot->scene().rightMargin(), int{flightdraw::PlotScene::LEFT_MARGIN});
+        QCOMPARE(plot->windowStart(), t0);  // a heading's drag is no pan
+        QCOMPARE(plot->windowEnd(), t1);
+        QVERIFY(!picture(*v).isNull());
+
+        // Dragged off the strips (onto the time axis): its own strip again.
+        drag(QPoint(both.rect.x + both.rect.w * 3 / 4, both.rect.y + 6),
+             QPoint(both.rect.x + 50, plot->plotArea().bottom() + 10));
+        QVERIFY(!plot->scene().hostOf(amps));
+        QCOMPARE(strips().size(), size_t{3});
+        QCOMPARE(plot->scene().rightMargin(), int{flightdraw::PlotScene::RIGHT_MARGIN});
+
+        // The strip's context menu takes it out as well.
+        QVERIFY(plot->overlay(amps, volt));
+        const auto host = strips()[1];
+        std::unique_ptr<QMenu> menu = plot->stripMenu(QPoint(host.curve.x + 10, host.curve.y + 10));
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions()[0]->text(), QString("Draw Current [A] in a strip of its own"));
+        menu->actions()[0]->trigger();
+        QVERIFY(!plot->scene().hostOf(amps));
+        QVERIFY(!plot->stripMenu(QPoint(host.curve.x + 10, plot->plotArea().bottom() + 10)));
+
+        // An unticked parameter of the list dropped on a strip: ticked and drawn there.
+        v->setParameterChecked(alt, false);
+        QCOMPARE(strips().size(), size_t{2});
+        QAbstractItemModel* items = v->parameterList()->model();
+        const QModelIndex altLine = items->index(2, 0, items->index(0, 0));
+        QCOMPARE(altLine.data().toString(), QString("Alt [m]"));
+        std::unique_ptr<QMimeData> mime(items->mimeData({altLine}));
+        QVERIFY(mime && mime->hasFormat(FlightPlot::PARAMETER_MIME));
+        const auto target = strips()[0];
+        const QPoint at(target.curve.x + 100, target.curve.y + 10);
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &drop);
+        QVERIFY(v->checkedParameters() == (std::vector<size_t>{alt, volt, amps}));
+        QCOMPARE(plot->scene().hostOf(alt), std::optional<size_t>(target.parameter));
+        QCOMPARE(strips().size(), size_t{2});
+    }
+
     // The parameter list's device boxes and "Untick all"; many strips scroll;
     // a click on the track moves the cursor; the time axis on the GPS clock.
     void deviceTicksScrollingTrackClicksAndGpsClock() {
@@ -994,8 +1070,17 @@ private slots:
         QCOMPARE(plot->cursorTimeText(), QString("0:12.0"));
         v->gpsClockBox()->setChecked(true);
         QCOMPARE(plot->cursorTimeText(), QString("12:00:12.0"));
+        // In local time: only with a zone handed to the view, and only on the GPS clock.
+        QVERIFY(!v->localTimeBox()->isEnabled());
+        const platform::FixedTimeZone zone(2 * 3600000);
+        v->setTimeZone(&zone);
+        QVERIFY(v->localTimeBox()->isEnabled());
+        v->localTimeBox()->setChecked(true);
+        QCOMPARE(plot->cursorTimeText(), QString("14:00:12.0"));
         v->gpsClockBox()->setChecked(false);
+        QVERIFY(!v->localTimeBox()->isEnabled());
         QCOMPARE(plot->cursorTimeText(), QString("0:12.0"));
+        v->setTimeZone(nullptr);
     }
 
     // Real-time mode started from the window hands the open view's feed to the

@@ -43,6 +43,7 @@ void PlotScene::setModel(const flight::FlightModel* model) {
     params_.clear();
     cursor_.reset();
     valueZoom_.clear();
+    overlays_.clear();
     scroll_ = 0;
     modelChanged();
     showWholeFlight();
@@ -130,8 +131,97 @@ bool PlotScene::setCursorTime(std::optional<int64_t> t) {
 }
 
 Rect PlotScene::plotArea() const {
-    return {LEFT_MARGIN, TOP_MARGIN, std::max(1, width_ - LEFT_MARGIN - RIGHT_MARGIN),
+    return {LEFT_MARGIN, TOP_MARGIN, std::max(1, width_ - LEFT_MARGIN - rightMargin()),
             std::max(1, height_ - TOP_MARGIN - AXIS_HEIGHT)};
+}
+
+std::optional<size_t> PlotScene::hostOf(size_t p) const {
+    for (const Overlay& o : overlays_)
+        if (o.guest == p) return o.host;
+    return std::nullopt;
+}
+
+std::vector<std::vector<size_t>> PlotScene::groups() const {
+    std::vector<std::vector<size_t>> out;
+    // A host is never overlaid itself (overlay() keeps it so), so a ticked
+    // host always heads a strip.
+    auto tickedHost = [&](size_t p) -> std::optional<size_t> {
+        const std::optional<size_t> h = hostOf(p);
+        if (h && std::find(params_.begin(), params_.end(), *h) != params_.end()) return h;
+        return std::nullopt;
+    };
+    for (size_t p : params_)
+        if (!tickedHost(p)) out.push_back({p});
+    for (size_t p : params_)
+        if (const std::optional<size_t> h = tickedHost(p))
+            for (std::vector<size_t>& g : out)
+                if (g.front() == *h) g.push_back(p);
+    return out;
+}
+
+std::vector<size_t> PlotScene::groupOf(size_t p) const {
+    for (std::vector<size_t>& g : groups())
+        if (std::find(g.begin(), g.end(), p) != g.end()) return std::move(g);
+    return {p};
+}
+
+std::vector<size_t> PlotScene::axisOf(size_t p) const {
+    std::vector<size_t> out;
+    const auto& params = model_->parameters();
+    for (size_t q : groupOf(p))
+        if (params[q].unit == params[p].unit) out.push_back(q);
+    return out;
+}
+
+int PlotScene::rightMargin() const {
+    if (!model_) return RIGHT_MARGIN;
+    const auto& params = model_->parameters();
+    for (const std::vector<size_t>& g : groups())
+        for (size_t q : g)
+            if (params[q].unit != params[g.front()].unit) return LEFT_MARGIN;
+    return RIGHT_MARGIN;
+}
+
+bool PlotScene::overlay(size_t guest, size_t host) {
+    const size_t known = model_ ? model_->parameters().size() : 0;
+    if (guest >= known || host >= known) return false;
+    if (const std::optional<size_t> h = hostOf(host)) host = *h;
+    if (guest == host) return false;
+    // What the strip would hold: its parameters, the guest and those on the guest.
+    std::vector<std::string> units{model_->parameters()[host].unit, model_->parameters()[guest].unit};
+    for (const Overlay& o : overlays_)
+        if (o.host == host || o.host == guest) units.push_back(model_->parameters()[o.guest].unit);
+    std::sort(units.begin(), units.end());
+    if (std::unique(units.begin(), units.end()) - units.begin() > 2) return false;
+    // The axes of both strips change: their zooms no longer fit.
+    resetValueZoom(host);
+    resetValueZoom(guest);
+    separate(guest);
+    for (Overlay& o : overlays_)
+        if (o.host == guest) o.host = host;
+    overlays_.push_back({guest, host});
+    setScroll(scroll_);
+    return true;
+}
+
+void PlotScene::separate(size_t p) {
+    if (!hostOf(p)) return;
+    resetValueZoom(p);
+    overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(), [p](const Overlay& o) { return o.guest == p; }),
+                    overlays_.end());
+    setScroll(scroll_);
+}
+
+std::optional<size_t> PlotScene::headingAt(double x, double y) const {
+    const Rect area = plotArea();
+    if (y < area.y || y > area.bottom()) return std::nullopt;
+    for (const Strip& s : strips()) {
+        if (y < s.rect.y || y >= s.rect.y + HEADER_HEIGHT || x < s.rect.x || x > s.rect.right()) continue;
+        const size_t n = s.curves.size();
+        const size_t part = static_cast<size_t>((x - s.rect.x) * static_cast<double>(n) / s.rect.w);
+        return s.curves[std::min(part, n - 1)].parameter;
+    }
+    return std::nullopt;
 }
 
 int64_t PlotScene::timeAtX(double x) const {
@@ -148,17 +238,24 @@ double PlotScene::xAtTime(int64_t t) const {
 std::vector<PlotScene::Strip> PlotScene::strips() const {
     std::vector<Strip> out;
     const Rect area = plotArea();
-    const int n = static_cast<int>(params_.size());
+    const std::vector<std::vector<size_t>> all = groups();
+    const int n = static_cast<int>(all.size());
     if (n == 0) return out;
+    size_t colour = 0;  // the curves' colours run on through the strips
     int h = std::max(1, (area.h - (n - 1) * STRIP_GAP) / n);
     // One strip takes what there is; several keep a height a curve can be read in.
     if (n > 1) h = std::max(h, MIN_STRIP_HEIGHT);
     for (int i = 0; i < n; ++i) {
+        const std::vector<size_t>& g = all[static_cast<size_t>(i)];
         Strip s;
-        s.parameter = params_[static_cast<size_t>(i)];
+        s.parameter = g.front();
         s.rect = {area.x, area.y + i * (h + STRIP_GAP) - scroll_, area.w, h};
         s.curve = s.rect.adjusted(0, HEADER_HEIGHT, 0, 0);
-        s.colour = curveColour(static_cast<size_t>(i));
+        for (size_t q : g) {
+            const bool sameUnit = model_->parameters()[q].unit == model_->parameters()[g.front()].unit;
+            s.curves.push_back({q, curveColour(colour++), sameUnit ? 0 : 1});
+        }
+        s.colour = s.curves.front().colour;
         out.push_back(s);
     }
     return out;
@@ -194,38 +291,68 @@ const flight::AxisRange& PlotScene::rangeOf(size_t p) const {
 
 std::optional<flight::AxisRange> PlotScene::valueRange(size_t p) const {
     if (!model_ || p >= model_->parameters().size()) return std::nullopt;
-    flight::AxisRange r = rangeOf(p);
-    if (!r.valid) return std::nullopt;
+    const std::vector<size_t> axis = axisOf(p);
+    std::optional<flight::AxisRange> r;
+    for (size_t q : axis) {
+        const flight::AxisRange& a = rangeOf(q);
+        if (!a.valid) continue;
+        if (!r) {
+            r = a;
+            continue;
+        }
+        r->min = std::min(r->min, a.min);
+        r->max = std::max(r->max, a.max);
+        r->clipped |= a.clipped;
+    }
+    if (!r) return std::nullopt;
     for (const ValueZoom& z : valueZoom_)
-        if (z.parameter == p) r.min = z.min, r.max = z.max;
+        if (z.parameter == axis.front()) r->min = z.min, r->max = z.max;
     return r;
 }
 
 bool PlotScene::valueZoomed(size_t p) const {
-    return std::any_of(valueZoom_.begin(), valueZoom_.end(), [p](const ValueZoom& z) { return z.parameter == p; });
+    if (!model_ || p >= model_->parameters().size()) return false;
+    const size_t key = axisOf(p).front();
+    return std::any_of(valueZoom_.begin(), valueZoom_.end(), [key](const ValueZoom& z) { return z.parameter == key; });
 }
 
 void PlotScene::zoomValues(size_t p, double factor, double y) {
-    const std::optional<flight::AxisRange> r = valueRange(p);
-    if (!r) return;
+    if (!model_ || p >= model_->parameters().size()) return;
     std::optional<Strip> strip;
     for (const Strip& s : strips())
-        if (s.parameter == p) strip = s;
+        for (const Curve& c : s.curves)
+            if (c.parameter == p) strip = s;
     if (!strip) return;
-    const plotgeo::ValueScale scale = plotgeo::valueScale(r->min, r->max, strip->curve.y, strip->curve.h);
-    const double max = r->max > r->min ? r->max : r->min + 1;
-    // The value at row y (rows beyond the values' rows count as their ends).
-    const double f = std::clamp((scale.bottom - y) / (scale.bottom - scale.top), 0.0, 1.0);
-    const double around = r->min + f * (max - r->min);
-    const double lo = around - (around - r->min) * factor, hi = around + (max - around) * factor;
-    // No narrower than a millionth of the value's size (a double's steps stay far below).
-    if (!(hi - lo > 1e-6 * std::max(1.0, std::fabs(around)))) return;
-    resetValueZoom(p);
-    valueZoom_.push_back({p, lo, hi});
+    std::vector<std::pair<size_t, ValueZoom>> zooms;
+    for (const Curve& c : strip->curves) {
+        const size_t key = axisOf(c.parameter).front();
+        if (key != c.parameter) continue;  // one zoom per axis
+        const std::optional<flight::AxisRange> r = valueRange(key);
+        if (!r) continue;
+        const plotgeo::ValueScale scale = plotgeo::valueScale(r->min, r->max, strip->curve.y, strip->curve.h);
+        const double max = r->max > r->min ? r->max : r->min + 1;
+        // The value at row y (rows beyond the values' rows count as their ends).
+        const double f = std::clamp((scale.bottom - y) / (scale.bottom - scale.top), 0.0, 1.0);
+        const double around = r->min + f * (max - r->min);
+        const double lo = around - (around - r->min) * factor, hi = around + (max - around) * factor;
+        // No narrower than a millionth of the value's size (a double's steps stay far below).
+        if (!(hi - lo > 1e-6 * std::max(1.0, std::fabs(around)))) continue;
+        zooms.push_back({key, {key, lo, hi}});
+    }
+    for (const auto& [key, z] : zooms) {
+        valueZoom_.erase(std::remove_if(valueZoom_.begin(), valueZoom_.end(),
+                                        [key](const ValueZoom& v) { return v.parameter == key; }),
+                         valueZoom_.end());
+        valueZoom_.push_back(z);
+    }
 }
 
 void PlotScene::resetValueZoom(size_t p) {
-    valueZoom_.erase(std::remove_if(valueZoom_.begin(), valueZoom_.end(), [p](const ValueZoom& z) { return z.parameter == p; }),
+    std::vector<size_t> strip = model_ && p < model_->parameters().size() ? groupOf(p) : std::vector<size_t>{p};
+    valueZoom_.erase(std::remove_if(valueZoom_.begin(), valueZoom_.end(),
+                                    [&](const ValueZoom& z) {
+                                        return std::find(strip.begin(), strip.end(), z.parameter) != strip.end();
+                                    }),
                      valueZoom_.end());
 }
 
@@ -297,10 +424,16 @@ bool PlotScene::hasGpsClock() const {
     return std::any_of(segs.begin(), segs.end(), [](const flight::Segment& s) { return s.hasUtc; });
 }
 
+std::optional<int64_t> PlotScene::clockAt(int64_t t) const {
+    if (timeAxis_ == TimeAxis::Flight || !model_) return std::nullopt;
+    const std::optional<int64_t> utc = model_->utcAt(t);
+    if (!utc || timeAxis_ != TimeAxis::LocalClock || !zone_) return utc;
+    return zone_->toLocal(*utc);
+}
+
 // On the GPS clock where the window's time has one, else from the flight's start.
 std::string PlotScene::timeLabel(int64_t t, int64_t stepMs) const {
-    if (timeAxis_ == TimeAxis::GpsClock && model_)
-        if (const std::optional<int64_t> utc = model_->utcAt(t)) return flighttext::timeOfDay(*utc, stepMs);
+    if (const std::optional<int64_t> clock = clockAt(t)) return flighttext::timeOfDay(*clock, stepMs);
     return flighttext::clockTime(t, stepMs);
 }
 
@@ -338,6 +471,36 @@ std::vector<LineF> PlotScene::curveLines(size_t p, const Rect& curve) const {
     return lines;
 }
 
+std::vector<RectF> PlotScene::outlierMarks(size_t p, const Rect& curve) const {
+    std::vector<RectF> marks;
+    if (!model_ || p >= model_->parameters().size() || curve.w < 1) return marks;
+    const std::optional<flight::AxisRange> range = valueRange(p);
+    if (!range) return marks;
+    const std::vector<flight::Column>& cols = columnsOf(p, curve.w);
+    const plotgeo::ValueScale scale = plotgeo::valueScale(range->min, range->max, curve.y, curve.h);
+    auto mark = [&](size_t first, size_t end, bool top) {
+        const double w = std::max<double>(MARK_MIN_WIDTH, static_cast<double>(end - first));
+        const double x = curve.x + (static_cast<double>(first + end) - w) / 2;
+        marks.push_back({x, top ? scale.edgeTop : scale.edgeBottom + 1 - MARK_HEIGHT, w, double(MARK_HEIGHT)});
+    };
+    for (const bool top : {true, false}) {
+        std::optional<size_t> run;  // the first column of the run being marked
+        for (size_t c = 0; c <= cols.size(); ++c) {
+            bool beyond = false;
+            if (c < cols.size() && cols[c].count > 0) {
+                const double v = top ? cols[c].max : cols[c].min;
+                beyond = std::isfinite(v) && (top ? v > scale.max : v < scale.min);
+            }
+            if (beyond && !run) run = c;
+            if (!beyond && run) {
+                mark(*run, c, top);
+                run.reset();
+            }
+        }
+    }
+    return marks;
+}
+
 void PlotScene::draw(Painter& g, const Theme& theme) const {
     g.fillRect({0, 0, double(width_), double(height_)}, theme.base);
     const Rect area = plotArea();
@@ -366,35 +529,60 @@ void PlotScene::drawStrip(Painter& g, const Theme& theme, const Strip& s, const 
     const Rect& curve = s.curve;
     g.rectOutline({double(curve.x), double(curve.y), curve.w - 1.0, curve.h - 1.0}, Pen{theme.mid});
 
-    // Heading: device, label and unit, and the value at the cursor as decoded.
-    g.text({r.x + 2.0, double(r.y), r.w - 4.0, double(HEADER_HEIGHT)}, ALIGN_LEFT | ALIGN_VCENTER,
-           headerText(s.parameter, r.w - 4, g), s.colour.darker(130));
-
-    const std::optional<flight::AxisRange> range = valueRange(s.parameter);
-    if (range && curve.h >= 4) {
-        // Value axis: a few labelled lines.
+    // Heading: device, label and unit, and the value at the cursor as
+    // decoded; a strip of several curves gives each an equal part, in its colour.
+    const double part = (r.w - 4.0) / static_cast<double>(s.curves.size());
+    for (size_t i = 0; i < s.curves.size(); ++i) {
+        const Curve& c = s.curves[i];
+        const double gap = i + 1 < s.curves.size() ? 8 : 0;
+        g.text({r.x + 2.0 + part * static_cast<double>(i), double(r.y), part - gap, double(HEADER_HEIGHT)},
+               ALIGN_LEFT | ALIGN_VCENTER, headerText(c.parameter, part - gap, g), c.colour.darker(130));
+    }
+    if (curve.h < 4) {
+        if (cut) g.unclip();
+        return;
+    }
+    const bool twoAxes = std::any_of(s.curves.begin(), s.curves.end(), [](const Curve& c) { return c.axis == 1; });
+    for (int axis : {0, 1}) {
+        const auto first = std::find_if(s.curves.begin(), s.curves.end(), [axis](const Curve& c) { return c.axis == axis; });
+        if (first == s.curves.end()) continue;
+        const std::optional<flight::AxisRange> range = valueRange(first->parameter);
+        if (!range) continue;
+        // Value axis: a few labelled lines (the right axis: marks on the
+        // frame, so that its grid does not cross the left one's). With two
+        // axes the labels take the colour of their axis's first curve.
+        const Colour labels = twoAxes ? first->colour.darker(130) : theme.text;
         const std::vector<double> ticks = plotgeo::niceTicks(range->min, range->max, std::max(1, curve.h / 30));
         const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : (range->max - range->min);
         const plotgeo::ValueScale scale = plotgeo::valueScale(range->min, range->max, curve.y, curve.h);
+        const double margin = axis == 0 ? LEFT_MARGIN - 4.0 : rightMargin() - 4.0;
+        const double labelX = axis == 0 ? 0 : curve.right() + 4.0;
+        const unsigned align = (axis == 0 ? ALIGN_RIGHT : ALIGN_LEFT) | ALIGN_VCENTER;
         for (double t : ticks) {
             const double y = scale.y(t);
-            g.line({curve.x + 1.0, y}, {curve.right() - 1.0, y}, Pen{theme.midlight});
-            g.text({0, y - 8, LEFT_MARGIN - 4.0, 16}, ALIGN_RIGHT | ALIGN_VCENTER, axisNumber(t, step), theme.text);
+            if (axis == 0)
+                g.line({curve.x + 1.0, y}, {curve.right() - 1.0, y}, Pen{theme.midlight});
+            else
+                g.line({curve.right() - 5.0, y}, {curve.right() - 1.0, y}, Pen{theme.mid});
+            g.text({labelX, y - 8, margin, 16}, align, axisNumber(t, step), labels);
         }
         // The unit beside the strip's heading, where no tick label goes.
-        const std::string& unit = model_->parameters()[s.parameter].unit;
+        const std::string& unit = model_->parameters()[first->parameter].unit;
         std::string mark = unit;
-        if (valueZoomed(s.parameter)) mark = unit.empty() ? "zoom" : unit + " zoom";
+        if (valueZoomed(first->parameter)) mark = unit.empty() ? "zoom" : unit + " zoom";
         if (!mark.empty())
-            g.text({0, double(r.y), LEFT_MARGIN - 4.0, double(HEADER_HEIGHT)}, ALIGN_RIGHT | ALIGN_VCENTER,
-                   elideRight(mark, LEFT_MARGIN - 4, g), theme.placeholder);
-
-        const std::vector<LineF> lines = curveLines(s.parameter, curve);
-        RectF inner{curve.x + 1.0, curve.y + 1.0, curve.w - 2.0, curve.h - 2.0};
-        g.clip(cut ? intersect(inner, band) : inner);
-        g.lines(lines.data(), lines.size(), Pen{s.colour, 1.2});
-        g.unclip();
+            g.text({labelX, double(r.y), margin, double(HEADER_HEIGHT)}, align, elideRight(mark, margin, g),
+                   theme.placeholder);
     }
+
+    RectF inner{curve.x + 1.0, curve.y + 1.0, curve.w - 2.0, curve.h - 2.0};
+    g.clip(cut ? intersect(inner, band) : inner);
+    for (const Curve& c : s.curves) {
+        const std::vector<LineF> lines = curveLines(c.parameter, curve);
+        g.lines(lines.data(), lines.size(), Pen{c.colour, 1.2});
+        for (const RectF& m : outlierMarks(c.parameter, curve)) g.fillRect(m, c.colour);
+    }
+    g.unclip();
     if (cut) g.unclip();
 }
 
@@ -403,8 +591,7 @@ void PlotScene::drawTimeAxis(Painter& g, const Theme& theme, const Rect& area, b
     // On the GPS clock the ticks fall on round times of day: they are made in
     // its time and taken back to flight time (by the window start's segment).
     int64_t offset = 0;
-    if (timeAxis_ == TimeAxis::GpsClock && model_)
-        if (const std::optional<int64_t> utc = model_->utcAt(t0_)) offset = *utc - t0_;
+    if (const std::optional<int64_t> clock = clockAt(t0_)) offset = *clock - t0_;
     std::vector<int64_t> ticks = plotgeo::timeTicks(t0_ + offset, t1_ + offset, std::max(2, area.w / 90), step);
     for (int64_t& t : ticks) t -= offset;
     for (int64_t t : ticks) {

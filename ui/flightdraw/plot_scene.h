@@ -11,9 +11,16 @@
 //
 // Many strips keep MIN_STRIP_HEIGHT each and the strips scroll (the time
 // axis stays); a strip can be zoomed vertically around a value.
+//
+// A parameter can be overlaid on another's strip (overlay()): the strip then
+// draws both curves, each in its own colour. Parameters of one unit share
+// the strip's value axis (on the left; its range holds both); a second unit
+// gets a value axis of its own on the right (the plots then keep a right
+// margin as wide as the left one). A strip holds two units at most.
 #pragma once
 #include "ui/flightdraw/painter.h"
 #include "flight/flight_model.h"
+#include "platform/time_zone.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,8 +33,8 @@ namespace zor::flightdraw {
 Colour curveColour(size_t strip);
 
 // What the time axis reads: time since the flight's start, or the GPS
-// clock (UTC) where the flight has it.
-enum class TimeAxis { Flight, GpsClock };
+// clock where the flight has it, in UTC or in local time.
+enum class TimeAxis { Flight, GpsClock, LocalClock };
 
 class PlotScene {
 public:
@@ -43,11 +50,17 @@ public:
     static constexpr int MIN_STRIP_HEIGHT = 64;
     static constexpr double WHEEL_STEP = 0.8;  // one step in: the window shrinks to 80 %
 
-    struct Strip {
+    struct Curve {
         size_t parameter = 0;
+        Colour colour;
+        int axis = 0;  // 0: the strip's left value axis, 1: its right one
+    };
+    struct Strip {
+        size_t parameter = 0;  // the strip's own parameter (its first curve)
         Rect rect;   // heading and curve
         Rect curve;  // the framed part the values are drawn in
-        Colour colour;
+        Colour colour;  // of its first curve
+        std::vector<Curve> curves;  // its own parameter first, then those overlaid on it
     };
 
     void setModel(const flight::FlightModel* model);
@@ -92,6 +105,12 @@ public:
     TimeAxis timeAxis() const { return timeAxis_; }
     // The flight has GPS times (the GPS clock can be shown).
     bool hasGpsClock() const;
+    // The zone local time is shown in (kept by the caller; nullptr: none, and
+    // TimeAxis::LocalClock shows UTC). Each time is converted with the
+    // offset in force at that moment, so a flight across a change of
+    // daylight saving time reads as the clocks did.
+    void setTimeZone(const platform::TimeZone* zone) { zone_ = zone; }
+    const platform::TimeZone* timeZone() const { return zone_; }
 
     // True when the cursor changed.
     bool setCursorTime(std::optional<int64_t> t);
@@ -105,6 +124,20 @@ public:
     std::string headerText(size_t p, double width, const TextMetrics& m) const;
     // A time label under x: centred, moved inside the area where it would be cut.
     RectF timeLabelRect(double x, std::string_view text, const TextMetrics& m) const;
+
+    // Draws parameter `guest` in the strip of `host` (of the strip host lies
+    // in, when host is itself overlaid); parameters overlaid on guest move
+    // along. False (nothing changes) when that strip would hold a third unit,
+    // or guest is host's strip. Kept while either is unticked: the guest
+    // has a strip of its own until its host is ticked again.
+    bool overlay(size_t guest, size_t host);
+    // Parameter p gets a strip of its own again (nothing when it has one).
+    void separate(size_t p);
+    // The parameter whose strip p is overlaid on.
+    std::optional<size_t> hostOf(size_t p) const;
+    // The parameter whose part of a strip's heading lies under (x, y) (a
+    // heading shared by several curves is split evenly between them).
+    std::optional<size_t> headingAt(double x, double y) const;
 
     // The area of the strips (their common horizontal extent, above the time axis).
     Rect plotArea() const;
@@ -121,9 +154,11 @@ public:
     int scroll() const { return scroll_; }
     void setScroll(int pixels);
 
-    // A strip's value axis: the parameter's range, or the range it was zoomed to.
+    // The value axis parameter p is drawn against: its range (with those of
+    // the strip's other parameters of its unit), or the range it was zoomed to.
     std::optional<flight::AxisRange> valueRange(size_t p) const;
-    // Zooms parameter p's value axis around the value at row y (factor < 1: in).
+    // Zooms the value axes of the strip p is drawn in around the values at
+    // row y (factor < 1: in), and undoes that.
     void zoomValues(size_t p, double factor, double y);
     void resetValueZoom(size_t p);
     void resetValueZooms() { valueZoom_.clear(); }
@@ -133,14 +168,30 @@ public:
     // per pixel column a line from its lowest to its highest value, joined to
     // the column before unless a segment or a gap starts between them.
     std::vector<LineF> curveLines(size_t p, const Rect& curve) const;
+    // Where parameter p's curve in curve runs past its value axis (outliers
+    // the automatic range leaves out, or values outside a zoom): per run of
+    // pixel columns with a value above the axis a small box on the top edge,
+    // below it one on the bottom edge, so that a clipped value is never out of sight.
+    std::vector<RectF> outlierMarks(size_t p, const Rect& curve) const;
+    static constexpr int MARK_HEIGHT = 3, MARK_MIN_WIDTH = 5;
 
     void draw(Painter& g, const Theme& theme) const;
 
+    // The margin right of the strips: room for a right value axis when a strip has one.
+    int rightMargin() const;
+
 private:
+    // The strips' parameters, their own first, in the order of params_.
+    std::vector<std::vector<size_t>> groups() const;
+    std::vector<size_t> groupOf(size_t p) const;
+    // The parameters of p's strip drawn against p's value axis (p's unit).
+    std::vector<size_t> axisOf(size_t p) const;
     const flight::AxisRange& rangeOf(size_t p) const;
     const std::vector<flight::Column>& columnsOf(size_t p, int width) const;
     std::string cursorText(size_t p) const;
     std::string timeLabel(int64_t t, int64_t stepMs) const;
+    // The clock's time at flight time t as the axis shows it (UTC or local).
+    std::optional<int64_t> clockAt(int64_t t) const;
     void drawStrip(Painter& g, const Theme& theme, const Strip& s, const RectF& band) const;
     void drawTimeAxis(Painter& g, const Theme& theme, const Rect& area, bool labels) const;
 
@@ -161,12 +212,17 @@ private:
         size_t parameter;
         double min, max;
     };
-    std::vector<ValueZoom> valueZoom_;
+    std::vector<ValueZoom> valueZoom_;  // by the first parameter of the zoomed axis
+    struct Overlay {
+        size_t guest, host;
+    };
+    std::vector<Overlay> overlays_;
     int64_t t0_ = 0, t1_ = MIN_FLIGHT_MS;
     bool wholeFlight_ = true;
     std::optional<int64_t> cursor_;
     int scroll_ = 0;
     TimeAxis timeAxis_ = TimeAxis::Flight;
+    const platform::TimeZone* zone_ = nullptr;
 };
 
 }  // namespace zor::flightdraw
