@@ -6,8 +6,10 @@
 // values, dates and times that name no day or time, GPS at its limits and
 // the devices whose fields get a decimal added; and the values a flight
 // reads from typed .log lines. The texts are pinned by their digest, taken
-// from the decoder as it formatted each value from its bytes: a change of
-// any byte of any text fails here. To see what changed, run the test with
+// from the decoder as it formatted each value from its bytes (since a .log
+// line's typed value carries its meaning, its old-form line shows the text
+// too, where it was empty; no program writes viewer lines from a .log file):
+// a change of any byte of any text fails here. To see what changed, run the test with
 // ZOR_VALUE_SWEEP_OUT=<file> before and after the change and compare the files.
 #include "flight/log_parser.h"
 #include "flight/parameters.h"
@@ -186,7 +188,7 @@ TEST_F(ValueSweep, EveryTextOfEveryValueAsBefore) {
     sweep();
     if (dump) fclose(dump);
     EXPECT_EQ(digest.lines, 217926u);
-    EXPECT_EQ(digest.h, 0xe5206adc772ce7e2ull) << std::hex << digest.h;
+    EXPECT_EQ(digest.h, 0xb8aaa0826551f3b0ull) << std::hex << digest.h;
 }
 
 }  // namespace
