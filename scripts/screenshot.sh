@@ -3,6 +3,7 @@
 # Takes a screenshot of the ZOR_Read window under a virtual X server (Xvfb).
 #   scripts/screenshot.sh [--start|--flight] [OUT.png]   default OUT: docs/zor_read.png
 #   scripts/screenshot.sh --windows [OUT.png]            default OUT: docs/zor_read_windows.png
+#                                                        (and docs/flight_view_windows.png)
 # By default the window reads the demo card first: vantrel-sim serves it on a
 # pseudo-terminal, a copy of ZOR_Read in a scratch folder gets a settings
 # file that names that terminal, and "Read SD Card Records" is clicked.
@@ -12,7 +13,9 @@
 # the clicks); builds what is missing. Nothing outside the scratch folder and
 # OUT is written, and everything it starts is stopped again.
 # --windows takes ZOR_Read.exe under wine the same way, after "Read SD Card
-# Records" (tests/win32/window_test.py --screenshot; builds build-windows/
+# Records", then its flight view of the first recording (the first three
+# numbers ticked, the cursor in the plots) into flight_view_windows.png
+# beside OUT (tests/win32/window_test.py --screenshot; builds build-windows/
 # and installs scripts/windows-packages.txt when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +27,7 @@ for a in "$@"; do
     --start) read_card=0 ;;
     --flight) read_card=2 ;;
     --windows) windows=1 ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) out=$a ;;
   esac
 done
@@ -38,9 +41,10 @@ if [ $windows -eq 1 ]; then
     scripts/build.sh windows >/dev/null
   fi
   mkdir -p "$(dirname "$out")"
-  python3 tests/win32/window_test.py "$build" build-windows --screenshot "$out" | tail -1
-  [ -f "$out" ] || { echo "screenshot.sh: no picture taken" >&2; exit 1; }
-  echo "wrote $out"
+  flight_out="$(dirname "$out")/flight_view_windows.png"
+  python3 tests/win32/window_test.py "$build" build-windows --screenshot "$out" --flight-screenshot "$flight_out" | tail -1
+  [ -f "$out" ] && [ -f "$flight_out" ] || { echo "screenshot.sh: no picture taken" >&2; exit 1; }
+  echo "wrote $out and $flight_out"
   exit 0
 fi
 [ -n "$out" ] || { [ $read_card -eq 2 ] && out=docs/flight_view.png || out=docs/zor_read.png; }

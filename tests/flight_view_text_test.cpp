@@ -62,4 +62,26 @@ TEST(PlotGeometry, TimeTicksAndValueScale) {
     }
 }
 
+// What a view says of lines it could not read and of a recording "View"
+// could not read, alike in every window.
+TEST(FlightViewText, ReadFailures) {
+    using namespace zor::flighttext;
+    EXPECT_EQ(linesNotRead(1, 7), "1 line could not be read (line 7).");
+    EXPECT_EQ(linesNotRead(1204, 3), "1,204 lines could not be read (the first is line 3).");
+    const struct {
+        zor::JobResult result;
+        const char* text;
+    } cases[] = {
+        {zor::JobResult::LinkNotOpened, "The USB adapter could not be opened, so the recording was not read."},
+        {zor::JobResult::ItemNotRead,
+         "The unit stopped answering: the card could not be read, so the recording is not complete."},
+        {zor::JobResult::NoSuchEntry, "The card's list has no such recording. Read the card again."},
+        {zor::JobResult::NoSuchArea, "The card's list has no such recording. Read the card again."},
+        {zor::JobResult::NoMemory, "The recording is too long to be held in memory."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(recordingFailure(c.result), c.text) << zor::toInt(c.result);
+    EXPECT_EQ(recordingFailure(zor::JobResult::FileNotWritten),
+              "The recording could not be read (result " + std::to_string(zor::toInt(zor::JobResult::FileNotWritten)) + ").");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "resources/dialogs.h"
 #include "resources/resource.h"
 #include "resources/strings.h"
+#include "platform/test_prompter.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,26 @@ TEST(MainWindowRules, FlightExportForms) {
     report.failedPath = "f.kml";
     EXPECT_EQ(outcomeOf(report, "f.kml").text, "Unable to write file f.kml");
     EXPECT_TRUE(outcomeOf(report, "f.kml").error);
+}
+
+// The save dialog both windows open for an export: the form's filter and
+// extension, the proposed name, the question before replacing; Cancel is "".
+TEST(MainWindowRules, FlightExportSaveDialog) {
+    using namespace zor::flightexport;
+    platform::ScriptedPrompter prompter;
+    platform::setPrompter(&prompter);
+    prompter.saveAnswer("C:\\out\\morning.gpx");
+    prompter.saveAnswer("");
+    EXPECT_EQ(askExportPath(ExportKind::Gpx, "dir/F3J MORNING.log"), "C:\\out\\morning.gpx");
+    EXPECT_EQ(askExportPath(ExportKind::Kml, ""), "");
+    platform::setPrompter(nullptr);
+    ASSERT_EQ(prompter.dialogs.size(), 2u);
+    EXPECT_EQ(prompter.dialogs[0].filter, exportForm(ExportKind::Gpx).filter);
+    EXPECT_EQ(prompter.dialogs[0].defaultExtension, "gpx");
+    EXPECT_EQ(prompter.dialogs[0].initialName, "F3J MORNING.gpx");
+    EXPECT_TRUE(prompter.dialogs[0].promptOverwrite);
+    EXPECT_EQ(prompter.dialogs[1].initialName, "flight.kml");
+    EXPECT_EQ(prompter.dialogs[1].defaultExtension, "kml");
 }
 
 }  // namespace

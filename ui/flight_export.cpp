@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/flight_export.h"
 
+#include "platform/prompts.h"
+
 #include <string_view>
 
 namespace zor::flightexport {
@@ -29,6 +31,42 @@ std::string proposedName(const std::string& name, ExportKind kind) {
             c = '_';
     if (base.empty()) base = "flight";
     return base + "." + exportForm(kind).extension;
+}
+
+std::string askExportPath(ExportKind kind, const std::string& sourceName) {
+    const ExportForm& form = exportForm(kind);
+    platform::FileDialog dlg;
+    dlg.filter = form.filter;
+    dlg.defaultExtension = form.extension;
+    dlg.initialName = proposedName(sourceName, kind);
+    dlg.promptOverwrite = true;
+    std::string path;
+    if (!platform::prompter().saveFile(dlg, path)) return {};
+    return path;
+}
+
+ExportOutcome exportViewedFlight(ExportKind kind, const ViewedFlight& flight) {
+    if (!flight.any) return {"There is no flight to export.", false};
+    if (flight.logPath.empty() && (flight.tapeFull || !flight.tape))
+        return {"This flight is too long to be exported from the flight view.", true};
+    const std::string path = askExportPath(kind, flight.name);
+    if (path.empty()) return {};
+    const flight::FlightFileRequest request = requestFor(kind, path);
+    flight::FlightFilesReport report;
+    if (!flight.logPath.empty()) {
+        const flight::ConvertOutcome out = flight::convertLogFile(flight.logPath, request);
+        if (out.read != flight::LogReadResult::Read) return {"Unable to read file " + flight.logPath, true};
+        report = out.files;
+    } else {
+        flight::FlightFiles files(request);
+        if (files.open()) {
+            flight.tape->replay(files);
+            report = files.finish();
+        } else {
+            report = files.report();
+        }
+    }
+    return outcomeOf(report, path);
 }
 
 ExportOutcome outcomeOf(const flight::FlightFilesReport& report, const std::string& path) {

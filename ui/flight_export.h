@@ -5,6 +5,7 @@
 // every window offers and tells them alike.
 #pragma once
 #include "flight/flight_files.h"
+#include "ui/flight_view_feed.h"
 
 #include <string>
 
@@ -28,6 +29,11 @@ flight::FlightFileRequest requestFor(ExportKind kind, const std::string& path);
 // form's extension.
 std::string proposedName(const std::string& name, ExportKind kind);
 
+// The save dialog for a file of that kind, through the installed prompter:
+// the form's filter and extension, the name proposed for `sourceName`, and a
+// question before a file is replaced. The path chosen, "" when cancelled.
+std::string askExportPath(ExportKind kind, const std::string& sourceName);
+
 // What the window tells after writing: "Written: <path>", "no GPS positions
 // in this recording" (both information), or "Unable to write file <path>"
 // (an error).
@@ -36,5 +42,19 @@ struct ExportOutcome {
     bool error = false;
 };
 ExportOutcome outcomeOf(const flight::FlightFilesReport& report, const std::string& path);
+
+// A flight view's export of what it shows, the same in every window: none
+// without a flight, none from a fed flight whose tape outgrew its limit;
+// else the save dialog, and the file written from the .log file again
+// (logPath) or from the tape of what was fed. The outcome to tell, its
+// text "" when the user cancelled the dialog.
+struct ViewedFlight {
+    bool any = false;          // a flight with data messages is shown
+    std::string name;          // the source's name (for the proposed file name)
+    std::string logPath;       // a .log file's path, "" for a fed flight
+    const flightview::EventTape* tape = nullptr;  // what was fed
+    bool tapeFull = false;     // the tape stopped at its limit
+};
+ExportOutcome exportViewedFlight(ExportKind kind, const ViewedFlight& flight);
 
 }  // namespace zor::flightexport

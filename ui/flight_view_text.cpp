@@ -5,6 +5,23 @@
 
 namespace zor::flighttext {
 
+std::string linesNotRead(uint64_t count, uint64_t firstLine) {
+    if (count == 1) return "1 line could not be read (line " + std::to_string(firstLine) + ").";
+    return grouped(count) + " lines could not be read (the first is line " + std::to_string(firstLine) + ").";
+}
+
+std::string recordingFailure(JobResult result) {
+    switch (result) {
+    case JobResult::LinkNotOpened: return "The USB adapter could not be opened, so the recording was not read.";
+    case JobResult::ItemNotRead:
+        return "The unit stopped answering: the card could not be read, so the recording is not complete.";
+    case JobResult::NoSuchArea:
+    case JobResult::NoSuchEntry: return "The card's list has no such recording. Read the card again.";
+    case JobResult::NoMemory: return "The recording is too long to be held in memory.";
+    default: return "The recording could not be read (result " + std::to_string(toInt(result)) + ").";
+    }
+}
+
 std::string grouped(uint64_t n) {
     std::string digits = std::to_string(n), out;
     for (size_t i = 0; i < digits.size(); ++i) {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Texts the flight view shows, made without any window system so that every
 // front end that draws a flight says the same: the loading row while a
-// recording or a file is read, and the labels of the time axis.
+// recording or a file is read, what it says when that went wrong, and the
+// labels of the time axis.
 #pragma once
+#include "jobs/job_result.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,6 +17,14 @@ std::string grouped(uint64_t n);
 // source, and the time left at the rate so far (left out while too little
 // is known: before 500 ms or before the first byte).
 std::string loadProgress(uint64_t done, uint64_t total, uint32_t elapsedMs);
+// What a view says after a read it was cancelled, and of a file without telemetry.
+inline constexpr const char* READ_CANCELLED = "Reading was cancelled; the plots show what had been read.";
+inline constexpr const char* NO_TELEMETRY = "No telemetry in this file.";
+// "1 line could not be read (line 7)." / "1,204 lines could not be read (the first is line 7)."
+std::string linesNotRead(uint64_t count, uint64_t firstLine);
+// Why "View" of a recording did not read it, as the view tells it.
+std::string recordingFailure(JobResult result);
+
 // A time on the flight's axis: "m:ss" ("1:05"), "h:mm:ss" from an hour on,
 // with tenths ("1:05.5") or hundredths when the tick step is shorter than a
 // second. Negative times get a leading "-".

@@ -269,16 +269,13 @@ void FlightView::takeFileLoad() {
         return;
     }
     QStringList said;
-    if (load->result == flight::LogReadResult::Stopped) said << tr("Reading was cancelled; the plots show what had been read.");
+    if (load->result == flight::LogReadResult::Stopped) said << tr(flighttext::READ_CANCELLED);
     if (model_->summary().dataMessages == 0) {
-        plot_->setEmptyText(tr("No telemetry in this file."));
-        said << tr("No telemetry in this file.");
+        plot_->setEmptyText(tr(flighttext::NO_TELEMETRY));
+        said << tr(flighttext::NO_TELEMETRY);
     }
     if (load->stats.notParsed > 0)
-        said << (load->stats.notParsed == 1 ? tr("1 line could not be read (line %1).").arg(load->stats.firstNotParsed)
-                                            : tr("%1 lines could not be read (the first is line %2).")
-                                                  .arg(fromUtf8(flighttext::grouped(load->stats.notParsed)))
-                                                  .arg(load->stats.firstNotParsed));
+        said << fromUtf8(flighttext::linesNotRead(load->stats.notParsed, load->stats.firstNotParsed));
     if (said.isEmpty())
         clearLoadState();
     else if (load->result == flight::LogReadResult::Stopped)
@@ -478,7 +475,7 @@ void FlightView::showLoadProgress(uint64_t done, uint64_t total) {
 }
 
 void FlightView::showLoadStopped(const QString& text) {
-    loadText_->setText(text.isEmpty() ? tr("Reading was cancelled; the plots show what had been read.") : text);
+    loadText_->setText(text.isEmpty() ? tr(flighttext::READ_CANCELLED) : text);
     progress_->hide();
     cancel_->hide();
     retry_->show();
@@ -500,43 +497,10 @@ void FlightView::clearLoadState() {
 }
 
 void FlightView::exportFlight(ExportKind kind) {
-    const flightexport::ExportForm& form = flightexport::exportForm(kind);
-    if (source_ == Source::None || model_->summary().dataMessages == 0) {
-        box("There is no flight to export.", platform::Icon::Information);
-        return;
-    }
-    if (source_ == Source::Fed && historyFull_) {
-        box("This flight is too long to be exported from the flight view.", platform::Icon::Error);
-        return;
-    }
-    platform::FileDialog dlg;
-    dlg.filter = form.filter;
-    dlg.defaultExtension = form.extension;
-    dlg.initialName = flightexport::proposedName(sourceName_, kind);
-    dlg.promptOverwrite = true;
-    std::string path;
-    if (!platform::prompter().saveFile(dlg, path)) return;
-
-    const flight::FlightFileRequest request = flightexport::requestFor(kind, path);
-    flight::FlightFilesReport report;
-    if (source_ == Source::LogFile) {
-        const flight::ConvertOutcome out = flight::convertLogFile(logPath_, request);
-        if (out.read != flight::LogReadResult::Read) {
-            box("Unable to read file " + logPath_, platform::Icon::Error);
-            return;
-        }
-        report = out.files;
-    } else {
-        flight::FlightFiles files(request);
-        if (files.open()) {
-            history_.replay(files);
-            report = files.finish();
-        } else {
-            report = files.report();
-        }
-    }
-    const flightexport::ExportOutcome out = flightexport::outcomeOf(report, path);
-    box(out.text, out.error ? platform::Icon::Error : platform::Icon::Information);
+    const flightexport::ExportOutcome out = flightexport::exportViewedFlight(
+        kind, {source_ != Source::None && model_->summary().dataMessages > 0, sourceName_,
+               source_ == Source::LogFile ? logPath_ : std::string(), &history_, historyFull_});
+    if (!out.text.empty()) box(out.text, out.error ? platform::Icon::Error : platform::Icon::Information);
 }
 
 namespace {

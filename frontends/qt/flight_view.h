@@ -16,7 +16,7 @@
 // or pans; "Whole flight" shows everything, "Follow" follows again.
 #pragma once
 #include "ui/flight_export.h"
-#include "frontends/qt/flight_view_feed.h"
+#include "ui/flight_view_feed.h"
 #include "flight/flight_model.h"
 
 #include <QWidget>

@@ -6,6 +6,7 @@
 #include "frontends/qt/line_list_box.h"
 #include "ui/main_dialog.h"
 #include "jobs/app_context.h"
+#include "ui/flight_view_text.h"
 #include "store/card_store.h"
 
 #include <QComboBox>
@@ -30,23 +31,6 @@ uint32_t recordingLength(const zor::CardStore& store, int row) {
     const sFatArea& area = card->fatArea[CAT_TELEMETRY];
     if (row < 0 || static_cast<uint32_t>(row) >= getCntFAT(area)) return 0;
     return getLenFAT(area, static_cast<uint32_t>(row));
-}
-
-// What the flight view says when "View" could not read the recording.
-QString failureText(zor::JobResult result) {
-    switch (result) {
-    case zor::JobResult::LinkNotOpened:
-        return FlightViewEntry::tr("The USB adapter could not be opened, so the recording was not read.");
-    case zor::JobResult::ItemNotRead:
-        return FlightViewEntry::tr("The unit stopped answering: the card could not be read, so the recording "
-                                   "is not complete.");
-    case zor::JobResult::NoSuchArea:
-    case zor::JobResult::NoSuchEntry:
-        return FlightViewEntry::tr("The card's list has no such recording. Read the card again.");
-    case zor::JobResult::NoMemory:
-        return FlightViewEntry::tr("The recording is too long to be held in memory.");
-    default: return FlightViewEntry::tr("The recording could not be read (result %1).").arg(zor::toInt(result));
-    }
 }
 
 }  // namespace
@@ -157,7 +141,7 @@ void FlightViewEntry::recordingEnded(zor::JobResult result) {
         view_->showLoadStopped();
         return;
     }
-    view_->showLoadFailure(failureText(result));
+    view_->showLoadFailure(QString::fromStdString(flighttext::recordingFailure(result)));
 }
 
 void FlightViewEntry::onTimer() {

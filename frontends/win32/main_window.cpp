@@ -2,6 +2,7 @@
 #include "frontends/win32/main_window.h"
 
 #include "jobs/app_context.h"
+#include "ui/flight_view_text.h"
 #include "ui/job_dialogs.h"
 #include "jobs/job_runner.h"
 #include "jobs/job_result.h"
@@ -17,6 +18,10 @@
 #include "store/sdc_fat.h"
 
 #include <windows.h>
+
+// After the window ids of resource.h, which name some as windows.h does.
+#include "frontends/win32/flight_window.h"
+#include "frontends/win32/window_dpi.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,11 +50,6 @@ constexpr UINT MENU_EXPORT_FIRST = 0x121;  // + ExportKind
 // The four flag check boxes, in the order of the background menu.
 constexpr int FLAG_BOXES[] = {IDC_UDP_ENABLE, IDC_SAVE_DEBUG, IDC_SAVE_UDP, IDC_OLD_PARAMETERS};
 
-// What the window shows where the flight view would be: it is not on
-// Windows yet.
-const wchar_t* const NO_FLIGHT_VIEW = L"View (the flight view is not on Windows yet)";
-const wchar_t* const NO_FLIGHT_VIEW_BACKGROUND = L"Flight view (not on Windows yet)";
-
 HWND hwndOf(void* h) { return static_cast<HWND>(h); }
 
 // The dialog procedure: the window object rides in the dialog's user data.
@@ -61,21 +61,6 @@ INT_PTR CALLBACK dialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, DWLP_USER));
     if (!self) return FALSE;
     return static_cast<INT_PTR>(self->handleMessage(msg, wParam, lParam));
-}
-
-// The window's dots per inch (96 on Windows before 10, where the system
-// scales the whole desktop itself).
-unsigned dpiOf(HWND hwnd) {
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (getDpi && hwnd) {
-        if (UINT d = getDpi(hwnd)) return d;
-    }
-    HDC dc = GetDC(nullptr);
-    const int d = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
-    return d > 0 ? static_cast<unsigned>(d) : 96;
 }
 
 // A list box as the record list the list views fill.
@@ -93,7 +78,15 @@ private:
 
 }  // namespace
 
-MainWindow::MainWindow(AppContext& ctx, const WindowServices& services) : ctx_(ctx), services_(services) {}
+MainWindow::MainWindow(AppContext& ctx, const WindowServices& services)
+    : ctx_(ctx), services_(services), flight_(std::make_unique<FlightWindow>()) {
+    flight_->onRetry = [this] {
+        if (viewedRow_ >= 0 && !ctx_.jobs->running()) viewRecording(viewedRow_);
+    };
+    flight_->onCancel = [this] {
+        if (fedBy_ == zor::JobId::ViewRecording && ctx_.jobs->running()) ctx_.jobs->breakCommand();
+    };
+}
 
 MainWindow::~MainWindow() {
     if (listFont_) DeleteObject(static_cast<HFONT>(listFont_));
@@ -223,7 +216,7 @@ int MainWindow::selectedRecord() const {
     return r == LB_ERR ? -1 : static_cast<int>(r);
 }
 
-unsigned MainWindow::dpi() const { return dpiOf(hwndOf(hwnd_)); }
+unsigned MainWindow::dpi() const { return windowDpi(hwndOf(hwnd_)); }
 
 void MainWindow::makeRecordListFont() {
     // A fixed-pitch font at 10 points for the window's dots per inch, so the
@@ -345,9 +338,17 @@ void MainWindow::onCommand(int id, int code) {
     case IDC_SAVE_SOUND:
     case IDC_ADD: services_.saveSoundFile(); return;
     case IDC_TEST2: startJob(zor::JobRequest(zor::JobId::TestFile)); return;
-    case IDC_REALTIME:
-        if (startJob(zor::JobRequest(zor::JobId::RealTime)) == 0) sizeWindow(WindowLayout::Narrow);
+    case IDC_REALTIME: {
+        // The flight view's feed rides in the request; an open view follows
+        // the stream from its first message.
+        zor::JobRequest request(zor::JobId::RealTime);
+        request.view = liveFeed();
+        if (startJob(std::move(request)) == 0)
+            sizeWindow(WindowLayout::Narrow);
+        else
+            liveNotStarted();
         return;
+    }
     case IDC_BREAK: ctx_.jobs->breakCommand(); return;
     case IDC_READ_FILE: onReadFromFile(); return;
     case IDC_RECORD_LIST:
@@ -392,6 +393,7 @@ void MainWindow::onTimer() {
     flags.saveUdpFile.store(checked(IDC_SAVE_UDP) ? 1 : 0);
     flags.oldParameters.store(checked(IDC_OLD_PARAMETERS) ? 1 : 0);
     if (ctx_.jobs->state() == JOB_FINISHED) closeFinishedJob();
+    followFlightJob();
     EnableWindow(hwndOf(item(IDC_TEST_OV)), !ctx_.jobs->running());
 }
 
@@ -521,7 +523,7 @@ void MainWindow::showBackgroundMenu(int x, int y) {
         AppendMenuW(menu, MF_STRING | (checked(FLAG_BOXES[i]) ? MF_CHECKED : 0), MENU_FLAG_FIRST + i, text);
     }
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING | MF_GRAYED, MENU_FLIGHT_VIEW, NO_FLIGHT_VIEW_BACKGROUND);
+    AppendMenuW(menu, MF_STRING, MENU_FLIGHT_VIEW, L"Flight view");
     if (const char* about = loadResourceString(IDS_ABOUTBOX); *about) {
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         AppendMenuW(menu, MF_STRING, MENU_ABOUT, widen(about).c_str());
@@ -533,6 +535,8 @@ void MainWindow::showBackgroundMenu(int x, int y) {
         setChecked(id, !checked(id));
     } else if (chosen == MENU_ABOUT) {
         showAbout();
+    } else if (chosen == MENU_FLIGHT_VIEW) {
+        showFlightView();
     }
 }
 
@@ -556,13 +560,14 @@ void MainWindow::showRecordMenu(int x, int y, bool fromKeyboard) {
         if (static_cast<uint32_t>(row) >= getCntFAT(card->fatArea[CAT_TELEMETRY])) return;
     }
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING | MF_GRAYED, MENU_VIEW, NO_FLIGHT_VIEW);
+    AppendMenuW(menu, MF_STRING | (ctx_.jobs->running() ? MF_GRAYED : 0), MENU_VIEW, L"View");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     for (int k = 0; k < flightexport::EXPORT_KIND_COUNT; ++k)
         AppendMenuW(menu, MF_STRING, MENU_EXPORT_FIRST + k,
                     widen(flightexport::exportForm(static_cast<flightexport::ExportKind>(k)).entry).c_str());
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, hwndOf(hwnd_), nullptr);
     DestroyMenu(menu);
+    if (chosen == MENU_VIEW) viewRecording(row);
     if (chosen >= MENU_EXPORT_FIRST && chosen < MENU_EXPORT_FIRST + flightexport::EXPORT_KIND_COUNT)
         exportRecording(row, static_cast<flightexport::ExportKind>(chosen - MENU_EXPORT_FIRST));
 }
@@ -605,14 +610,8 @@ void MainWindow::exportRecording(int row, flightexport::ExportKind kind) {
         auto card = ctx_.store->view();
         name = getNameFAT(card->fatArea[CAT_TELEMETRY], static_cast<uint32_t>(row));
     }
-    const flightexport::ExportForm& form = flightexport::exportForm(kind);
-    platform::FileDialog dlg;
-    dlg.filter = form.filter;
-    dlg.defaultExtension = form.extension;
-    dlg.initialName = flightexport::proposedName(name, kind);
-    dlg.promptOverwrite = true;
-    std::string path;
-    if (!platform::prompter().saveFile(dlg, path)) return;
+    const std::string path = flightexport::askExportPath(kind, name);
+    if (path.empty()) return;
     auto files = std::make_unique<flight::FlightFiles>(flightexport::requestFor(kind, path));
     if (!files->open()) {
         platform::errorBox(flightexport::outcomeOf(files->report(), path).text);
@@ -624,6 +623,96 @@ void MainWindow::exportRecording(int row, flightexport::ExportKind kind) {
     if (startJob(std::move(request)) != 0) return;
     exportFiles_ = std::move(files);
     exportPath_ = path;
+}
+
+// ---- the flight view ----
+
+FlightWindow& MainWindow::showFlightView() {
+    flight_->show(hwndOf(hwnd_));
+    followFlightJob();
+    // Real-time mode already running with the view's feed: follow it now.
+    if (!fedBy_ && liveHandedOver_ && ctx_.jobs->running()) {
+        flight_->expectFeed("Real-time", true);
+        fedBy_ = zor::JobId::RealTime;
+    }
+    return *flight_;
+}
+
+std::shared_ptr<TelemetrySink> MainWindow::liveFeed() {
+    liveHandedOver_ = true;
+    // An open view takes the stream from its first message on (while another
+    // job runs, the start is refused and the view keeps what it shows).
+    if (flight_->visible() && !ctx_.jobs->running()) {
+        flight_->expectFeed("Real-time", true);
+        fedBy_ = zor::JobId::RealTime;
+    }
+    return flight_->feed();
+}
+
+void MainWindow::liveNotStarted() {
+    liveHandedOver_ = false;
+    if (fedBy_ == zor::JobId::RealTime) {
+        flight_->feedEnded();
+        fedBy_.reset();
+    }
+}
+
+// "View": entry `row` of the Telemetry catalogue read from the card into the
+// flight view, drawn while it arrives.
+void MainWindow::viewRecording(int row) {
+    std::string name;
+    uint32_t length = 0;
+    {
+        auto card = ctx_.store->view();
+        const sFatArea& area = card->fatArea[CAT_TELEMETRY];
+        if (row >= 0 && static_cast<uint32_t>(row) < getCntFAT(area)) {
+            name = getNameFAT(area, static_cast<uint32_t>(row));
+            length = getLenFAT(area, static_cast<uint32_t>(row));
+        }
+    }
+    if (name.empty() && row < 0) return;
+    viewedRow_ = row;
+    FlightWindow& v = showFlightView();
+    v.expectFeed(name, false);
+    zor::JobRequest request(zor::JobId::ViewRecording, CAT_TELEMETRY, row);
+    request.view = flight_->feed();
+    if (startJob(std::move(request)) == 0) {
+        fedBy_ = zor::JobId::ViewRecording;
+        v.showLoadProgress(0, length);
+    } else {
+        v.feedEnded();
+    }
+}
+
+// The recording's job has ended: a failure is told in the view itself (the
+// main window lies behind it), with Retry.
+void MainWindow::recordingEnded(JobResult result) {
+    if (result == JobResult::Done)
+        flight_->clearLoadState();
+    else if (result == JobResult::Stopped)
+        flight_->showLoadStopped();
+    else
+        flight_->showLoadFailure(flighttext::recordingFailure(result));
+}
+
+void MainWindow::followFlightJob() {
+    const bool running = ctx_.jobs->running();
+    const zor::JobId jobId = ctx_.jobs->request().id;
+    if (liveHandedOver_ && (!running || jobId != zor::JobId::RealTime)) liveHandedOver_ = false;
+    if (!flight_->visible()) {
+        fedBy_.reset();
+        return;
+    }
+    if (fedBy_ && (!running || jobId != *fedBy_)) {
+        const zor::JobId endedJob = *fedBy_;
+        const bool stillShown = flight_->feeding();  // not replaced by a .log file meanwhile
+        flight_->feedEnded();
+        fedBy_.reset();
+        if (stillShown && endedJob == zor::JobId::ViewRecording && !running && jobId == zor::JobId::ViewRecording)
+            recordingEnded(ctx_.jobs->result());
+    }
+    if (fedBy_ == zor::JobId::ViewRecording && flight_->feeding())
+        flight_->showLoadProgress(ctx_.jobs->job().bytesDone.load(), ctx_.jobs->job().bytesTotal.load());
 }
 
 }  // namespace zor::win32ui

@@ -6,6 +6,8 @@
 // run on the window thread in the order they were made.
 #pragma once
 #include "ui/flight_export.h"
+#include "jobs/job_result.h"
+#include "jobs/job_runner.h"
 #include "ui/main_dialog.h"
 #include "ui/window_services.h"
 #include "platform/status_window.h"
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +28,8 @@ struct AppContext;
 }
 
 namespace zor::win32ui {
+
+class FlightWindow;
 
 class MainWindow : public platform::StatusWindow {
 public:
@@ -81,6 +86,16 @@ private:
     // The timer's step for a finished job.
     void closeFinishedJob();
 
+    // The flight view: opened from the background menu, "View" of a
+    // recording, real-time mode feeding an open view; the timer's step
+    // follows the job that feeds it.
+    FlightWindow& showFlightView();
+    void viewRecording(int row);
+    std::shared_ptr<TelemetrySink> liveFeed();
+    void liveNotStarted();
+    void followFlightJob();
+    void recordingEnded(JobResult result);
+
     void* item(int id) const;
     bool checked(int id) const;
     void setChecked(int id, bool on);
@@ -100,6 +115,11 @@ private:
     // feeds, and where they go; empty while no export runs.
     std::unique_ptr<flight::FlightFiles> exportFiles_;
     std::string exportPath_;
+
+    std::unique_ptr<FlightWindow> flight_;
+    std::optional<zor::JobId> fedBy_;  // the job that feeds the flight view, if any
+    bool liveHandedOver_ = false;      // a real-time job was started with the view's feed
+    int viewedRow_ = -1;               // the recording "View" read last (for Retry)
 
     // The status channel's queue.
     mutable std::mutex mu_;

@@ -77,6 +77,14 @@ bool showFileDialog(HWND owner, const platform::FileDialog& d, bool save, std::s
     return true;
 }
 
+// A box or a file dialog belongs to the window the user works in: the main
+// window, or a window of its own that is active (the flight view).
+HWND ownerOf(HWND main) {
+    HWND active = GetActiveWindow();
+    if (main && active && active != main && GetWindow(active, GW_OWNER) == main) return active;
+    return main;
+}
+
 }  // namespace
 
 std::wstring nativeFilter(const std::string& filter) {
@@ -108,14 +116,14 @@ platform::Answer Win32Prompter::messageBox(const std::string& text, const std::s
     // Before the window opens (the socket library's failure), the window's
     // thread shows a box of its own.
     if (!window_.handle() && GetCurrentThreadId() == mainThread_) return showBox(nullptr, text, caption, icon, buttons);
-    onWindow([&] { answer = showBox(static_cast<HWND>(window_.handle()), text, caption, icon, buttons); });
+    onWindow([&] { answer = showBox(ownerOf(static_cast<HWND>(window_.handle())), text, caption, icon, buttons); });
     return answer;
 }
 
 bool Win32Prompter::openFile(const platform::FileDialog& dlg, std::string& path) {
     bool ok = false;
     std::string chosen;
-    onWindow([&] { ok = showFileDialog(static_cast<HWND>(window_.handle()), dlg, false, chosen); });
+    onWindow([&] { ok = showFileDialog(ownerOf(static_cast<HWND>(window_.handle())), dlg, false, chosen); });
     if (ok) path = chosen;
     return ok;
 }
@@ -123,7 +131,7 @@ bool Win32Prompter::openFile(const platform::FileDialog& dlg, std::string& path)
 bool Win32Prompter::saveFile(const platform::FileDialog& dlg, std::string& path) {
     bool ok = false;
     std::string chosen;
-    onWindow([&] { ok = showFileDialog(static_cast<HWND>(window_.handle()), dlg, true, chosen); });
+    onWindow([&] { ok = showFileDialog(ownerOf(static_cast<HWND>(window_.handle())), dlg, true, chosen); });
     if (ok) path = chosen;
     return ok;
 }

@@ -132,7 +132,7 @@ def main():
                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         shutil.rmtree(work, ignore_errors=True)
-        return summary()
+    return summary()
 
 
 if __name__ == "__main__":

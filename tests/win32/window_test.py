@@ -32,6 +32,9 @@ from wine_checks import ROOT, WINE, check, start_line_program, summary
 TITLE = " ZOR_Read"
 PORT = "COM7"
 IDC_READ_SD, IDC_RECORD_LIST, IDC_STATUS, IDC_DOWNLOAD, IDC_CATEGORY = 1000, 1001, 1002, 1003, 1011
+# The flight view's controls (frontends/win32/flight_window.h).
+FV_EXPORT_GPX, FV_PARAMETERS, FV_UNTICK_ALL, FV_PLOT, FV_MAP, FV_SUMMARY_LINE, FV_SUMMARY, FV_LOAD_TEXT = \
+    2007, 2010, 2011, 2012, 2014, 2015, 2016, 2017
 
 def start_xvfb():
     """A virtual X server on a free display; returns it and the display name."""
@@ -72,6 +75,7 @@ class Window:
             return None
         controls, lines = {}, {}
         self.focus = None
+        self.item_data = {}
         for n, raw in enumerate(p.stdout.decode("utf-8", errors="replace").splitlines()):
             f = raw.rstrip("\r").split(" ")
             if f[0] == "C":
@@ -83,6 +87,8 @@ class Window:
                 self.focus = int(f[1])
             elif f[0] == "L":
                 lines.setdefault(int(f[1]), []).append((" ".join(f[4:]), f[3] == "1"))
+            elif f[0] == "D":
+                self.item_data.setdefault(int(f[1]), []).append(int(f[3]))
         return controls, lines
 
     def wait_for(self, predicate, timeout=30, title=TITLE):
@@ -100,6 +106,17 @@ class Window:
         self.xdotool("mousemove", x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy),
                      "click", button)
 
+    def grab(self, x_window, linux_build, out):
+        """A picture of an X window (the build's zor-grab), the pointer moved away first."""
+        info = subprocess.run(["xwininfo", "-id", x_window], env=self.env, stdout=subprocess.PIPE).stdout.decode()
+        val = {k: int(line.split(":")[1]) for line in info.splitlines() for k in
+               ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height") if line.strip().startswith(k)}
+        self.xdotool("mousemove", 0, 0)
+        time.sleep(1)
+        return subprocess.run([os.path.join(linux_build, "zor-grab"), out] +
+                              [str(val[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                                     "Height")], env=self.env, stderr=subprocess.DEVNULL).returncode
+
     def find_x_window(self, name, timeout=20):
         deadline = time.time() + timeout
         while True:
@@ -113,16 +130,41 @@ class Window:
             time.sleep(0.3)
 
 
+def open_flight_view(w, controls):
+    """ "View" of the first record line from its menu; once the recording is read:
+    (X window, controls, lines, title) of the flight view, or None."""
+    w.click(controls[IDC_RECORD_LIST], dy=6, button=3)
+    time.sleep(1)
+    w.xdotool("key", "Down", "Return")  # "View", the menu's first entry
+    deadline = time.time() + 120
+    while time.time() < deadline:
+        x_view = w.find_x_window("^Flight view \u2013", timeout=5)
+        if x_view:
+            title = "Flight view *"  # the view, not its boxes ("Flight view")
+            s = w.state(title)
+            if s and not s[0][FV_LOAD_TEXT][1] and len(s[1].get(FV_SUMMARY, [])) > 1 and \
+                    s[0][FV_SUMMARY_LINE][7].startswith("Duration"):
+                return x_view, s[0], s[1], title
+        time.sleep(0.5)
+    return None
+
+
 def winpath(path):
     return "Z:" + path.replace("/", "\\")
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--screenshot"]
-    shot = None
-    if "--screenshot" in sys.argv:
-        shot = os.path.abspath(sys.argv[sys.argv.index("--screenshot") + 1])
-        args.remove(sys.argv[sys.argv.index("--screenshot") + 1])
+    args = sys.argv[1:]
+    shot = flight_shot = None
+    for flag in ("--screenshot", "--flight-screenshot"):
+        if flag in args:
+            i = args.index(flag)
+            path = os.path.abspath(args[i + 1])
+            del args[i:i + 2]
+            if flag == "--screenshot":
+                shot = path
+            else:
+                flight_shot = path
     linux_build, windows_build = (os.path.abspath(a) for a in args[:2])
     with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
         version = next(line.split()[2] for line in f if line.startswith("project(ZOR_Read VERSION "))
@@ -193,7 +235,7 @@ def main():
 
         folder, app = start_app("win", PORT)
 
-        s = w.wait_for(lambda c, l: IDC_READ_SD in c and l.get(IDC_CATEGORY), timeout=60)
+        s = w.wait_for(lambda c, l: IDC_READ_SD in c and c[IDC_READ_SD][1] and l.get(IDC_CATEGORY), timeout=180)
         check(s is not None and s[0][IDC_READ_SD][1], "the window opens with its buttons")
         if not s:
             return
@@ -216,7 +258,7 @@ def main():
 
         w.click(controls[IDC_READ_SD])
         s = w.wait_for(lambda c, l: len(l.get(IDC_RECORD_LIST, [])) >= len(lin_list) > 0 and
-                       c[IDC_STATUS][7] == "Idle", timeout=60)
+                       c[IDC_STATUS][7] == "Idle", timeout=180)
         controls, lines = s
         listed = [t for t, _ in lines.get(IDC_RECORD_LIST, [])]
         check(listed == lin_list, "Read SD Card Records lists the Telemetry catalogue as zor-read-cli does",
@@ -230,15 +272,18 @@ def main():
         if shot:
             win = subprocess.run(["xdotool", "search", "--name", "^ ZOR_Read$"], env=w.env,
                                  stdout=subprocess.PIPE).stdout.split()[0].decode()
-            info = subprocess.run(["xwininfo", "-id", win], env=w.env, stdout=subprocess.PIPE).stdout.decode()
-            val = {k: int(line.split(":")[1]) for line in info.splitlines() for k in
-                   ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height") if line.strip().startswith(k)}
-            w.xdotool("mousemove", 0, 0)
-            time.sleep(1)
-            grab = subprocess.run([os.path.join(linux_build, "zor-grab"), shot] +
-                                  [str(val[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
-                                                         "Height")], env=w.env, stderr=subprocess.DEVNULL)
-            check(grab.returncode == 0 and os.path.exists(shot), "picture of the window written to " + shot)
+            rc = w.grab(win, linux_build, shot)
+            check(rc == 0 and os.path.exists(shot), "picture of the window written to " + shot)
+            if flight_shot:
+                view = open_flight_view(w, controls)
+                if view:
+                    # A point of the flight under the cursor, so that the strips show values.
+                    c = view[1][FV_PLOT]
+                    w.xdotool("mousemove", c[3] + c[5] * 2 // 3, c[4] + c[6] // 3, "click", 1)
+                    time.sleep(1)
+                    rc = w.grab(view[0], linux_build, flight_shot)
+                check(view is not None and rc == 0 and os.path.exists(flight_shot),
+                      "picture of the flight view written to " + flight_shot)
             return
 
         # The About box (F1): the version, the licence, the folders in use
@@ -282,6 +327,79 @@ def main():
               (os.path.getsize(csv) if os.path.exists(csv) else -1))
         s = w.wait_for(lambda c, l: w.find_x_window("^ZOR_Read$", timeout=0) is None, timeout=10)
         controls, lines = s
+
+        # The flight view: "View" of the first recording (a demo GPS flight)
+        # from the record list's menu. The parameter list ticks the first
+        # three numbers; the summary, the cursor's values and the scale bar
+        # read from outside; a GPX export from the view is byte for byte
+        # zor-read-cli's export of the same recording.
+        view = open_flight_view(w, controls)
+        check(view is not None, "View from the record list's menu opens the flight view of the recording")
+        if view:
+            x_view, fv, fl, title = view
+            params = [(t, d) for (t, _), d in zip(fl.get(FV_PARAMETERS, []), w.item_data.get(FV_PARAMETERS, []))]
+            ticked = [t for t, d in params if d == 1 and not t.endswith(")")]
+            check(len(ticked) == 3 and any(t.endswith(")") and d == 2 for t, d in params),
+                  "three parameters ticked, their device's box partly", params)
+            rows = [t.split("\t") for t, _ in fl.get(FV_SUMMARY, [])]
+            line = fv[FV_SUMMARY_LINE][7]
+            check(rows[:1] == [["Device", "Parameter", "Min", "Max", "Last"]] and len(rows) > 3 and
+                  all(len(r) == 5 and r[2] and r[3] and r[4] for r in rows[1:]) and
+                  line.startswith("Duration ") and "Track points " in line and "Track points 0" not in line,
+                  "the summary: its line and a row per parameter with min, max and last", (line, rows))
+            check(fv[FV_MAP][7].endswith(" m") or fv[FV_MAP][7].endswith(" km"),
+                  "the map shows the track with a scale bar", fv[FV_MAP][7])
+            # A click into the plots puts the cursor there: its time and the three values.
+            c = fv[FV_PLOT]
+            w.xdotool("mousemove", c[3] + c[5] // 2, c[4] + c[6] // 3, "click", 1)
+            s = w.wait_for(lambda c, l: len(c[FV_PLOT][7].split("\\n")) == 4, timeout=10, title=title)
+            cursor = s[0][FV_PLOT][7].split("\\n") if s else []
+            check(len(cursor) == 4 and ":" in cursor[0] and all(v.split(": ")[-1] not in ("", "\u2013")
+                                                                 for v in cursor[1:]),
+                  "a click in the plots: the cursor's time and the three ticked values", cursor)
+            # "Untick all", then the first parameter's box ticked by a click.
+            w.click(fv[FV_UNTICK_ALL])
+            s = w.wait_for(lambda c, l: set(w.item_data.get(FV_PARAMETERS, [1])) == {0}, timeout=10, title=title)
+            check(s is not None, "Untick all: no parameter ticked", w.item_data.get(FV_PARAMETERS))
+            if s:
+                box = s[0][FV_PARAMETERS]
+                row_h = 23  # a line of the list at 96 dots per inch (font height and margins)
+                w.xdotool("mousemove", box[3] + 2 + 20 + 6, box[4] + 2 + row_h + row_h // 2, "click", 1)
+                s = w.wait_for(lambda c, l: w.item_data.get(FV_PARAMETERS, [0, 0])[:2] == [2, 1], timeout=10,
+                               title=title)
+                check(s is not None, "a click on a parameter's box ticks it (its device's box partly)",
+                      w.item_data.get(FV_PARAMETERS))
+            # GPX from the view through its save dialog.
+            w.click(fv[FV_EXPORT_GPX])
+            dialog = w.find_x_window("^Save")
+            gpx = os.path.join(folder, "view.gpx")
+            if dialog:
+                time.sleep(1)
+                w.xdotool("key", "ctrl+a")
+                w.xdotool("type", "--delay", "20", winpath(gpx))
+                w.xdotool("key", "Return")
+            box = w.wait_for(lambda c, l: any(v[7].startswith("Written") for v in c.values()), timeout=60,
+                             title="Flight view")
+            texts = [c[7] for c in box[0].values()] if box else []
+            check("Written: " + winpath(gpx) in texts, "the flight view's Export GPX… writes the file", texts)
+            if box:
+                w.xdotool("key", "Return")
+            expected_gpx = os.path.join(work, "linux.gpx")
+            subprocess.run([cli, "--port", pty, "export", "1", "--gpx", expected_gpx], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            ok = os.path.exists(gpx) and os.path.exists(expected_gpx) and \
+                open(gpx, "rb").read() == open(expected_gpx, "rb").read()
+            check(ok, "the view's GPX is byte for byte zor-read-cli's export (%d bytes)" %
+                  (os.path.getsize(gpx) if os.path.exists(gpx) else -1))
+            # Ctrl+W closes the view; the main window goes on.
+            w.click(fv[FV_PLOT])
+            w.xdotool("key", "ctrl+w")
+            deadline = time.time() + 20
+            while w.find_x_window("^Flight view", timeout=0) is not None and time.time() < deadline:
+                time.sleep(0.5)
+            check(w.find_x_window("^Flight view", timeout=0) is None, "Ctrl+W closes the flight view")
+            s = w.wait_for(lambda c, l: True, timeout=5)
+            controls, lines = s
 
         # "Sound": the category box takes the arrow keys.
         w.click(controls[IDC_CATEGORY])
@@ -349,7 +467,7 @@ def main():
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-k"], env=wine_env, stderr=subprocess.DEVNULL)
         shutil.rmtree(work, ignore_errors=True)
-        return summary()
+    return summary()
 
 
 if __name__ == "__main__":

@@ -4,10 +4,12 @@
 //   zor-window-texts.exe TITLE
 // One line per child control:  C <id> <class> <visible> <enabled> <x> <y> <w> <h> <text>
 // (screen coordinates), and one per line of a list box or entry of a combo
-// box:  L <id> <index> <selected> <text>. Texts are UTF-8, a line break in
+// box:  L <id> <index> <selected> <text>, and for a list box's line its item
+// data:  D <id> <index> <data> (the flight view's tick states). Texts are UTF-8, a line break in
 // them written as \n (and CR as \r). Last, the control with the keyboard
 // focus:  F <id> (a combo box's edit field counts as its combo box; 0: none).
-// Exit code 1 when no window has that title.
+// A TITLE ending in '*' names the first visible window whose title starts
+// with the rest. Exit code 1 when no window has that title.
 #include <windows.h>
 
 #include <cstdio>
@@ -61,6 +63,9 @@ void printItems(HWND h, int id, UINT countMsg, UINT lenMsg, UINT textMsg, UINT s
         std::vector<wchar_t> buf(static_cast<size_t>(len) + 1, L'\0');
         SendMessageW(h, textMsg, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.data()));
         printf("L %d %ld %d %s\n", id, static_cast<long>(i), i == sel ? 1 : 0, oneLine(buf.data()).c_str());
+        if (countMsg == LB_GETCOUNT)
+            printf("D %d %ld %lld\n", id, static_cast<long>(i),
+                   static_cast<long long>(SendMessageW(h, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
     }
 }
 
@@ -80,6 +85,21 @@ BOOL CALLBACK eachChild(HWND h, LPARAM) {
     return TRUE;
 }
 
+struct Prefix {
+    std::wstring text;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK eachTop(HWND h, LPARAM lp) {
+    auto* p = reinterpret_cast<Prefix*>(lp);
+    const std::wstring title = textOf(h);
+    if (IsWindowVisible(h) && title.compare(0, p->text.size(), p->text) == 0) {
+        p->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +107,15 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: zor-window-texts TITLE\n");
         return 2;
     }
-    HWND top = FindWindowW(nullptr, wide(argv[1]).c_str());
+    std::wstring title = wide(argv[1]);
+    HWND top = nullptr;
+    if (!title.empty() && title.back() == L'*') {
+        Prefix p{title.substr(0, title.size() - 1)};
+        EnumWindows(eachTop, reinterpret_cast<LPARAM>(&p));
+        top = p.found;
+    } else {
+        top = FindWindowW(nullptr, title.c_str());
+    }
     if (!top) return 1;
     RECT r;
     GetWindowRect(top, &r);

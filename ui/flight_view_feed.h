@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How telemetry reaches the flight view from a worker thread, and what the
-// view keeps of a source for its exports. Neither holds Qt.
+// How telemetry reaches a flight view from a worker thread, and what the
+// view keeps of a source for its exports. Window-system free: the Qt view
+// and the Windows view take their flights through these.
 //
 // EventTape: parameters and data messages packed into one byte string, so
 // that they outlive the sink call that handed them over (whose texts are

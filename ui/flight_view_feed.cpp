@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frontends/qt/flight_view_feed.h"
+#include "ui/flight_view_feed.h"
 
 #include "ui/plot_geometry.h"
 #include "platform/files.h"

@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The flight view on Windows: a window beside the main one that shows a
+// flight from a recording on the card, a .log file or the live stream, as
+// the Qt window's flight view does. The flight is the core's FlightModel;
+// the plots, the track and the summary are computed by the drawing layer
+// (ui/flightdraw/) and drawn through the GDI painter (gdi_painter.h) into a
+// back buffer. The window itself holds only controls: the parameter list
+// with tick boxes (a device's box ticks all of its parameters), the buttons,
+// the track's colouring, the summary, the loading row.
+//
+// Sources: a .log file read on a worker (FileLoad), and the jobs that write
+// into feed() (a recording read from the card, real-time mode): every
+// REFRESH_MS the window takes what the feed holds and redraws only then.
+// In live mode the plots follow the last LIVE_WINDOW_MS until the user zooms
+// or pans.
+//
+// Keys of the plots: wheel or + and -: zoom; drag or arrows: pan;
+// Shift+arrows: the cursor; Home: the whole flight; Ctrl+wheel: a strip's
+// values (double click: back); Page Up/Down and Shift+wheel: scroll the
+// strips. Of the whole window: Ctrl+O open, Ctrl+E CSV, Ctrl+W close, F11
+// full screen.
+//
+// What the window shows can be read from outside (its tests): the
+// parameter list's lines carry their tick state as item data (0 unticked,
+// 1 ticked, 2 some of a device's), the summary's lines are its columns
+// separated by tabs, the plots' text is the cursor's time and values, one
+// per line, and the map's text is its scale bar's length.
+#pragma once
+#include "ui/flight_export.h"
+#include "ui/flight_view_feed.h"
+#include "ui/flightdraw/plot_scene.h"
+#include "ui/flightdraw/track_scene.h"
+#include "frontends/win32/gdi_painter.h"
+#include "flight/flight_model.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zor::win32ui {
+
+using flightexport::ExportKind;
+
+// The child windows' ids.
+enum FlightViewId : int {
+    IDC_FV_OPEN = 2001,
+    IDC_FV_WHOLE = 2002,
+    IDC_FV_FOLLOW = 2003,
+    IDC_FV_GPS_CLOCK = 2004,
+    IDC_FV_SOURCE = 2005,
+    IDC_FV_EXPORT_FIRST = 2006,  // + ExportKind
+    IDC_FV_PARAMETERS = 2010,
+    IDC_FV_UNTICK_ALL = 2011,
+    IDC_FV_PLOT = 2012,
+    IDC_FV_TRACK_COLOUR = 2013,
+    IDC_FV_MAP = 2014,
+    IDC_FV_SUMMARY_LINE = 2015,
+    IDC_FV_SUMMARY = 2016,
+    IDC_FV_LOAD_TEXT = 2017,
+    IDC_FV_PROGRESS = 2018,
+    IDC_FV_CANCEL = 2019,
+    IDC_FV_RETRY = 2020,
+};
+
+class FlightWindow {
+public:
+    static constexpr UINT REFRESH_MS = 100;
+    static constexpr int64_t LIVE_WINDOW_MS = 60000;
+    static constexpr size_t DEFAULT_CHECKED = 3;
+    static constexpr size_t HISTORY_LIMIT = size_t{64} << 20;
+    static constexpr size_t FILE_RECENT_SAMPLES = size_t{4} << 20;
+    static constexpr const char* CAPTION = "Flight view";
+
+    FlightWindow();
+    ~FlightWindow();
+    FlightWindow(const FlightWindow&) = delete;
+    FlightWindow& operator=(const FlightWindow&) = delete;
+
+    // Opens (made on first use, owned by owner) or raises the window.
+    void show(HWND owner);
+    bool visible() const;
+    HWND handle() const { return hwnd_; }
+
+    bool openLogFile(const std::string& path);
+    bool loadingFile() const { return load_ != nullptr; }
+    void chooseLogFile();
+
+    const std::shared_ptr<flightview::FlightFeed>& feed() const { return feed_; }
+    void expectFeed(const std::string& name, bool live);
+    void feedEnded();
+    bool feeding() const { return feeding_; }
+    bool live() const { return live_; }
+    void refresh();
+
+    void showLoadFailure(const std::string& text);
+    void showLoadProgress(uint64_t done, uint64_t total);
+    void showLoadStopped(const std::string& text = {});
+    void showLoadNotice(const std::string& text);
+    void clearLoadState();
+
+    void exportFlight(ExportKind kind);
+    void setParameterChecked(size_t p, bool checked);
+    void untickAll();
+    std::vector<size_t> checkedParameters() const;
+    const flight::FlightModel& model() const { return *model_; }
+
+    // Retry after a failed read of a recording, Cancel while it is read
+    // (the entry that started the job answers them).
+    std::function<void()> onRetry, onCancel;
+
+    // The window procedures' work (public for the procedures).
+    LRESULT frameMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT plotMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT mapMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT listMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Keys of the whole window, wherever the focus is in it; true when taken.
+    bool windowKey(const MSG& msg);
+    bool filtering = false;  // the message filter is at work (it is asked again from inside)
+
+private:
+    enum class Source { None, LogFile, Fed };
+    struct ListRow {
+        bool device = false;
+        size_t index = 0;  // the device's index in the model, or the parameter's
+    };
+
+    void create(HWND owner);
+    void makeFonts();
+    void layout();
+    HWND item(int id) const;
+    double scale() const { return dpi_ / 96.0; }
+    int px(int layoutPixels) const { return MulDiv(layoutPixels, static_cast<int>(dpi_), 96); }
+
+    void newFlight(Source source, const std::string& name, bool live);
+    void modelChanged();
+    void syncParameterList();
+    void fillParameterList();
+    int tickState(const ListRow& row) const;
+    void toggleRow(int index);
+    void parametersChanged();
+    void updateSummary();
+    void updateTitle();
+    void followLive();
+    void pollFileLoad();
+    void takeFileLoad();
+    void onCommand(int id, int code);
+    void onHide();
+    void box(const std::string& text, bool error);
+
+    // The plots.
+    flightdraw::PlotScene& sizedScene();
+    void plotChanged(bool byUser);
+    void cursorMoved();
+    void updatePlotScroll();
+    void paintPlot(HWND hwnd);
+    void plotKey(UINT key);
+    // The map.
+    void paintMap(HWND hwnd);
+    void drawSummaryItem(const DRAWITEMSTRUCT& d);
+    void drawParameterItem(const DRAWITEMSTRUCT& d);
+
+    HWND hwnd_ = nullptr;
+    HWND plot_ = nullptr, map_ = nullptr, list_ = nullptr, summary_ = nullptr;
+    unsigned dpi_ = 96;
+    HFONT font_ = nullptr;  // the controls' and the pictures' font, at the window's dpi
+    BackBuffer plotBuffer_, mapBuffer_, mapPicture_;
+    bool mapPictureValid_ = false;
+    std::vector<int> summaryColumns_;  // the summary's column widths (device pixels)
+
+    std::unique_ptr<flight::FlightModel> model_;
+    std::shared_ptr<flightview::FlightFeed> feed_;
+    flightview::EventTape taken_, history_;
+    bool historyFull_ = false;
+    Source source_ = Source::None;
+    std::string sourceName_, logPath_;
+    bool live_ = false, feeding_ = false, follow_ = false;
+    uint32_t loadStartTick_ = 0;
+    std::shared_ptr<flightview::FileLoad> load_;
+
+    std::set<flight::ParameterKey> checked_;
+    size_t autoChecked_ = 0;
+    std::string listSignature_;
+    std::vector<ListRow> rows_;
+
+    flightdraw::PlotScene scene_;
+    flightdraw::TrackScene track_;
+    std::optional<int> dragX_;
+    bool loadRowShown_ = false;
+    HHOOK hook_ = nullptr;           // the message filter that brings the window's keys
+    WINDOWPLACEMENT placement_{};  // before full screen
+    SIZE mapSize_{0, 0};             // the size the map's picture was drawn for
+};
+
+}  // namespace zor::win32ui
