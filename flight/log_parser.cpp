@@ -174,12 +174,8 @@ bool LogParser::dataLine(uint32_t ts, uint16_t id1, uint16_t id2) {
             unsignedField(fields_[i + 1], 2, 15, type);
             unsignedField(fields_[i + 2], 1, 3, dec);
             signedField(fields_[i + 3], raw);
-            SampleValue v;
-            v.index = static_cast<uint32_t>(idx);
-            v.dataType = static_cast<int32_t>(type);
-            v.decimals = static_cast<int32_t>(dec);
-            v.rawValue = static_cast<int32_t>(raw);
-            values_.push_back(v);
+            values_.push_back(typedSample(static_cast<uint32_t>(idx), static_cast<int32_t>(type),
+                                          static_cast<int32_t>(dec), static_cast<int32_t>(raw)));
         }
     }
     DataMessage m;

@@ -20,7 +20,8 @@
 // so a line valid in both forms is typed when its old reading has a value at
 // index 0 (which names the device and is never a value), else it takes the
 // form of the device's last data line (typed at first, as the tool writes it
-// by default). Old-form values reach the sink with dataType
+// by default). Typed values reach the sink with their TypedValue made
+// (typedSample), old-form values as their text with dataType
 // VALUE_TYPE_FROM_TEXT (flight/parameters.h).
 // Anything else, and a line over MAX_LINE bytes, is counted as not parsed and
 // skipped; it never stops the reading.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "flight/parameters.h"
 
-#include "telemetry/decoder.h"
 #include "telemetry/text_bytes.h"
 
 #include <algorithm>
@@ -73,46 +72,22 @@ bool sixDigits(std::string_view t) {
 }
 int twoDigits(std::string_view t, size_t at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); }
 
-bool textTyped(int32_t dataType) {
-    return dataType == 0 || dataType == 1 || dataType == 4 || dataType == 8 || dataType == 5 || dataType == 9;
-}
-
-FlightValue readTyped(const SampleValue& v) {
+// A flight's value of a typed value.
+FlightValue fromTyped(const TypedValue& t) {
     FlightValue out;
-    const uint32_t raw = static_cast<uint32_t>(v.rawValue);
-    switch (v.dataType) {
-    case 5: {
-        int b0 = raw & 0xFF, b1 = (raw >> 8) & 0xFF, a = (raw >> 16) & 0x1F;
-        if (v.decimals & 1) {
-            out.kind = ValueKind::Date;
-            out.a = 2000 + a, out.b = b1, out.c = b0;
-        } else {
-            out.kind = ValueKind::Time;
-            out.a = a, out.b = b1, out.c = b0;
-        }
-        return out;
+    out.kind = t.kind;
+    switch (t.kind) {
+    case ValueKind::None: break;
+    case ValueKind::Number:
+        out.scaled = t.scaled;
+        out.decimals = t.decimals;
+        break;
+    case ValueKind::Latitude:
+    case ValueKind::Longitude: out.degrees = t.coordinate(); break;
+    case ValueKind::Date: out.a = 2000 + t.a, out.b = t.b, out.c = t.c; break;
+    case ValueKind::Time: out.a = t.a, out.b = t.b, out.c = t.c; break;
     }
-    case 9: {
-        // As the decoder's text: degrees + thousandths of minutes / 60000, negated on the south/west bit.
-        double coord = ((raw >> 16) & 0xFF) + (raw & 0xFFFF) / 60000.0;
-        out.kind = (v.decimals & 1) ? ValueKind::Longitude : ValueKind::Latitude;
-        out.degrees = (v.decimals & 2) ? -coord : coord;
-        return out;
-    }
-    default: {
-        const int w = valueBytesOf(v.dataType);
-        int64_t x = v.rawValue;
-        if (w < 4) {
-            const int bits = 8 * w;
-            x = raw & ((1u << bits) - 1);
-            if (x & (int64_t{1} << (bits - 1))) x -= int64_t{1} << bits;
-        }
-        out.kind = ValueKind::Number;
-        out.scaled = x;
-        out.decimals = std::clamp(v.decimals, 0, 3);
-        return out;
-    }
-    }
+    return out;
 }
 
 }  // namespace
@@ -295,7 +270,7 @@ FlightValue ParameterTable::read(const DataMessage& m, const SampleValue& v, boo
     if (isNew) *isNew = false;
     if (v.index == 0) return out;
     if (full({m.id1, m.id2, v.index})) {
-        if (v.dataType == VALUE_TYPE_FROM_TEXT ? !v.text.empty() : textTyped(v.dataType)) ++valuesPastLimit_;
+        if (v.dataType == VALUE_TYPE_FROM_TEXT ? !v.text.empty() : v.value.kind != ValueKind::None) ++valuesPastLimit_;
         return out;
     }
     if (v.dataType == VALUE_TYPE_FROM_TEXT) {
@@ -332,10 +307,10 @@ FlightValue ParameterTable::read(const DataMessage& m, const SampleValue& v, boo
         p.carriesValues = true;
         return out;
     }
-    if (!textTyped(v.dataType)) return out;
+    if (v.value.kind == ValueKind::None) return out;
     Parameter& p = entry({m.id1, m.id2, v.index}, isNew);
     p.carriesValues = true;
-    out = readTyped(v);
+    out = fromTyped(v.value);
     // A date or time field whose bytes name no date or time is no value.
     if ((out.kind == ValueKind::Date || out.kind == ValueKind::Time) && !out.validDateTime()) out = FlightValue{};
     return out;

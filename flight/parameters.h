@@ -4,12 +4,10 @@
 // forms) into a FlightValue that the CSV, the track and the flight view use.
 //
 // Reading a value:
-//   - A value with a known field type (the decoder's values, typed .log
-//     lines) is rebuilt from dataType, decimals and rawValue: numbers as the
-//     raw value (sign-extended from the field's width) over 10^decimals; GPS
-//     as degrees + minutes/60000, negative when the south/west bit (decimals
-//     bit 1) is set, a longitude when decimals bit 0 is set; a date
-//     (decimals bit 0 set) or time from the three bytes of the field.
+//   - A typed value (the decoder's values, typed .log lines: the sample's
+//     TypedValue, telemetry/typed_value.h) is taken as it is: a number with
+//     its decimals, a latitude or longitude in signed decimal degrees, a date
+//     (year 2000 + its two digits) or a time of day.
 //   - An old-form value of a .log line (dataType VALUE_TYPE_FROM_TEXT) is
 //     read from its text. Its kind is decided once per parameter, at its
 //     first value, and kept:
@@ -28,7 +26,7 @@
 //     fit the value's 64 bits).
 //   - A date or time (either form) that names no real date or time of day
 //     (month 13, 31 April, 25:00) is no value.
-//   - Other field types carry no value (the decoder gives them no text).
+//   - Other field types carry no value (their TypedValue is None).
 #pragma once
 #include "telemetry/telemetry_sink.h"
 
@@ -44,7 +42,7 @@ namespace zor::flight {
 // The dataType of an old-form value taken from a .log line: only its text is known.
 constexpr int32_t VALUE_TYPE_FROM_TEXT = -1;
 
-enum class ValueKind : uint8_t { None, Number, Latitude, Longitude, Date, Time };
+using zor::ValueKind;
 
 struct FlightValue {
     ValueKind kind = ValueKind::None;

@@ -34,40 +34,6 @@ uint32_t littleEndian(const uint8_t* v, int32_t count) {
     return u;
 }
 
-void formatNumber(const uint8_t* v, int32_t w, sMxMsg& s) {
-    uint8_t top = v[w - 1];
-    int k = 8 * w - 3;  // value bits: the top byte gives 3 to the sign and the decimals
-    uint32_t bits = littleEndian(v, w) & ((1u << k) - 1);
-    int64_t value = (top & 0x80) ? static_cast<int64_t>(bits) - (int64_t{1} << k) : static_cast<int64_t>(bits);
-    int d = (top >> 5) & 3;  // the field's own decimals, whatever fixDecimals made of them
-    double x = static_cast<double>(value);
-    for (int i = 0; i < d; ++i) x /= 10;
-    snprintf(s.logText, sizeof s.logText, "%.*f", d, x);
-    snprintf(s.debugText, sizeof s.debugText, "%.*f", d, x);
-}
-
-void formatDateTime(const uint8_t* v, sMxMsg& s) {
-    int b0 = v[0], b1 = v[1], a = v[2] & 0x1F;
-    if (v[2] & 0x20) {
-        snprintf(s.logText, sizeof s.logText, "%02d%02d%02d", b0, b1, a);
-        snprintf(s.debugText, sizeof s.debugText, "%02d/%02d/%02d", a, b1, b0);
-    } else {
-        snprintf(s.logText, sizeof s.logText, "%02d%02d%02d", a, b1, b0);
-        snprintf(s.debugText, sizeof s.debugText, "%02d:%02d:%02d", a, b1, b0);
-    }
-}
-
-void formatGps(const uint8_t* v, sMxMsg& s) {
-    int minutes = v[0] | (v[1] << 8);  // thousandths of a minute
-    int degrees = v[2];
-    uint8_t b3 = v[3];
-    // The degree sign is the single byte 0xB0 of the system code page.
-    snprintf(s.debugText, sizeof s.debugText, "%d\xB0%.3f'%c", degrees, minutes / 1000.0, "NESW"[(b3 >> 5) & 3]);
-    double coord = degrees + minutes / 60000.0;
-    if (b3 & 0x40) coord = -coord;
-    snprintf(s.logText, sizeof s.logText, "%.7f", coord);
-}
-
 constexpr size_t MAX_FIELDS = 29;
 static_assert(MX_MSG_SIZE >= 64 + 7, "a field read at the end of a message stays in msg");
 
@@ -100,6 +66,7 @@ int32_t procParam(const uint8_t* field, sMxMsg& s, bool fixDecimals) {
     uint8_t top = v[w - 1];
     s.sign = top >> 7;
     s.decimals = (top >> 5) & 3;
+    const int8_t ownDecimals = static_cast<int8_t>(s.decimals);
     if (s.decimals == 0 && fixDecimals && b == 0x81) s.decimals = 1;
 
     if (w <= 4) {
@@ -113,24 +80,9 @@ int32_t procParam(const uint8_t* field, sMxMsg& s, bool fixDecimals) {
         s.rawValue = static_cast<int32_t>(littleEndian(v, 4));
     }
 
-    s.logText[0] = '\0';
-    s.debugText[0] = '\0';
-    switch (s.dataType) {
-    case 0:
-    case 1:
-    case 4:
-    case 8:
-        formatNumber(v, w, s);
-        break;
-    case 5:
-        formatDateTime(v, s);
-        break;
-    case 9:
-        formatGps(v, s);
-        break;
-    default:
-        break;  // skipped over by its width, no text
-    }
+    s.value = zor::typedValueOf(s.dataType, s.decimals, s.rawValue);
+    // A number's text shows the field's own decimals, whatever fixDecimals made of them.
+    if (s.value.kind == zor::ValueKind::Number) s.value.textDecimals = ownDecimals;
     return consumed + w;
 }
 
@@ -197,15 +149,15 @@ int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t times
             // message and takes at most 7, so it stays inside msg; a field
             // takes at least 2 bytes, so a message has at most 29.
             std::array<zor::SampleValue, MAX_FIELDS> values;
-            std::array<std::array<char, VALUE_TEXT_SIZE>, MAX_FIELDS> texts;
             size_t count = 0;
             int32_t p = 6;
             while (s.msgLen - p >= 2) {
                 p += procParam(s.msg + p, s, fixDecimals);
-                d.add(" Par%u=%s", static_cast<unsigned>(s.parIndex), s.debugText);
-                std::memcpy(texts[count].data(), s.logText, sizeof s.logText);
-                values[count] = {static_cast<uint32_t>(s.parIndex), s.dataType, s.decimals, s.rawValue,
-                                 texts[count].data()};
+                if (debugOn) {
+                    d.add(" Par%u=", static_cast<unsigned>(s.parIndex));
+                    d.len = zor::appendDebugText(d.text, d.len, sizeof d.text, s.value);
+                }
+                values[count] = {static_cast<uint32_t>(s.parIndex), s.dataType, s.decimals, s.rawValue, {}, s.value};
                 ++count;
             }
             sink.data({timestamp, static_cast<uint16_t>(s.id1), static_cast<uint16_t>(s.id2),

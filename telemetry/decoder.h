@@ -7,6 +7,8 @@
 //     id2 (2 bytes), one byte not interpreted, payload, CRC-8 check byte
 // little-endian, optionally behind a line byte (input line, kind).
 #pragma once
+#include "telemetry/typed_value.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +28,6 @@ struct DecodeEnv {
 
 constexpr int32_t MX_MSG_SIZE = 260;        // the message copy; a message itself is at most 64 bytes
 constexpr int32_t MX_TEXT_SIZE = 260;       // label and unit
-constexpr int32_t VALUE_TEXT_SIZE = 80;     // logText, debugText
 constexpr int32_t DECODE_TEXT_SIZE = 1032;  // the debug text and the data line
 constexpr int32_t MX_LINE_NONE = 9;         // MX_line of a message without a line byte
 constexpr int32_t KIND_TELEMETRY = 15;
@@ -59,8 +60,7 @@ struct sMxMsg {
     int32_t decimals;
     int32_t sign;
     int32_t rawValue;
-    char logText[VALUE_TEXT_SIZE];
-    char debugText[VALUE_TEXT_SIZE];
+    zor::TypedValue value;  // what the field means (the texts are made from it)
 };
 
 // Decodes one message and reports it to sink: a descriptor message as a
@@ -72,8 +72,9 @@ struct sMxMsg {
 int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t timestamp, bool hasLineByte,
                                sMxMsg& state, const zor::DecodeEnv& env, zor::TelemetrySink& sink);
 
-// Decodes the value field at field (at least 7 readable bytes) into state and
-// returns the bytes it takes, index byte(s) included (never below 2).
+// Decodes the value field at field (at least 7 readable bytes) into state,
+// its typed value included, and returns the bytes it takes, index byte(s)
+// included (never below 2).
 int32_t procParam(const uint8_t* field, sMxMsg& state, bool fixDecimals);
 
 // Bytes of a value of dataType: 1 for type 0, else dataType / 4 + 2.

@@ -8,6 +8,8 @@
 //
 // Everything a sink is handed lives only for the call: copy what you keep.
 #pragma once
+#include "telemetry/typed_value.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -24,18 +26,27 @@ struct ParameterInfo {
 };
 
 // One value of a data message, as decoded.
-//   dataType  the field's type (0, 1, 4, 8 numbers; 5 date or time; 9 GPS; others carry no text)
+//   dataType  the field's type (0, 1, 4, 8 numbers; 5 date or time; 9 GPS; others carry no value)
 //   decimals  the field's two flag bits (bits 5-6 of its top byte): decimals of a number,
 //             date (bit 0 set) or time for type 5, longitude (bit 0) and south/west (bit 1) for GPS
 //   rawValue  the typed form's value (the field with its flag bits replaced by the sign)
-//   text      the old form's value text ("12.5", "151226", "-33.8568000"); empty for types without one
+//   text      an old-form .log line's value text, when that is all that is known of the value
+//             ("12.5", "151226", "-33.8568000"); empty for a decoded value
+//   value     what the field means, made once from the three above (typedSample); None for
+//             types without a value and for old-form text
 struct SampleValue {
     uint32_t index = 0;
     int32_t dataType = 0;
     int32_t decimals = 0;
     int32_t rawValue = 0;
     std::string_view text;
+    TypedValue value{};
 };
+
+// A value of the typed form, with what it means.
+inline SampleValue typedSample(uint32_t index, int32_t dataType, int32_t decimals, int32_t rawValue) {
+    return {index, dataType, decimals, rawValue, {}, typedValueOf(dataType, decimals, rawValue)};
+}
 
 // One data message of one device.
 struct DataMessage {

@@ -21,10 +21,14 @@ size_t formatDataLine(char* out, size_t size, const DataMessage& m, bool oldForm
     size_t len = appendFormatted(out, 0, size, "%09u;%05u%05u", m.timestampMs, static_cast<unsigned>(m.id1),
                                  static_cast<unsigned>(m.id2));
     for (const SampleValue& v : m.values) {
-        if (oldForm)
-            len = appendFormatted(out, len, size, ";%u;%.*s", static_cast<unsigned>(v.index),
-                                  static_cast<int>(v.text.size()), v.text.data());
-        else
+        if (oldForm) {
+            len = appendFormatted(out, len, size, ";%u;", static_cast<unsigned>(v.index));
+            // A decoded value's text, or the text a .log line gave.
+            if (v.value.kind != ValueKind::None)
+                len = appendValueText(out, len, size, v.value);
+            else
+                len = appendFormatted(out, len, size, "%.*s", static_cast<int>(v.text.size()), v.text.data());
+        } else
             len = appendFormatted(out, len, size, ";%u;%u;%u;%ld", static_cast<unsigned>(v.index),
                                   static_cast<unsigned>(v.dataType), static_cast<unsigned>(v.decimals),
                                   static_cast<long>(v.rawValue));

@@ -5,7 +5,7 @@
 //     descriptor  000000000;<id1 5 digits><id2 5 digits>;<index>;<label>;<unit>
 //     data        <time 9 digits>;<id1><id2> then per value
 //                 typed  ;<index>;<type>;<decimals>;<raw value>
-//                 old    ;<index>;<value text>
+//                 old    ;<index>;<value text> (made from the typed value)
 // The writer hands each finished line to a line sender (the viewer link).
 #pragma once
 #include "telemetry/telemetry_sink.h"

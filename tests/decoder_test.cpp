@@ -37,6 +37,18 @@ TEST(Crc8, CheckValueAndSelfCheck) {
     EXPECT_EQ(crc8(nullptr, 0), 0);
 }
 
+// The field's typed value, by the texts it gives: the old value form's and DBG.LOG's.
+std::string valueText(const zor::TypedValue& v) {
+    char t[64] = "";
+    zor::appendValueText(t, 0, sizeof t, v);
+    return t;
+}
+std::string debugText(const zor::TypedValue& v) {
+    char t[64] = "";
+    zor::appendDebugText(t, 0, sizeof t, v);
+    return t;
+}
+
 TEST(ProcParam, EveryDataType) {
     struct Case {
         Bytes field;
@@ -56,14 +68,34 @@ TEST(ProcParam, EveryDataType) {
         {{0x14, 0xFF, 0xFF, 0x9F}, 4, 1, 4, 0, 1, 16777215, "-1", "-1"},
         {{0x18, 0xEB, 0x32, 0xA4, 0xD8}, 5, 1, 8, 2, 1, -123456789, "-1234567.89", "-1234567.89"},
         {{0x18, 0xFF, 0xFF, 0xFF, 0x1F}, 5, 1, 8, 0, 0, 0x1FFFFFFF, "536870911", "536870911"},
+        // The ends of each width, and zero with three decimals.
+        {{0x10, 0x1F}, 2, 1, 0, 0, 0, 31, "31", "31"},
+        {{0x10, 0x80}, 2, 1, 0, 0, 1, 224, "-32", "-32"},
+        {{0x10, 0xE0}, 2, 1, 0, 3, 1, 224, "-0.032", "-0.032"},
+        {{0x10, 0x60}, 2, 1, 0, 3, 0, 0, "0.000", "0.000"},
+        {{0x11, 0xFF, 0x1F}, 3, 1, 1, 0, 0, 8191, "8191", "8191"},
+        {{0x11, 0x00, 0x80}, 3, 1, 1, 0, 1, 57344, "-8192", "-8192"},
+        {{0x11, 0xFF, 0x7F}, 3, 1, 1, 3, 0, 8191, "8.191", "8.191"},
+        {{0x14, 0xFF, 0xFF, 0x1F}, 4, 1, 4, 0, 0, 2097151, "2097151", "2097151"},
+        {{0x14, 0x00, 0x00, 0x80}, 4, 1, 4, 0, 1, 14680064, "-2097152", "-2097152"},
+        {{0x18, 0x00, 0x00, 0x00, 0x80}, 5, 1, 8, 0, 1, -536870912, "-536870912", "-536870912"},
+        {{0x18, 0x00, 0x00, 0x00, 0xE0}, 5, 1, 8, 3, 1, -536870912, "-536870.912", "-536870.912"},
         // Date (bit 5 of the third byte) and time of day.
         {{0x15, 15, 6, 0x20 | 24}, 4, 1, 5, 1, 0, 0x18060F, "150624", "24/06/15"},
         {{0x15, 30, 45, 13}, 4, 1, 5, 0, 0, 0x0D2D1E, "134530", "13:45:30"},
+        // Bytes that name no date or time are shown as they are; the sign bit changes nothing.
+        {{0x15, 0xFF, 0xFF, 0x3F}, 4, 1, 5, 1, 0, 0x1FFFFF, "25525531", "31/255/255"},
+        {{0x15, 99, 99, 0x1F}, 4, 1, 5, 0, 0, 0x1F6363, "319999", "31:99:99"},
+        {{0x15, 1, 1, 0xA0}, 4, 1, 5, 1, 1, 0xE00101, "010100", "00/01/01"},
         // GPS: 48 degrees 30.500 minutes in each quarter.
         {{0x19, 0x24, 0x77, 48, 0x00}, 5, 1, 9, 0, 0, 0x00307724, "48.5083333", "48\xB0" "30.500'N"},
         {{0x19, 0x24, 0x77, 48, 0x20}, 5, 1, 9, 1, 0, 0x00307724, "48.5083333", "48\xB0" "30.500'E"},
         {{0x19, 0x24, 0x77, 48, 0x40}, 5, 1, 9, 2, 0, 0x00307724, "-48.5083333", "48\xB0" "30.500'S"},
         {{0x19, 0x24, 0x77, 48, 0x60}, 5, 1, 9, 3, 0, 0x00307724, "-48.5083333", "48\xB0" "30.500'W"},
+        // The largest degrees and minutes; south of zero; a whole degree of minutes.
+        {{0x19, 0xFF, 0xFF, 0xFF, 0xFF}, 5, 1, 9, 3, 1, -1, "-256.0922500", "255\xB0" "65.535'W"},
+        {{0x19, 0x00, 0x00, 0x00, 0x40}, 5, 1, 9, 2, 0, 0, "-0.0000000", "0\xB0" "0.000'S"},
+        {{0x19, 0x60, 0xEA, 0x00, 0x00}, 5, 1, 9, 0, 0, 60000, "1.0000000", "0\xB0" "60.000'N"},
         // Types without text are skipped over by their width.
         {{0x72, 0x01, 0x02}, 3, 7, 2, 0, 0, 0x0201, "", ""},
         {{0x73, 0x01, 0x82}, 3, 7, 3, 0, 1, 0xE201, "", ""},
@@ -88,8 +120,8 @@ TEST(ProcParam, EveryDataType) {
         EXPECT_EQ(s.decimals, c.decimals) << name;
         EXPECT_EQ(s.sign, c.sign) << name;
         EXPECT_EQ(s.rawValue, c.rawValue) << name;
-        EXPECT_STREQ(s.logText, c.logText) << name;
-        EXPECT_STREQ(s.debugText, c.debugText) << name;
+        EXPECT_EQ(valueText(s.value), c.logText) << name;
+        EXPECT_EQ(debugText(s.value), c.debugText) << name;
     }
 }
 
@@ -113,7 +145,8 @@ TEST(ProcParam, FixDecimalsOnlyForAnEightOneFieldWithoutDecimals) {
         f.resize(8, 0);
         procParam(f.data(), s, c.fix);
         EXPECT_EQ(s.decimals, c.decimals) << ::testing::PrintToString(c.field) << c.fix;
-        EXPECT_STREQ(s.logText, c.text);
+        EXPECT_EQ(s.value.decimals, c.decimals) << ::testing::PrintToString(c.field) << c.fix;
+        EXPECT_EQ(valueText(s.value), c.text);
     }
 }
 

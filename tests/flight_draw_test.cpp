@@ -79,7 +79,7 @@ struct RecordingPainter : Painter {
 
 // A typed number (decimals d) of parameter `index` of device 42001:17 at ts.
 void number(FlightModel& m, uint32_t ts, uint32_t index, int32_t scaled, int d = 0) {
-    SampleValue v{index, 8, d, scaled, {}};
+    SampleValue v = typedSample(index, 8, d, scaled);
     m.data({ts, 42001, 17, {&v, 1}});
 }
 
@@ -90,10 +90,10 @@ void position(FlightModel& m, uint32_t ts, double lat, double lon, int32_t alt, 
         int g = static_cast<int>(a);
         long min = std::lround((a - g) * 60000.0);
         if (min >= 60000) ++g, min -= 60000;
-        return SampleValue{index, 9, (isLon ? 1 : 0) | (deg < 0 ? 2 : 0), static_cast<int32_t>(min | g << 16), {}};
+        return typedSample(index, 9, (isLon ? 1 : 0) | (deg < 0 ? 2 : 0), static_cast<int32_t>(min | g << 16));
     };
-    const SampleValue v[] = {gps(1, lat, false), gps(2, lon, true), SampleValue{3, 8, 0, alt, {}},
-                             SampleValue{4, 8, 0, kmh, {}}};
+    const SampleValue v[] = {gps(1, lat, false), gps(2, lon, true), typedSample(3, 8, 0, alt),
+                             typedSample(4, 8, 0, kmh)};
     m.data({ts, 43010, 3, v});
 }
 

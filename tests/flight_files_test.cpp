@@ -210,7 +210,7 @@ TEST(FlightValues, BothFormsReadAsDecoded) {
         ValueKind kind;
         std::string text;
     };
-    auto typed = [](int32_t type, int32_t dec, int32_t raw) { return SampleValue{1, type, dec, raw, {}}; };
+    auto typed = [](int32_t type, int32_t dec, int32_t raw) { return typedSample(1, type, dec, raw); };
     auto old = [](const char* t) { return SampleValue{1, VALUE_TYPE_FROM_TEXT, 0, 0, t}; };
     const Case cases[] = {
         {"typed 12.5", "", typed(1, 1, 125), ValueKind::Number, "12.5"},
@@ -632,7 +632,7 @@ TEST_F(FlightFilesTest, ALiveCsvIsReadableRowByRowWhileRecording) {
     files.parameter({42001, 17, 1, "Voltage", "V"});
     std::string expected = "time_s,time_ms,Voltage [V]\r\n";
     for (int i = 0; i < 3; ++i) {
-        const SampleValue v{1, 1, 1, 120 + i, {}};
+        const SampleValue v = typedSample(1, 1, 1, 120 + i);
         files.data({static_cast<uint32_t>(1000 + 100 * i), 42001, 17, {&v, 1}});
         expected += "0." + std::to_string(i) + "00," + std::to_string(1000 + 100 * i) + ",12." + std::to_string(i) + "\r\n";
         // What a reader of the file (or what a crash) leaves is every row so far.

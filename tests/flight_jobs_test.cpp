@@ -44,7 +44,12 @@ struct Recorded : TelemetrySink {
     }
     void data(const DataMessage& m) override {
         Message msg{m.timestampMs, m.id1, m.id2, {}};
-        for (const SampleValue& v : m.values) msg.values.push_back({v.index, v.dataType, v.decimals, std::string(v.text)});
+        for (const SampleValue& v : m.values) {
+            // The text the viewer's old value form shows for it.
+            char text[64] = "";
+            appendValueText(text, 0, sizeof text, v.value);
+            msg.values.push_back({v.index, v.dataType, v.decimals, text});
+        }
         messages.push_back(msg);
     }
 };

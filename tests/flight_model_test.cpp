@@ -19,7 +19,7 @@ using namespace zor::flight;
 
 // Feeds one typed 4-byte number (decimals d) of device 42001:17 at ts.
 void number(FlightModel& m, uint32_t ts, uint32_t index, int32_t scaled, int d = 0, uint16_t id1 = 42001) {
-    SampleValue v{index, 8, d, scaled, {}};
+    SampleValue v = typedSample(index, 8, d, scaled);
     m.data({ts, id1, 17, {&v, 1}});
 }
 
@@ -30,7 +30,7 @@ void position(FlightModel& m, uint32_t ts, double lat, double lon) {
         int g = static_cast<int>(a);
         long min = std::lround((a - g) * 60000.0);
         if (min >= 60000) ++g, min -= 60000;
-        return SampleValue{index, 9, (isLon ? 1 : 0) | (deg < 0 ? 2 : 0), static_cast<int32_t>(min | g << 16), {}};
+        return typedSample(index, 9, (isLon ? 1 : 0) | (deg < 0 ? 2 : 0), static_cast<int32_t>(min | g << 16));
     };
     const SampleValue v[] = {gps(1, lat, false), gps(2, lon, true)};
     m.data({ts, 43010, 3, v});

@@ -15,9 +15,14 @@ struct RecordingSink : zor::TelemetrySink {
     void data(const zor::DataMessage& m) override {
         std::string e = "data " + std::to_string(m.timestampMs) + " " + std::to_string(m.id1) + ":" +
                         std::to_string(m.id2);
-        for (const auto& v : m.values)
+        for (const auto& v : m.values) {
+            // The value's text as the old value form shows it (a .log line's own text when it has no typed value).
+            char text[64] = "";
+            if (v.value.kind != zor::ValueKind::None) zor::appendValueText(text, 0, sizeof text, v.value);
             e += " " + std::to_string(v.index) + "=" + std::to_string(v.dataType) + "/" +
-                 std::to_string(v.decimals) + "/" + std::to_string(v.rawValue) + "/" + std::string(v.text);
+                 std::to_string(v.decimals) + "/" + std::to_string(v.rawValue) + "/" +
+                 (v.value.kind != zor::ValueKind::None ? std::string(text) : std::string(v.text));
+        }
         events.push_back(e);
     }
     void endSource() override { events.push_back("end"); }

@@ -22,7 +22,8 @@ TEST(ViewerLineWriter, BothValueFormsAndTheFlagReadPerMessage) {
     Lines lines;
     std::atomic<uint32_t> oldForm{0};
     zor::ViewerLineWriter writer([&](const char* l) { lines.push_back(l); }, oldForm);
-    const zor::SampleValue values[] = {{1, 1, 1, 125, "12.5"}, {2, 0, 0, 253, "-3"}, {7, 2, 0, 513, ""}};
+    const zor::SampleValue values[] = {zor::typedSample(1, 1, 1, 125), zor::typedSample(2, 0, 0, 253),
+                                       zor::typedSample(7, 2, 0, 513)};
     const zor::DataMessage m{12345, 42001, 17, values};
     writer.parameter({42001, 17, 1, "Voltage", "V"});
     writer.data(m);
@@ -34,7 +35,7 @@ TEST(ViewerLineWriter, BothValueFormsAndTheFlagReadPerMessage) {
 }
 
 TEST(ViewerLineWriter, ALineIsCutAtItsBuffer) {
-    std::vector<zor::SampleValue> many(200, zor::SampleValue{1, 8, 2, -123456789, ""});
+    std::vector<zor::SampleValue> many(200, zor::typedSample(1, 8, 2, -123456789));
     char line[zor::VIEWER_LINE_SIZE];
     size_t n = zor::formatDataLine(line, sizeof line, {1, 2, 3, many}, false);
     EXPECT_EQ(n, zor::VIEWER_LINE_SIZE - 1);
@@ -48,7 +49,7 @@ TEST(FanOutSink, EverySinkHearsEverythingInOrder) {
     fan.add(b);
     fan.beginSource({"flight"});
     fan.parameter({1, 2, 3, "Alt", "m"});
-    const zor::SampleValue v[] = {{3, 4, 0, 100, "100"}};
+    const zor::SampleValue v[] = {zor::typedSample(3, 4, 0, 100)};
     fan.data({7, 1, 2, v});
     fan.endSource();
     const Lines expected{"begin flight", "parameter 1:2 3 Alt [m]", "data 7 1:2 3=4/0/100/100", "end"};

@@ -78,6 +78,7 @@ void EventTape::data(const DataMessage& m) {
         put(bytes_, v.decimals);
         put(bytes_, v.rawValue);
         putText(bytes_, v.text);
+        put(bytes_, v.value);
     }
 }
 
@@ -118,6 +119,7 @@ void EventTape::replay(TelemetrySink& sink) const {
                 v.decimals = r.get<int32_t>();
                 v.rawValue = r.get<int32_t>();
                 v.text = r.text();
+                v.value = r.get<TypedValue>();
             }
             m.values = values;
             sink.data(m);

@@ -131,21 +131,23 @@ struct DecodedSamples : zor::TelemetrySink {
     void parameter(const zor::ParameterInfo&) override {}
     void data(const zor::DataMessage& m) override {
         for (const auto& v : m.values)
-            if (!v.text.empty()) samples.push_back({m.timestampMs, m.id1, m.id2, v.index, std::string(v.text), typedNumber(v)});
+            if (v.value.kind != zor::ValueKind::None)
+                samples.push_back({m.timestampMs, m.id1, m.id2, v.index, valueText(v.value), typedNumber(v.value)});
     }
     std::vector<Sample> samples;
 
+    // The value's text as the viewer's old value form shows it.
+    static std::string valueText(const zor::TypedValue& v) {
+        char t[64] = "";
+        zor::appendValueText(t, 0, sizeof t, v);
+        return t;
+    }
     // The decoder gives some devices' fields one decimal in the typed form
     // that their text lacks; the flight follows the typed form.
-    static std::string typedNumber(const zor::SampleValue& v) {
-        const std::string text(v.text);
-        const size_t dot = text.find('.');
-        const int textDecimals = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
-        if (textDecimals == v.decimals || v.dataType == 9) return text;
-        std::string digits = text;
-        if (dot != std::string::npos) digits.erase(dot, 1);
+    static std::string typedNumber(const zor::TypedValue& v) {
+        if (v.kind != zor::ValueKind::Number) return valueText(v);
         std::string out;
-        zor::flight::appendScaled(out, std::stoll(digits), v.decimals);
+        zor::flight::appendScaled(out, v.scaled, v.decimals);
         return out;
     }
 };
