@@ -37,9 +37,9 @@ void BM_ReceiveFiveSectorReply(benchmark::State& state) {
     zor::LinkSequence seq;
     for (auto _ : state) {
         seq.setNumber(1);
-        int32_t s = RX_COLLECTING;
+        RxState s = RxState::Collecting;
         for (uint8_t b : frame) s = rxAddByte(seq, *ctx, b);
-        if (s != RX_FRAME_OK) state.SkipWithError("frame not accepted");
+        if (s != RxState::FrameOk) state.SkipWithError("frame not accepted");
         benchmark::DoNotOptimize(rxPayload(*ctx));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame.size()));

@@ -30,9 +30,9 @@ void feedStream(const uint8_t* data, size_t size) {
     initLinkCtx(ctx);
     zor::LinkSequence seq;
     for (size_t i = 0; i < size; ++i) {
-        int32_t st = rxAddByte(seq, ctx, data[i]);
+        RxState st = rxAddByte(seq, ctx, data[i]);
         HOLDS(ctx.rxCount <= LINK_FRAME_MAX);
-        if (st == RX_FRAME_OK) {
+        if (st == RxState::FrameOk) {
             const uint8_t* p = rxPayload(ctx);
             int32_t len = rxPayloadLen(ctx);
             HOLDS(p != nullptr && len >= 0);

@@ -37,7 +37,7 @@ uint16_t crc16(const uint8_t* bytes, size_t count) {
 void initLinkCtx(sLinkCtx& ctx) {
     ctx.txLen = 0;
     ctx.rxCount = 0;
-    ctx.rxState = RX_COLLECTING;
+    ctx.rxState = RxState::Collecting;
     ctx.rxExpected = 0;
 }
 
@@ -61,7 +61,7 @@ namespace {
 void startOver(sLinkCtx& ctx) {
     ctx.txLen = 0;
     ctx.rxCount = 0;
-    ctx.rxState = RX_COLLECTING;
+    ctx.rxState = RxState::Collecting;
 }
 }  // namespace
 
@@ -96,22 +96,22 @@ void rxDropFirst(sLinkCtx& ctx) {
 
 void rxFinish(zor::LinkSequence& seq, sLinkCtx& ctx) {
     if (crc16(ctx.rxFrame, ctx.rxCount) != 0) {
-        ctx.rxState = RX_CRC_ERROR;
+        ctx.rxState = RxState::CrcError;
         return;
     }
     if (ctx.rxFrame[1] == 2 && ctx.rxFrame[4] != static_cast<uint8_t>(seq.number())) {
-        ctx.rxState = RX_SEQ_ERROR;
+        ctx.rxState = RxState::SeqError;
         return;
     }
-    ctx.rxState = RX_FRAME_OK;
+    ctx.rxState = RxState::FrameOk;
     seq.frameAccepted();
 }
 
-int32_t rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte) {
-    if (ctx.rxState != RX_COLLECTING) startOver(ctx);
+RxState rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte) {
+    if (ctx.rxState != RxState::Collecting) startOver(ctx);
     if (ctx.rxCount >= LINK_FRAME_MAX) {
         startOver(ctx);
-        return RX_COLLECTING;
+        return RxState::Collecting;
     }
     ctx.rxFrame[ctx.rxCount++] = byte;
     switch (rxCheckLength(ctx)) {
@@ -127,12 +127,12 @@ int32_t rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte) {
 }
 
 const uint8_t* rxPayload(const sLinkCtx& ctx) {
-    if (ctx.rxState != RX_FRAME_OK) return nullptr;
+    if (ctx.rxState != RxState::FrameOk) return nullptr;
     return ctx.rxFrame + (ctx.rxFrame[1] == 1 ? 3 : 5);
 }
 
 int32_t rxPayloadLen(const sLinkCtx& ctx) {
-    if (ctx.rxState != RX_FRAME_OK) return 0;
+    if (ctx.rxState != RxState::FrameOk) return 0;
     int32_t len = static_cast<int32_t>(ctx.rxCount) - (ctx.rxFrame[1] == 1 ? 5 : 7);
     return len < 0 ? 0 : len;
 }

@@ -11,17 +11,20 @@ constexpr uint32_t LINK_FRAME_MAX = 10260;
 constexpr uint8_t FRAME_START_TX = 0x3E;  // '>' tool to unit
 constexpr uint8_t FRAME_START_RX = 0x3C;  // '<' unit to tool
 
-constexpr int32_t RX_COLLECTING = 0;
-constexpr int32_t RX_FRAME_OK = 1;
-constexpr int32_t RX_CRC_ERROR = 2;
-constexpr int32_t RX_SEQ_ERROR = 3;
+// Where the frame receiver stands after a byte.
+enum class RxState : int32_t {
+    Collecting = 0,  // no complete frame yet
+    FrameOk = 1,     // a frame was accepted
+    CrcError = 2,    // a complete frame failed its CRC
+    SeqError = 3,    // a complete reply carried the wrong sequence number
+};
 
 struct sLinkCtx {
     uint8_t txFrame[LINK_TX_MAX];
     uint8_t rxFrame[LINK_FRAME_MAX];
     uint32_t txLen;
     uint32_t rxCount;
-    int32_t rxState;
+    RxState rxState;
     uint32_t rxExpected;
 };
 
@@ -67,9 +70,9 @@ void initLinkCtx(sLinkCtx& ctx);
 void buildRequest(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen);
 
 // The receiver. A type-2 frame is accepted only with seq's number.
-int32_t rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte);
+RxState rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte);
 int32_t rxCheckLength(sLinkCtx& ctx);  // 0 incomplete, 1 complete, 2 reject
 void rxDropFirst(sLinkCtx& ctx);
 void rxFinish(zor::LinkSequence& seq, sLinkCtx& ctx);
-const uint8_t* rxPayload(const sLinkCtx& ctx);  // nullptr unless RX_FRAME_OK
-int32_t rxPayloadLen(const sLinkCtx& ctx);       // 0 unless RX_FRAME_OK
+const uint8_t* rxPayload(const sLinkCtx& ctx);  // nullptr unless RxState::FrameOk
+int32_t rxPayloadLen(const sLinkCtx& ctx);       // 0 unless RxState::FrameOk

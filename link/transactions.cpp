@@ -127,7 +127,7 @@ LinkResult LinkSession::awaitReply(sLinkCtx& ctx, ReplyTest test, void* arg) {
         if (b < 0) continue;
         tLast = clk.tickMs();
         rxAddByte(seq_, ctx, static_cast<uint8_t>(b));
-        if (ctx.rxState == RX_FRAME_OK && test(ctx, arg)) return LinkResult::Ok;
+        if (ctx.rxState == RxState::FrameOk && test(ctx, arg)) return LinkResult::Ok;
     }
 }
 

@@ -28,19 +28,19 @@ uint8_t bodyByte(const sItemFrame& f, int32_t i) { return i < itemBodyLength(f) 
 
 }  // namespace
 
-int32_t putItemByte(sItemFrame& f, uint8_t byte) {
+ItemByte putItemByte(sItemFrame& f, uint8_t byte) {
     if (f.count >= ITEM_FRAME_BUF_SIZE) {
         f.count = 0;
-        return ITEM_BUFFER_FULL;
+        return ItemByte::BufferFull;
     }
     f.buf[f.count++] = byte;
     if (f.count == 1) {
-        if (byte == ITEM_START || byte == ITEM_START_ALT) return ITEM_BYTE_TAKEN;
+        if (byte == ITEM_START || byte == ITEM_START_ALT) return ItemByte::Taken;
         f.count = 0;
-        return ITEM_BYTE_DROPPED;
+        return ItemByte::Dropped;
     }
-    if (f.count == 2) return ITEM_BYTE_TAKEN;
-    return f.count == f.buf[2] ? ITEM_FRAME_DONE : ITEM_BYTE_TAKEN;
+    if (f.count == 2) return ItemByte::Taken;
+    return f.count == f.buf[2] ? ItemByte::FrameDone : ItemByte::Taken;
 }
 
 int32_t itemBodyLength(const sItemFrame& f) { return f.count < ITEM_FRAMING ? 0 : f.count - ITEM_FRAMING; }
@@ -154,14 +154,14 @@ ItemWalker::~ItemWalker() = default;
 
 void ItemWalker::feed(const uint8_t* bytes, size_t len) {
     for (size_t j = 0; j < len; ++j) {
-        const int32_t r = putItemByte(frame_, bytes[j]);
-        if (r == ITEM_BYTE_TAKEN) continue;
-        if (r == ITEM_FRAME_DONE) handleItemFrame(frame_, *state_, *env_, sink_);
+        const ItemByte r = putItemByte(frame_, bytes[j]);
+        if (r == ItemByte::Taken) continue;
+        if (r == ItemByte::FrameDone) handleItemFrame(frame_, *state_, *env_, sink_);
         frame_.count = 0;
     }
 }
 
-int32_t walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
+WalkResult walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
                  const std::function<bool()>& keepGoing) {
     sItemFrame frame;
     frame.count = 0;
@@ -169,12 +169,12 @@ int32_t walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, 
     std::memset(&state, 0, sizeof state);
     PercentProgress percent;
     for (uint32_t j = 0; j < len; ++j) {
-        if (!keepGoing()) return ITEM_STOPPED;
-        int32_t r = putItemByte(frame, bytes[j]);
-        if (r == ITEM_BYTE_TAKEN) continue;
+        if (!keepGoing()) return WalkResult::Stopped;
+        const ItemByte r = putItemByte(frame, bytes[j]);
+        if (r == ItemByte::Taken) continue;
         percent.post(static_cast<int32_t>(100 * (static_cast<uint64_t>(j) + 1) / len));
-        if (r == ITEM_FRAME_DONE) handleItemFrame(frame, state, env, sink);
+        if (r == ItemByte::FrameDone) handleItemFrame(frame, state, env, sink);
         frame.count = 0;
     }
-    return ITEM_WALKED;
+    return WalkResult::Walked;
 }

@@ -29,11 +29,13 @@ constexpr int32_t PPM_TEXT_LIMIT = 4990;    // values are appended while the tex
 constexpr uint8_t ITEM_START = 0xF0;
 constexpr uint8_t ITEM_START_ALT = 0xDF;
 
-// Results of putItemByte.
-constexpr int32_t ITEM_BYTE_TAKEN = 0;    // frame not complete
-constexpr int32_t ITEM_FRAME_DONE = 1;    // frame complete
-constexpr int32_t ITEM_BYTE_DROPPED = 3;  // the byte cannot start a frame
-constexpr int32_t ITEM_BUFFER_FULL = 4;   // byte dropped, assembler emptied
+// What the frame assembler did with a byte.
+enum class ItemByte : int32_t {
+    Taken = 0,       // frame not complete
+    FrameDone = 1,   // frame complete
+    Dropped = 3,     // the byte cannot start a frame
+    BufferFull = 4,  // byte dropped, assembler emptied
+};
 
 // ItemSource values.
 constexpr uint8_t SRC_RF_TELEMETRY = 0xA0;
@@ -51,7 +53,7 @@ struct sItemFrame {
     int32_t count;
 };
 
-int32_t putItemByte(sItemFrame& f, uint8_t byte);
+ItemByte putItemByte(sItemFrame& f, uint8_t byte);
 // count - 8, or 0 for a frame shorter than 8 bytes.
 int32_t itemBodyLength(const sItemFrame& f);
 // The frame's source, body and time stamp; a frame shorter than 8 bytes has
@@ -88,14 +90,16 @@ const ItemHandling* itemHandling(uint8_t source);
 // debug file" is ticked, and the decoder with state and env, reporting to sink).
 void handleItemFrame(const sItemFrame& f, sMxMsg& state, const zor::DecodeEnv& env, zor::TelemetrySink& sink);
 
-// Results of walkItem.
-constexpr int32_t ITEM_WALKED = 0;   // walked to its end (or empty)
-constexpr int32_t ITEM_STOPPED = 1;  // keepGoing said no before a byte
+// How a walk over an item ended.
+enum class WalkResult : int32_t {
+    Walked = 0,   // walked to its end (or empty)
+    Stopped = 1,  // keepGoing said no before a byte
+};
 
 // Walks an item byte by byte and handles each frame, reporting to sink and
 // posting the percentage done after each frame or dropped byte. keepGoing is
 // asked before every byte.
-int32_t walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
+WalkResult walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
                  const std::function<bool()>& keepGoing);
 
 // The same walk over an item handed over in pieces as they arrive (a frame

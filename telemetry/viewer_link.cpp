@@ -72,20 +72,20 @@ void ViewerLink::waitForDatagram(uint32_t limitMs) {
         platform::clock().sleepMs(limitMs);
 }
 
-int32_t ViewerLink::parseViewerReply(const uint8_t* data, int32_t count) {
-    if (!data || count < REPLY_MIN_LEN) return REPLY_OTHER;
-    if (memcmp(data, "<1SF", 4) != 0) return REPLY_WRONG_START;
+ViewerReply ViewerLink::parseViewerReply(const uint8_t* data, int32_t count) {
+    if (!data || count < REPLY_MIN_LEN) return ViewerReply::Other;
+    if (memcmp(data, "<1SF", 4) != 0) return ViewerReply::WrongStart;
     if (count >= 16 && memcmp(data + 8, ",C;WAIT;", 8) == 0) {
         waitRequested_.store(1);
-        return REPLY_WAIT;
+        return ViewerReply::Wait;
     }
     if (memcmp(data + 8, ",T;OK;", 6) == 0) {
         int32_t n = 0;
         for (int i = 4; i < 8; ++i) n = n * 16 + hexDigitValue(static_cast<char>(data[i]));
         ackCounter_.store(n);
-        return REPLY_ACK;
+        return ViewerReply::Ack;
     }
-    return REPLY_OTHER;
+    return ViewerReply::Other;
 }
 
 int32_t ViewerLink::createSocket() {

@@ -33,12 +33,6 @@ constexpr uint16_t DEFAULT_VIEWER_PORT = 8080;  // the viewer's port until it ha
 constexpr int32_t REPLY_MIN_LEN = 15;       // shorter datagrams are not parsed
 constexpr int POLL_BATCH_MAX = 256;         // datagrams one poll takes at most
 
-// Results of parseViewerReply.
-constexpr int32_t REPLY_ACK = 0;
-constexpr int32_t REPLY_WRONG_START = 2;
-constexpr int32_t REPLY_WAIT = 3;
-constexpr int32_t REPLY_OTHER = 4;
-
 // 0..15 for a hex digit of either case, else 0.
 int32_t hexDigitValue(char c);
 
@@ -51,6 +45,14 @@ namespace zor {
 // sign of life and hands its port over (lastViewerPort), but is no reply.
 // Anything else is foreign and changes nothing.
 enum class Sender { Foreign, Viewer, LaunchedViewer };
+
+// What a reply from the viewer is.
+enum class ViewerReply : int32_t {
+    Ack = 0,         // an acknowledgement (its number is recorded)
+    WrongStart = 2,  // not one of the viewer's envelopes
+    Wait = 3,        // a wait request (recorded)
+    Other = 4,       // too short, or an envelope of another kind
+};
 
 class ViewerLink {
 public:
@@ -92,7 +94,7 @@ public:
     // Applies one reply of at least REPLY_MIN_LEN bytes: REPLY_ACK,
     // REPLY_WRONG_START, REPLY_WAIT or REPLY_OTHER. Never reads past count or
     // past byte 15.
-    int32_t parseViewerReply(const uint8_t* data, int32_t count);
+    ViewerReply parseViewerReply(const uint8_t* data, int32_t count);
     // Takes the waiting datagrams and applies the viewer's: foreign ones are
     // dropped on the way, and the poll ends after one datagram of the viewer,
     // when nothing waits, or after POLL_BATCH_MAX datagrams. So a flood from

@@ -46,7 +46,7 @@ TEST(PutItemByte, Sequences) {
     for (const Case& c : cases) {
         sItemFrame f{};
         std::vector<int32_t> got;
-        for (uint8_t b : c.bytes) got.push_back(putItemByte(f, b));
+        for (uint8_t b : c.bytes) got.push_back(static_cast<int32_t>(putItemByte(f, b)));
         EXPECT_EQ(got, c.results) << c.what;
     }
 
@@ -57,12 +57,12 @@ TEST(PutItemByte, Sequences) {
         putItemByte(f, 0xF0);
         putItemByte(f, 0x00);
         putItemByte(f, len);
-        for (int i = 3; i < ITEM_FRAME_BUF_SIZE; ++i) ASSERT_EQ(putItemByte(f, static_cast<uint8_t>(i)), 0);
+        for (int i = 3; i < ITEM_FRAME_BUF_SIZE; ++i) ASSERT_EQ(putItemByte(f, static_cast<uint8_t>(i)), ItemByte::Taken);
         EXPECT_EQ(f.count, ITEM_FRAME_BUF_SIZE);
-        EXPECT_EQ(putItemByte(f, 0xF0), ITEM_BUFFER_FULL);
+        EXPECT_EQ(putItemByte(f, 0xF0), ItemByte::BufferFull);
         EXPECT_EQ(f.count, 0);
-        EXPECT_EQ(putItemByte(f, 0x12), ITEM_BYTE_DROPPED);
-        EXPECT_EQ(putItemByte(f, 0xDF), ITEM_BYTE_TAKEN);
+        EXPECT_EQ(putItemByte(f, 0x12), ItemByte::Dropped);
+        EXPECT_EQ(putItemByte(f, 0xDF), ItemByte::Taken);
     }
 }
 
