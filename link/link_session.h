@@ -71,10 +71,6 @@ public:
 
     // ---- frames and transactions (link/transactions.cpp) ----
     LinkSequence& sequence() { return seq_; }
-    // The unit has answered a sector read naming the first sector and count
-    // asked (reply bytes 2 to 7); learned anew each time the adapter opens.
-    bool unitEchoesSectors() const { return unitEchoesSectors_; }
-
     // Builds a request on this session's sequence into ctx.txFrame.
     void buildRequest(sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen) {
         ::buildRequest(seq_, ctx, command, data, dataLen);
@@ -114,7 +110,7 @@ private:
     uint32_t rxChunkLeft_ = 0;
     uint32_t rxChunkPos_ = 0;
     LinkSequence seq_;
-    bool unitEchoesSectors_ = false;
+    bool unitEchoesSectors_ = false;  // a sector read was answered naming the sectors asked (reply bytes 2 to 7)
 
     // What the last open tried and what went wrong, for openHelp.
     mutable std::mutex reportMu_;

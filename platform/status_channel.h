@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t WM_STATUS_POST = 0x8001;  // WM_APP + 1
 constexpr int32_t POST_DEBUG_LINE = 1;
 constexpr int32_t POST_STATUS_TEXT = 2;
 constexpr int32_t POST_PROGRESS_TEXT = 3;

@@ -127,12 +127,6 @@ bool allocFatArea(sFatArea& area, uint32_t sectCount, uint32_t firstSect) {
     return true;
 }
 
-void freeFatArea(sFatArea& area) {
-    area.pData.reset();
-    area.dataLen = 0;
-    area.bufSize = 0;
-}
-
 namespace zor {
 
 StoreResult CardStore::readFatArea(LinkSession& link, int32_t a) {

@@ -70,7 +70,6 @@ struct CardData {
 // Allocation of an area's buffer (count * 512 zero bytes). False when the
 // size does not fit 32 bits or cannot be allocated; the area is then untouched.
 bool allocFatArea(sFatArea& area, uint32_t sectCount, uint32_t firstSect);
-void freeFatArea(sFatArea& area);
 // Where the fields of an area's 20-byte descriptor in sector table 1 lie.
 constexpr uint32_t DESC_FAT_SECT1 = 0, DESC_FAT_SECT2 = 4, DESC_FAT_SECT_CNT = 8, DESC_DATA_SECT = 12,
                    DESC_DATA_SECT_CNT = 16;

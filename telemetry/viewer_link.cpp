@@ -132,12 +132,6 @@ int32_t ViewerLink::sendDatagram(const uint8_t* bytes, int32_t count) {
     return sent == count ? 0 : -2;
 }
 
-int32_t ViewerLink::receiveDatagram(uint8_t* buf, platform::UdpAddress& from) {
-    int32_t n = 0;
-    Sender sender = Sender::Foreign;
-    return takeDatagram(buf, from, n, sender) == Take::Taken ? n : 0;
-}
-
 void ViewerLink::pollViewer() {
     uint8_t buf[VIEWER_DATAGRAM_MAX];
     platform::UdpAddress from;

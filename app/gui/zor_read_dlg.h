@@ -51,7 +51,6 @@ public:
     QPushButton* downloadButton() const { return m_btnDownload; }
     QTimer* statusTimer() const override { return timer_; }
     QMenu* systemMenu() const override { return sysMenu_; }
-    bool initialised() const { return initialised_; }
     zor::flightview::FlightViewEntry* flightView() const { return flightView_; }
 
     void setStatusFieldText(const QString& text) override;
