@@ -119,7 +119,7 @@ zor::JobResult plainSleepRealTime(zor::AppContext& ctx, zor::JobBlock& job) {
             clk.sleepMs(RT_IDLE_WAIT_MS);
             continue;
         }
-        if (ctx.realTime.proc_data1(static_cast<uint8_t>(b), ctx.decodeEnv(), viewer) == zor::StreamResult::FrameOk) tEnable = clk.tickMs();
+        if (ctx.realTime.takeByte(static_cast<uint8_t>(b), ctx.decodeEnv(), viewer) == zor::StreamResult::FrameOk) tEnable = clk.tickMs();
     }
     return zor::JobResult::Done;
 }

@@ -24,10 +24,10 @@
 namespace {
 
 void assembleAndHandle(const uint8_t* data, size_t size) {
-    static sItemFrame f;
+    static ItemFrame f;
     static char text[ITEM_TEXT_SIZE];
     f.count = 0;
-    sMxMsg state;
+    MxMessage state;
     memset(&state, 0, sizeof state);
     zor::AnnouncingSink toViewer(fuzzing::viewerWriter(), testStore().deviceTable());
     for (size_t i = 0; i < size; ++i) {

@@ -26,7 +26,7 @@ namespace {
 
 
 void feedStream(const uint8_t* data, size_t size) {
-    static sLinkCtx ctx;
+    static LinkExchange ctx;
     initLinkCtx(ctx);
     zor::LinkSequence seq;
     for (size_t i = 0; i < size; ++i) {
@@ -114,7 +114,7 @@ void runTransaction(fuzzing::Input& in) {
     zor::LinkSession& link = testLink();
     HOLDS(link.openAdapter("") == zor::AdapterResult::Ok);
 
-    auto ctx = std::make_unique<sLinkCtx>();
+    auto ctx = std::make_unique<LinkExchange>();
     initLinkCtx(*ctx);
     int32_t rv = -1;
     switch (op) {

@@ -34,14 +34,14 @@ uint16_t crc16(const uint8_t* bytes, size_t count) {
     return crc;
 }
 
-void initLinkCtx(sLinkCtx& ctx) {
+void initLinkCtx(LinkExchange& ctx) {
     ctx.txLen = 0;
     ctx.rxCount = 0;
     ctx.rxState = RxState::Collecting;
     ctx.rxExpected = 0;
 }
 
-void buildRequest(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen) {
+void buildRequest(zor::LinkSequence& seq, LinkExchange& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen) {
     if (dataLen > LINK_TX_MAX - 8) dataLen = LINK_TX_MAX - 8;
     seq.requestBuilt(crc16Update(crc16(data, dataLen), command), dataLen);
     uint32_t n = dataLen + 8;
@@ -58,14 +58,14 @@ void buildRequest(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t command, const 
 }
 
 namespace {
-void startOver(sLinkCtx& ctx) {
+void startOver(LinkExchange& ctx) {
     ctx.txLen = 0;
     ctx.rxCount = 0;
     ctx.rxState = RxState::Collecting;
 }
 }  // namespace
 
-int32_t rxCheckLength(sLinkCtx& ctx) {
+int32_t rxCheckLength(LinkExchange& ctx) {
     uint32_t c = ctx.rxCount;
     if (c < 6) return 0;
     if (c == 6) {
@@ -85,7 +85,7 @@ int32_t rxCheckLength(sLinkCtx& ctx) {
     return 0;
 }
 
-void rxDropFirst(sLinkCtx& ctx) {
+void rxDropFirst(LinkExchange& ctx) {
     if (ctx.rxCount <= 1) {
         ctx.rxCount = 0;
         return;
@@ -94,7 +94,7 @@ void rxDropFirst(sLinkCtx& ctx) {
     --ctx.rxCount;
 }
 
-void rxFinish(zor::LinkSequence& seq, sLinkCtx& ctx) {
+void rxFinish(zor::LinkSequence& seq, LinkExchange& ctx) {
     if (crc16(ctx.rxFrame, ctx.rxCount) != 0) {
         ctx.rxState = RxState::CrcError;
         return;
@@ -107,7 +107,7 @@ void rxFinish(zor::LinkSequence& seq, sLinkCtx& ctx) {
     seq.frameAccepted();
 }
 
-RxState rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte) {
+RxState rxAddByte(zor::LinkSequence& seq, LinkExchange& ctx, uint8_t byte) {
     if (ctx.rxState != RxState::Collecting) startOver(ctx);
     if (ctx.rxCount >= LINK_FRAME_MAX) {
         startOver(ctx);
@@ -126,12 +126,12 @@ RxState rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte) {
     }
 }
 
-const uint8_t* rxPayload(const sLinkCtx& ctx) {
+const uint8_t* rxPayload(const LinkExchange& ctx) {
     if (ctx.rxState != RxState::FrameOk) return nullptr;
     return ctx.rxFrame + (ctx.rxFrame[1] == 1 ? 3 : 5);
 }
 
-int32_t rxPayloadLen(const sLinkCtx& ctx) {
+int32_t rxPayloadLen(const LinkExchange& ctx) {
     if (ctx.rxState != RxState::FrameOk) return 0;
     int32_t len = static_cast<int32_t>(ctx.rxCount) - (ctx.rxFrame[1] == 1 ? 5 : 7);
     return len < 0 ? 0 : len;

@@ -19,7 +19,7 @@ enum class RxState : int32_t {
     SeqError = 3,    // a complete reply carried the wrong sequence number
 };
 
-struct sLinkCtx {
+struct LinkExchange {
     uint8_t txFrame[LINK_TX_MAX];
     uint8_t rxFrame[LINK_FRAME_MAX];
     uint32_t txLen;
@@ -62,17 +62,17 @@ private:
 }  // namespace zor
 
 // Sets the counters and the state of a fresh exchange record to zero.
-void initLinkCtx(sLinkCtx& ctx);
+void initLinkCtx(LinkExchange& ctx);
 
 // Builds a type-2 request in ctx.txFrame: start, type, length, the sequence
 // number, command, data, CRC. Sets ctx.txLen. dataLen must leave the frame
 // within LINK_TX_MAX.
-void buildRequest(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen);
+void buildRequest(zor::LinkSequence& seq, LinkExchange& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen);
 
 // The receiver. A type-2 frame is accepted only with seq's number.
-RxState rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte);
-int32_t rxCheckLength(sLinkCtx& ctx);  // 0 incomplete, 1 complete, 2 reject
-void rxDropFirst(sLinkCtx& ctx);
-void rxFinish(zor::LinkSequence& seq, sLinkCtx& ctx);
-const uint8_t* rxPayload(const sLinkCtx& ctx);  // nullptr unless RxState::FrameOk
-int32_t rxPayloadLen(const sLinkCtx& ctx);       // 0 unless RxState::FrameOk
+RxState rxAddByte(zor::LinkSequence& seq, LinkExchange& ctx, uint8_t byte);
+int32_t rxCheckLength(LinkExchange& ctx);  // 0 incomplete, 1 complete, 2 reject
+void rxDropFirst(LinkExchange& ctx);
+void rxFinish(zor::LinkSequence& seq, LinkExchange& ctx);
+const uint8_t* rxPayload(const LinkExchange& ctx);  // nullptr unless RxState::FrameOk
+int32_t rxPayloadLen(const LinkExchange& ctx);       // 0 unless RxState::FrameOk

@@ -31,7 +31,7 @@ public:
     void forgetParameters();
 
 private:
-    std::shared_ptr<const sMxPar[]> table_;  // the table the marks are of
+    std::shared_ptr<const DeviceRecord[]> table_;  // the table the marks are of
     std::vector<uint32_t> told_;             // per record, bit n: slot n was told
 };
 

@@ -34,7 +34,7 @@ uint32_t littleEndian(const uint8_t* v, int32_t count) {
     return u;
 }
 
-void formatNumber(const uint8_t* v, int32_t w, sMxMsg& s) {
+void formatNumber(const uint8_t* v, int32_t w, MxMessage& s) {
     uint8_t top = v[w - 1];
     int k = 8 * w - 3;  // value bits: the top byte gives 3 to the sign and the decimals
     uint32_t bits = littleEndian(v, w) & ((1u << k) - 1);
@@ -46,7 +46,7 @@ void formatNumber(const uint8_t* v, int32_t w, sMxMsg& s) {
     snprintf(s.debugText, sizeof s.debugText, "%.*f", d, x);
 }
 
-void formatDateTime(const uint8_t* v, sMxMsg& s) {
+void formatDateTime(const uint8_t* v, MxMessage& s) {
     int b0 = v[0], b1 = v[1], a = v[2] & 0x1F;
     if (v[2] & 0x20) {
         snprintf(s.logText, sizeof s.logText, "%02d%02d%02d", b0, b1, a);
@@ -57,7 +57,7 @@ void formatDateTime(const uint8_t* v, sMxMsg& s) {
     }
 }
 
-void formatGps(const uint8_t* v, sMxMsg& s) {
+void formatGps(const uint8_t* v, MxMessage& s) {
     int minutes = v[0] | (v[1] << 8);  // thousandths of a minute
     int degrees = v[2];
     uint8_t b3 = v[3];
@@ -86,7 +86,7 @@ uint8_t crc8(const uint8_t* bytes, size_t count) {
 
 int32_t valueBytesOf(int32_t dataType) { return dataType == 0 ? 1 : dataType / 4 + 2; }
 
-int32_t procParam(const uint8_t* field, sMxMsg& s, bool fixDecimals) {
+int32_t procParam(const uint8_t* field, MxMessage& s, bool fixDecimals) {
     uint8_t b = field[0];
     s.parIndex = b >> 4;
     s.dataType = b & 0x0F;
@@ -135,7 +135,7 @@ int32_t procParam(const uint8_t* field, sMxMsg& s, bool fixDecimals) {
 }
 
 int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t timestamp, bool hasLineByte,
-                               sMxMsg& s, const zor::DecodeEnv& env, zor::TelemetrySink& sink) {
+                               MxMessage& s, const zor::DecodeEnv& env, zor::TelemetrySink& sink) {
     if (len > MX_MSG_SIZE) return 1;
     if (len < 4) return 2;
     const bool debugOn = env.debugOn();

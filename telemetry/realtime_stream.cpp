@@ -21,7 +21,7 @@ void RealTimeStream::passToDecoder(const uint8_t* data, uint32_t len, const Deco
         firstTickTaken_ = true;
     }
     uint32_t timestamp = clk.tickMs() - firstTick_;
-    sMxMsg state;
+    MxMessage state;
     std::memset(&state, 0, sizeof state);
     // The block length is at most what the frame holds, so it fits an int32.
     decodeTelemetryMessage(data, static_cast<int32_t>(len), timestamp, true, state, env, sink);
@@ -41,8 +41,8 @@ void RealTimeStream::procDataBlocks(const uint8_t* frame, uint32_t n, const Deco
     }
 }
 
-StreamResult RealTimeStream::proc_data1(uint8_t b, const DecodeEnv& env, TelemetrySink& sink) {
-    sStreamRx& rx = rx_;
+StreamResult RealTimeStream::takeByte(uint8_t b, const DecodeEnv& env, TelemetrySink& sink) {
+    StreamReceiver& rx = rx_;
     if (rx.streamCount == 1 && b != 2) rx.streamCount = 0;  // a '<' here starts a new frame at once
     if (rx.streamCount == 0 && b != FRAME_START_RX) return StreamResult::ByteTaken;
     if (rx.streamCount == 2 && b <= 8) {

@@ -25,7 +25,7 @@ constexpr uint8_t STREAM_KIND_21 = 21;
 constexpr uint8_t STREAM_KIND_BLOCKS = 48;
 
 // The stream receiver, separate from the request/response receiver.
-struct sStreamRx {
+struct StreamReceiver {
     uint8_t streamBuf[STREAM_BUF_SIZE];
     uint32_t streamCount;
 };
@@ -53,7 +53,7 @@ class RealTimeStream {
 public:
     // Takes one byte of the stream (results above); the blocks of a good frame
     // are decoded with env and go to sink.
-    StreamResult proc_data1(uint8_t b, const DecodeEnv& env, TelemetrySink& sink);
+    StreamResult takeByte(uint8_t b, const DecodeEnv& env, TelemetrySink& sink);
     // Walks the typed blocks of a kind-48 frame of n bytes.
     void procDataBlocks(const uint8_t* frame, uint32_t n, const DecodeEnv& env, TelemetrySink& sink);
     // Stamps one block and decodes it.
@@ -66,7 +66,7 @@ public:
     uint32_t pendingBytes() const { return rx_.streamCount; }
 
 private:
-    sStreamRx rx_{};
+    StreamReceiver rx_{};
     uint32_t frameCount_ = 0;
     uint32_t firstTick_ = 0;
     bool firstTickTaken_ = false;

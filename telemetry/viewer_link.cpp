@@ -147,7 +147,7 @@ void ViewerLink::pollViewer() {
     }
 }
 
-void ViewerLink::send_UDP(const char* envelope) {
+void ViewerLink::sendEnvelope(const char* envelope) {
     size_t len = strlen(envelope);
     if (flags_.saveUdpFile.load()) {
         std::string entry = "\r\n";
@@ -207,7 +207,7 @@ void ViewerLink::sendLogLine(const char* line) {
     uint16_t crc = crc16(reinterpret_cast<const uint8_t*>(head), static_cast<size_t>(headLen));
     char envelope[ENVELOPE_SIZE];
     snprintf(envelope, sizeof envelope, "%s;$%04X", head, crc);
-    send_UDP(envelope);
+    sendEnvelope(envelope);
 }
 
 void ViewerLink::close() {

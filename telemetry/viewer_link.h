@@ -82,7 +82,7 @@ public:
         return [this](const char* line) { sendLogLine(line); };
     }
     // Sends a finished envelope until it is acknowledged or given up.
-    void send_UDP(const char* envelope);
+    void sendEnvelope(const char* envelope);
     // 0 sent (or count <= 0), -1 no socket, -2 fewer bytes went out.
     int32_t sendDatagram(const uint8_t* bytes, int32_t count);
 

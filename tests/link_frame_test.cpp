@@ -30,7 +30,7 @@ Bytes reply(uint8_t seq, const Bytes& payload) {
 class LinkFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        ctx = std::make_unique<sLinkCtx>();
+        ctx = std::make_unique<LinkExchange>();
         initLinkCtx(*ctx);
     }
     // Feeds bytes and returns the states that were not RxState::Collecting.
@@ -43,7 +43,7 @@ protected:
         }
         return ends;
     }
-    std::unique_ptr<sLinkCtx> ctx;
+    std::unique_ptr<LinkExchange> ctx;
     zor::LinkSequence seq;  // fresh for each test: number 1, no request built
 };
 

@@ -28,7 +28,7 @@ using vantrel::Unit;
 Bytes enableFor(const std::string& kinds) {
     Bytes data;
     for (char k : kinds) data.insert(data.end(), {static_cast<uint8_t>(k), 1, 0, 1});
-    sLinkCtx ctx;
+    LinkExchange ctx;
     initLinkCtx(ctx);
     buildRequest(testLink().sequence(), ctx, 22, data.data(), static_cast<uint32_t>(data.size()));
     return Bytes(ctx.txFrame, ctx.txFrame + ctx.txLen);
@@ -156,7 +156,7 @@ TEST_F(LiveSide, ForwardsOneFlightThatGoesOn) {
     GpsSink gps;
     std::map<zor::StreamResult, int> results;
     for (const auto& s : sent)
-        for (uint8_t b : s.bytes) ++results[testRealTime().proc_data1(b, testDecodeEnv(), gps)];
+        for (uint8_t b : s.bytes) ++results[testRealTime().takeByte(b, testDecodeEnv(), gps)];
     EXPECT_EQ(results[zor::StreamResult::FrameOk], static_cast<int>(sent.size()));
     EXPECT_EQ(results.size(), 2u);  // and bytes taken quietly
 
@@ -233,7 +233,7 @@ TEST_F(LiveSide, FailureModesAsTheToolSeesThem) {
         RecordingSink sink;
         std::map<zor::StreamResult, int> results;
         for (const auto& s : sent)
-            for (uint8_t b : s.bytes) ++results[testRealTime().proc_data1(b, testDecodeEnv(), sink)];
+            for (uint8_t b : s.bytes) ++results[testRealTime().takeByte(b, testDecodeEnv(), sink)];
         for (const auto& [r, present] : c.results) EXPECT_EQ(results[r] > 0, present) << c.mode << " result " << zor::toInt(r);
     }
 }
@@ -243,7 +243,7 @@ TEST(UnitReplies, TheNewFailureModesSpoilRepliesToo) {
         vantrel::FailurePlan plan;
         plan.mode = vantrel::findFailure(mode)->mode;
         Unit unit(vantrel::demoCard().image, {vantrel::DEFAULT_ANSWER_DELAY_US, plan});
-        sLinkCtx ctx;
+        LinkExchange ctx;
         initLinkCtx(ctx);
         zor::LinkSequence seq;
         buildRequest(seq, ctx, 2, nullptr, 0);

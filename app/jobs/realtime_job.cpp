@@ -57,7 +57,7 @@ JobResult RealTime(zor::AppContext& ctx, zor::JobBlock& job) {
         // moment it arrives.
         int b = ctx.link->nextLinkByte(RT_IDLE_WAIT_MS);
         if (b < 0) continue;
-        const StreamResult rv = ctx.realTime.proc_data1(static_cast<uint8_t>(b), env, viewer);
+        const StreamResult rv = ctx.realTime.takeByte(static_cast<uint8_t>(b), env, viewer);
         if (rv != StreamResult::ByteTaken && rv != StreamResult::FrameOk)
             postDebugLineF("proc_data1, rv=%d", zor::toInt(rv));
         if (rv == StreamResult::FrameOk) {

@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(iconPixmap(IDR_MAINFRAME).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), installedIcon(16));
         QVERIFY(iconPixmap(130).isNull());
 
-        CAboutDlg about(nullptr, "/a/ZOR_Read.ini", "/a");
+        AboutDialog about(nullptr, "/a/ZOR_Read.ini", "/a");
         const QLabel* icon = nullptr;
         for (const auto& c : about.controls())
             if (auto* l = qobject_cast<QLabel*>(c.widget); l && !l->pixmap().isNull()) icon = l;
@@ -57,7 +57,7 @@ private slots:
     void foldersBelowTheButton() {
         QFETCH(QString, settings);
         QFETCH(QString, data);
-        CAboutDlg about(nullptr, settings, data);
+        AboutDialog about(nullptr, settings, data);
         QLabel* folders = about.foldersLabel();
         QVERIFY(folders);
         QPushButton* ok = nullptr;

@@ -95,6 +95,6 @@ public:
 // The status channel's window side for the windows the tests open, as the
 // application object holds it for the program's window; it outlives them all.
 WindowBridge& testBridge();
-std::unique_ptr<CZOR_ReadDlg> openMainWindow(const WindowServices& services = fakeWindowServices());
+std::unique_ptr<MainWindow> openMainWindow(const WindowServices& services = fakeWindowServices());
 
 QStringList qlist(const std::vector<std::string>& v);

@@ -25,15 +25,15 @@ zor::JobResult neverEnds(zor::AppContext&, zor::JobBlock&) {
     }
 }
 
-QPushButton* button(CZOR_ReadDlg* dlg, int id) { return qobject_cast<QPushButton*>(dlg->control(id)); }
+QPushButton* button(MainWindow* dlg, int id) { return qobject_cast<QPushButton*>(dlg->control(id)); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     zor::AppContext context;
-    CZOR_ReadApp theApp(argc, argv, context);
+    ZorReadApp theApp(argc, argv, context);
     QTimer::singleShot(50, [&context] {
-        auto* dlg = qobject_cast<CZOR_ReadDlg*>(QApplication::activeModalWidget());
+        auto* dlg = qobject_cast<MainWindow*>(QApplication::activeModalWidget());
         if (!dlg) {
             fprintf(stderr, "close_during_job: no window\n");
             std::_Exit(2);
