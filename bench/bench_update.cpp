@@ -6,7 +6,7 @@
 // of them again to count the reply bytes.
 #include "../tests/system/child_process.h"
 
-#include "app/jobs/jobs.h"
+#include "jobs/jobs.h"
 #include "link_bench.h"
 
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 // measured time), for the benchmarks that export it.
 #pragma once
 #include "../tests/context_access.h"
-#include "app/job_runner.h"
-#include "app/jobs/jobs.h"
+#include "jobs/job_runner.h"
+#include "jobs/jobs.h"
 #include "store/sdc_fat.h"
 #include "vantrel/in_process.h"
 

@@ -10,7 +10,7 @@
 //                            threads, 96 bytes), the yardstick: a line sent
 //                            and acknowledged cannot go faster than this
 //   BM_ExportLongRecording   exportItemToOv over the 1.1 MB recording
-#include "app/jobs/jobs.h"
+#include "jobs/jobs.h"
 #include "demo_recording.h"
 #include "viewer_bench.h"
 

@@ -12,7 +12,7 @@
 //
 // Counters: lines the viewer received, flood_per_s the rate the flood
 // reached, dropped the datagrams the tool took and dropped meanwhile.
-#include "app/jobs/jobs.h"
+#include "jobs/jobs.h"
 #include "demo_recording.h"
 #include "viewer_bench.h"
 

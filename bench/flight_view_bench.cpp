@@ -23,9 +23,9 @@
 // Before any Qt header: the simulator has a member named like Qt's "emit" macro.
 #include "vantrel/live_stream.h"
 
-#include "app/gui/flight_view.h"
-#include "app/gui/flight_view_plot.h"
-#include "app/gui/flight_view_track.h"
+#include "frontends/qt/flight_view.h"
+#include "frontends/qt/flight_view_plot.h"
+#include "frontends/qt/flight_view_track.h"
 #include "platform/virtual_clock.h"
 #include "../tests/context_access.h"
 #include "telemetry/item_stream.h"
@@ -33,11 +33,11 @@
 #include "telemetry/viewer_line_writer.h"
 #include "vantrel/card.h"
 #include "vantrel/in_process.h"
-#include "app/app_context.h"
-#include "app/job_runner.h"
-#include "app/jobs/jobs.h"
-#include "app/jobs/recording_cache.h"
-#include "app/settings.h"
+#include "jobs/app_context.h"
+#include "jobs/job_runner.h"
+#include "jobs/jobs.h"
+#include "jobs/recording_cache.h"
+#include "jobs/settings.h"
 #include "platform/files.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 //   update   the whole update job (TaskUpdate)
 // Each as the time taken and its ratio to the ideal time on the wire (every
 // request and reply byte at 25,000 bytes per second plus the answer delay).
-#include "app/jobs/jobs.h"
+#include "jobs/jobs.h"
 #include "link_bench.h"
 
 #include <cstdio>

@@ -4,9 +4,9 @@
 // bytes per second plus the unit's answer delay per reply.
 #pragma once
 #include "../tests/context_access.h"
-#include "app/job_runner.h"
-#include "app/jobs/jobs.h"
-#include "app/jobs/open_link.h"
+#include "jobs/job_runner.h"
+#include "jobs/jobs.h"
+#include "jobs/open_link.h"
 #include "link/link_session.h"
 #include "store/sdc_fat.h"
 #include "vantrel/card.h"

@@ -18,11 +18,11 @@
 //                             flag (2,000 frames each). Measured from the
 //                             moment the frame's last byte has crossed the
 //                             line, so the time the chip holds it counts.
-#include "app/job_runner.h"
-#include "app/settings.h"
-#include "app/status_channel.h"
+#include "jobs/job_runner.h"
+#include "jobs/settings.h"
+#include "jobs/status_channel.h"
 #include "../tests/context_access.h"
-#include "app/jobs/open_link.h"
+#include "jobs/open_link.h"
 #include "link/realtime.h"
 #include "telemetry/realtime_stream.h"
 #include "telemetry/viewer_line_writer.h"
@@ -31,7 +31,7 @@
 #include "platform/event_loop.h"
 #include "platform/prompts.h"
 #include "platform/pseudo_terminal.h"
-#include "app/viewer_launch.h"
+#include "jobs/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 #include "vantrel/live_stream.h"
 #include "vantrel/pty_server.h"

@@ -10,8 +10,8 @@
 //   BM_Replay100kLines       ReadFromFile over a 100,000-line file
 //   BM_Replay100MB           ReadFromFile over a 100 MB file; peak memory
 #include "../tests/context_access.h"
-#include "app/job_runner.h"
-#include "app/jobs/jobs.h"
+#include "jobs/job_runner.h"
+#include "jobs/jobs.h"
 #include "telemetry/log_replay.h"
 #include "viewer_bench.h"
 

@@ -10,7 +10,7 @@
 #include "orvane/orvane.h"
 #include "platform/event_loop.h"
 #include "platform/prompts.h"
-#include "app/viewer_launch.h"
+#include "jobs/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 #include <benchmark/benchmark.h>

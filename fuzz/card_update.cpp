@@ -18,10 +18,10 @@
 // of sectors: first sector (u16), count (u8), the sectors' bytes.
 #include "fuzz_support.h"
 
-#include "app/job_result.h"
-#include "app/jobs/jobs.h"
-#include "app/list_views.h"
-#include "app/jobs/save_wav.h"
+#include "jobs/job_result.h"
+#include "jobs/jobs.h"
+#include "ui/list_views.h"
+#include "jobs/save_wav.h"
 #include "store/download.h"
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"

@@ -6,9 +6,9 @@
 // something behind; and a reader that takes the fields of an input in turn,
 // reading zeros once the input is used up.
 #pragma once
-#include "app/job_runner.h"
-#include "app/settings.h"
-#include "app/status_channel.h"
+#include "jobs/job_runner.h"
+#include "jobs/settings.h"
+#include "jobs/status_channel.h"
 #include "../tests/context_access.h"
 #include "link/link_frame.h"
 #include "orvane/orvane.h"

@@ -11,14 +11,14 @@
 // first telemetry frame is in the table), then the item's bytes.
 #include "fuzz_support.h"
 
-#include "app/jobs/jobs.h"
+#include "jobs/jobs.h"
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"
 #include "telemetry/announcing_sink.h"
 #include "telemetry/decoder.h"
 #include "telemetry/diag_log.h"
 #include "telemetry/item_stream.h"
-#include "app/viewer_launch.h"
+#include "jobs/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 namespace {

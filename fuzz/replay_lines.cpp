@@ -5,7 +5,7 @@
 // line is built into its envelope and dropped).
 #include "fuzz_support.h"
 
-#include "app/jobs/jobs.h"
+#include "jobs/jobs.h"
 #include "telemetry/log_replay.h"
 #include "telemetry/viewer_link.h"
 

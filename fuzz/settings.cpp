@@ -6,7 +6,7 @@
 // Input: one line naming a section and a key ("section=key"), then the file.
 #include "fuzz_support.h"
 
-#include "app/jobs/open_link.h"
+#include "jobs/open_link.h"
 #include "platform/udp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,7 +13,7 @@
 // arrival in ms after the send starts, length, bytes.
 #include "fuzz_support.h"
 
-#include "app/viewer_launch.h"
+#include "jobs/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 namespace {

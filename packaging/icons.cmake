@@ -2,7 +2,7 @@
 # The program's icon in the sizes a desktop asks for: PNGs rendered at build
 # time from org.zorread.zorread.svg (beside this file) with rsvg-convert, laid
 # out as the hicolor theme wants them: ${ZOR_ICON_DIR}/NxN/apps/org.zorread.zorread.png.
-# Included by app/gui, which builds the same files into the window, so the
+# Included by frontends/qt, which builds the same files into the window, so the
 # desktop entry, the window and its About box show one picture.
 set(ZOR_ICON_SIZES 16 24 32 48 64 128 256)
 set(ZOR_ICON_SVG ${CMAKE_CURRENT_LIST_DIR}/org.zorread.zorread.svg)

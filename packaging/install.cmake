@@ -22,7 +22,7 @@ if(TARGET ZOR_Read)
   install(FILES ${ZOR_PACKAGING_DIR}/${ZOR_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${ZOR_PACKAGING_DIR}/${ZOR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${ZOR_PACKAGING_DIR}/${ZOR_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  # The PNG sizes rendered for the window (packaging/icons.cmake, from app/gui).
+  # The PNG sizes rendered for the window (packaging/icons.cmake, from frontends/qt).
   install(DIRECTORY ${ZOR_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 endif()
 

@@ -2,18 +2,18 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that includes point down the layers, never up or sideways.
 
-    platform < resources < link < store < telemetry < flight < app/jobs < app < front ends
+    platform < resources < link < store < telemetry < flight < jobs < ui < front ends
 
-app/jobs is the jobs and what they run on: the job bodies (app/jobs/), the
-runner and its results, the application context, the settings, the status
-channel and the viewer launch (RUNNER below). app/ is the front ends' shared
-code above them (list views, dialogs, window services); the front ends are
-app/gui/ (Qt), app/win32/ (the native Windows window) and cli/, and none
-includes another. tools/,
-tests/, bench/ and fuzz/ may include anything. An include that breaks the
-order fails the check unless scripts/layer_exceptions.txt lists it with the
-reason it is still there; a listed exception that is gone is reported so that
-its line can go too.
+jobs/ is the job bodies and what they run on: the runner and its results, the
+application context, the settings, the status channel and the viewer launch.
+ui/ is what the front ends share without a window system (the main window's
+rules, list views, job dialogs, window services, the flight view's drawing in
+ui/flightdraw/). The front ends are frontends/qt/ (the Qt window),
+frontends/win32/ (the native Windows window) and frontends/cli/, and none
+includes another. tools/, tests/, bench/ and fuzz/ may include anything. An
+include that breaks the order fails the check unless
+scripts/layer_exceptions.txt lists it with the reason it is still there; a
+listed exception that is gone is reported so that its line can go too.
 
 It also reports two files of the layered folders that include each other,
 whatever their layers: two headers that include each other, and two units (a
@@ -26,25 +26,19 @@ import os
 import re
 import sys
 
-RANK = {"platform": 0, "resources": 1, "link": 2, "store": 3, "telemetry": 4, "flight": 5, "app/jobs": 6,
-        "app": 7, "app/gui": 8, "app/win32": 8, "cli": 8}
-# The files of app/ that belong with the jobs (the runner's layer).
-RUNNER = {"app/job_runner.h", "app/job_runner.cpp", "app/job_result.h", "app/job_result.cpp", "app/job_bodies.cpp",
-          "app/app_context.h", "app/app_context.cpp", "app/settings.h", "app/settings.cpp", "app/status_channel.h",
-          "app/viewer_launch.h", "app/viewer_launch.cpp"}
+RANK = {"platform": 0, "resources": 1, "link": 2, "store": 3, "telemetry": 4, "flight": 5, "jobs": 6, "ui": 7,
+        "frontends/qt": 8, "frontends/win32": 8, "frontends/cli": 8}
 FREE = ("tools", "tests", "bench", "fuzz", "build")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
 def layer_of(path):
     """The layer of a file or include path, or None outside the layers."""
-    for front_end in ("app/gui", "app/win32"):
-        if path.startswith(front_end + "/"):
-            return front_end
-    if path.startswith("app/jobs/") or path in RUNNER:
-        return "app/jobs"
-    top = path.split("/", 1)[0]
-    return top if top in RANK else None
+    parts = path.split("/")
+    if parts[0] == "frontends" and len(parts) > 2:
+        front_end = "/".join(parts[:2])
+        return front_end if front_end in RANK else None
+    return parts[0] if parts[0] in RANK and len(parts) > 1 else None
 
 
 def allowed(src, dst):
@@ -69,12 +63,9 @@ def main():
     bad = []
     # (file's unit, its extension) -> {included header's unit: where}; a unit is the path without extension
     includes = {}
-    for folder in ("platform", "resources", "link", "store", "telemetry", "flight", "app", "app/gui", "app/win32",
-                   "cli"):
+    for folder in RANK:
         for dirpath, dirnames, files in os.walk(os.path.join(root, folder)):
             rel_dir = os.path.relpath(dirpath, root)
-            if folder == "app" and rel_dir.startswith(("app/gui", "app/win32")):
-                continue  # walked as its own layer
             for name in sorted(files):
                 if not name.endswith((".h", ".cpp")):
                     continue

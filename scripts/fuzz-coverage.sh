@@ -24,7 +24,7 @@ done
 # The code under test: every source of the four subsystems.
 objdir=build-cov/CMakeFiles/zorcore.dir
 printf '%-34s %8s %s\n' "file" "lines" "run"
-for src in link/*.cpp store/*.cpp telemetry/*.cpp app/settings.cpp; do
+for src in link/*.cpp store/*.cpp telemetry/*.cpp jobs/settings.cpp; do
   gcda="$objdir/$src.gcda"
   [ -f "$gcda" ] || { printf '%-34s %8s %s\n' "$src" "-" "not reached"; continue; }
   (cd "$objdir/$(dirname "$src")" && gcov -n "$(basename "$src").gcda" 2> /dev/null) |

@@ -42,7 +42,7 @@ windows_package() {
     "$triple-strip" -o "$stage/$name/$exe" "$build/$exe"
   done
   makensis -V2 -DVERSION="$version" -DARCH=$arch -DPROGRAMS="$PWD/$stage/$name" \
-    -DICON="$PWD/$build/app/win32/ZOR_Read.ico" -DLICENSE="$PWD/LICENSE" \
+    -DICON="$PWD/$build/frontends/win32/ZOR_Read.ico" -DLICENSE="$PWD/LICENSE" \
     -DOUTFILE="$PWD/$build/zor-read-$version-$suffix-setup.exe" packaging/windows/zor-read.nsi
   # The portable build: the two programs in a folder of their own, which
   # keep their settings and logs beside them once unpacked where the user

@@ -2,7 +2,7 @@
 // What a downloaded Sound item becomes on disk: the 44-byte header of 8-bit
 // mono PCM at 16 kHz in front of the item's bytes, under a name taken from the
 // card, written so that a failure never leaves a torn file behind. The dialog
-// and the download job itself live above the store (app/jobs/).
+// and the download job itself live above the store (jobs/).
 #pragma once
 #include <cstdint>
 #include <string>

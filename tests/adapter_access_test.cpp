@@ -4,7 +4,7 @@
 // user may not open the port.
 #include "test_support.h"
 
-#include "app/jobs/open_link.h"
+#include "jobs/open_link.h"
 #include "platform/posix/serial_os.h"
 #include "platform/pseudo_terminal.h"
 

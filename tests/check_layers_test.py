@@ -13,12 +13,15 @@ import tempfile
 CASES = [
     # (name, {file: [included headers]}, the pairs or includes the check must name; [] = passes)
     ("clean", {"store/a.h": [], "store/a.cpp": ["store/a.h", "store/b.h"], "store/b.h": ["store/a.h"],
-               "store/b.cpp": ["store/b.h"], "app/gui/w.cpp": ["store/a.h"]}, []),
-    ("units", {"app/gui/dlg.h": [], "app/gui/dlg.cpp": ["app/gui/dlg.h", "app/gui/entry.h"],
-               "app/gui/entry.h": [], "app/gui/entry.cpp": ["app/gui/entry.h", "app/gui/dlg.h"]},
-     ["app/gui/dlg and app/gui/entry include each other"]),
+               "store/b.cpp": ["store/b.h"], "frontends/qt/w.cpp": ["store/a.h"]}, []),
+    ("units", {"frontends/qt/dlg.h": [], "frontends/qt/dlg.cpp": ["frontends/qt/dlg.h", "frontends/qt/entry.h"],
+               "frontends/qt/entry.h": [], "frontends/qt/entry.cpp": ["frontends/qt/entry.h", "frontends/qt/dlg.h"]},
+     ["frontends/qt/dlg and frontends/qt/entry include each other"]),
     ("headers", {"link/x.h": ["link/y.h"], "link/y.h": ["link/x.h"]}, ["link/x and link/y include each other"]),
     ("up", {"store/s.cpp": ["flight/f.h"], "flight/f.h": []}, ["store/s.cpp:1: store includes flight/f.h"]),
+    ("jobs under the windows' rules", {"jobs/r.cpp": ["ui/v.h"], "ui/v.h": []}, ["jobs/r.cpp:1: jobs includes ui/v.h"]),
+    ("front ends apart", {"frontends/cli/m.cpp": ["frontends/qt/w.h"], "frontends/qt/w.h": []},
+     ["frontends/cli/m.cpp:1: frontends/cli includes frontends/qt/w.h"]),
 ]
 
 

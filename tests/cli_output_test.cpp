@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The CLI's progress line and JSON writer.
-#include "cli/output/json_writer.h"
-#include "cli/output/progress_line.h"
+#include "frontends/cli/output/json_writer.h"
+#include "frontends/cli/output/progress_line.h"
 
 #include <gtest/gtest.h>
 

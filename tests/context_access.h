@@ -4,7 +4,7 @@
 // real-time stream, viewer link, settings), and the transaction results as
 // the numbers the tests' case tables hold.
 #pragma once
-#include "app/app_context.h"
+#include "jobs/app_context.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // user's XDG folders (an installed program).
 #include "test_support.h"
 
-#include "app/sound_upload.h"
+#include "ui/sound_upload.h"
 #include "telemetry/diag_log.h"
 
 namespace {

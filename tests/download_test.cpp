@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Item download (.wav files through the save dialog, the job's results) and
 // the sound upload to FileCopy.bin, on the simulated unit and in-memory files.
-#include "app/job_dialogs.h"
-#include "app/job_result.h"
+#include "ui/job_dialogs.h"
+#include "jobs/job_result.h"
 #include "link_viewer_support.h"
 
-#include "app/sound_upload.h"
+#include "ui/sound_upload.h"
 
 #include <cstring>
 

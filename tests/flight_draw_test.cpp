@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The flight view's pictures without a window system (app/flightdraw/):
+// The flight view's pictures without a window system (ui/flightdraw/):
 // what the plots, the track and the summary draw, checked on a painter that
 // records every call.
-#include "app/flightdraw/plot_scene.h"
-#include "app/flightdraw/summary_rows.h"
-#include "app/flightdraw/track_scene.h"
+#include "ui/flightdraw/plot_scene.h"
+#include "ui/flightdraw/summary_rows.h"
+#include "ui/flightdraw/track_scene.h"
 #include "flight/log_parser.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the flight view computes without a window system: its texts
-// (app/flight_view_text.h) and where its plots put things (app/plot_geometry.h).
-#include "app/flight_view_text.h"
-#include "app/plot_geometry.h"
+// (ui/flight_view_text.h) and where its plots put things (ui/plot_geometry.h).
+#include "ui/flight_view_text.h"
+#include "ui/plot_geometry.h"
 
 #include <gtest/gtest.h>
 

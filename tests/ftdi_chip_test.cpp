@@ -4,8 +4,8 @@
 // on a quiet line; in process, the timer the tool sets through the driver.
 #include "link_test_support.h"
 
-#include "app/job_runner.h"
-#include "app/jobs/jobs.h"
+#include "jobs/job_runner.h"
+#include "jobs/jobs.h"
 #include "vantrel/ftdi_chip.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "resident_memory.h"
 
 #include "store/sdc_fat.h"
-#include "app/sound_upload.h"
+#include "ui/sound_upload.h"
 #include "telemetry/diag_log.h"
 
 #include <algorithm>

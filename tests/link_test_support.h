@@ -6,8 +6,8 @@
 #include "test_support.h"
 
 #include "vantrel/in_process.h"
-#include "app/jobs/open_link.h"
-#include "app/jobs/jobs.h"
+#include "jobs/open_link.h"
+#include "jobs/jobs.h"
 #include "link/link_session.h"
 #include "store/card_store.h"
 

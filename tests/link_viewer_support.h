@@ -4,8 +4,8 @@
 // network, both on the fixture's virtual clock, with the window's 100 ms
 // poll of the viewer socket running on that clock too.
 #pragma once
-#include "app/job_result.h"
-#include "app/jobs/jobs.h"
+#include "jobs/job_result.h"
+#include "jobs/jobs.h"
 #include "link/realtime.h"
 #include "telemetry/realtime_stream.h"
 #include "store/download.h"

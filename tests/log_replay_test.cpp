@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/log_replay.h"
 
-#include "app/job_dialogs.h"
-#include "app/job_result.h"
-#include "app/jobs/jobs.h"
-#include "app/viewer_launch.h"
+#include "ui/job_dialogs.h"
+#include "jobs/job_result.h"
+#include "jobs/jobs.h"
+#include "jobs/viewer_launch.h"
 #include "viewer_support.h"
 
 #include <cstring>

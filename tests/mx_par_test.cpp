@@ -4,7 +4,7 @@
 #include "link_test_support.h"
 #include "viewer_support.h"
 
-#include "app/list_views.h"
+#include "ui/list_views.h"
 #include "recording_sink.h"
 #include "store/mx_par.h"
 #include "store/sdc_fat.h"

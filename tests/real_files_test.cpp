@@ -2,8 +2,8 @@
 // The real file system on what is not a plain file: symbolic links, FIFOs,
 // devices and folders, in a folder of the test's own under /tmp. Nothing here
 // may wait for a FIFO's other end.
-#include "app/settings.h"
-#include "app/sound_upload.h"
+#include "jobs/settings.h"
+#include "ui/sound_upload.h"
 #include "platform/files.h"
 #include "store/download.h"
 #include "test_support.h"

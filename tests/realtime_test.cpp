@@ -3,7 +3,7 @@
 // the stream receiver, the typed blocks, the progress count and the time
 // stamps, with the simulated unit behind the adapter and the viewer stand-in
 // on the in-memory network.
-#include "app/job_result.h"
+#include "jobs/job_result.h"
 #include "link_viewer_support.h"
 
 #include "link/adapter.h"

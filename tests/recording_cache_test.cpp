@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The flight view's kept recordings (app/jobs/recording_cache.h).
-#include "app/jobs/recording_cache.h"
+// The flight view's kept recordings (jobs/recording_cache.h).
+#include "jobs/recording_cache.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/flight_export.h"
-#include "app/job_runner.h"
-#include "app/job_result.h"
-#include "app/main_dialog.h"
+#include "ui/flight_export.h"
+#include "jobs/job_runner.h"
+#include "jobs/job_result.h"
+#include "ui/main_dialog.h"
 #include "resources/dialogs.h"
 #include "resources/resource.h"
 #include "resources/strings.h"

@@ -2,13 +2,13 @@
 // The SD-card store against the simulated unit on the virtual clock: the
 // update job over the demo card and over damaged cards, the catalogues, the
 // device table, and the record lines.
-#include "app/job_result.h"
+#include "jobs/job_result.h"
 #include "link_test_support.h"
 
-#include "app/job_runner.h"
-#include "app/list_views.h"
+#include "jobs/job_runner.h"
+#include "ui/list_views.h"
 #include "store/mx_par.h"
-#include "app/jobs/jobs.h"
+#include "jobs/jobs.h"
 #include "store/sdc_fat.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/terminal_text.h"
+#include "frontends/cli/terminal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 // the process-wide state of the foundation put back to its start, and a fresh
 // application context (link session, card store, settings) installed.
 #pragma once
-#include "app/app_context.h"
+#include "jobs/app_context.h"
 #include "context_access.h"
-#include "app/job_runner.h"
-#include "app/settings.h"
-#include "app/status_channel.h"
+#include "jobs/job_runner.h"
+#include "jobs/settings.h"
+#include "jobs/status_channel.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
 #include "platform/test_prompter.h"

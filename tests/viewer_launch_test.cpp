@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/viewer_launch.h"
+#include "jobs/viewer_launch.h"
 #include "viewer_support.h"
 
 #include <string>

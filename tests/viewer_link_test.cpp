@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/link_frame.h"
 #include "telemetry/diag_log.h"
-#include "app/viewer_launch.h"
+#include "jobs/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 #include "viewer_support.h"
 

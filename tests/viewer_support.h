@@ -8,7 +8,7 @@
 #include "platform/memory_network.h"
 #include "platform/recording_launcher.h"
 #include "telemetry/viewer_line_writer.h"
-#include "app/viewer_launch.h"
+#include "jobs/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 #include "test_support.h"
 

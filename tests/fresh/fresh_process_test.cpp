@@ -3,13 +3,13 @@
 // program of its own, so no other test (and no reset) can have put the values
 // there, on the context a front end's main builds first.
 #include "../context_access.h"
-#include "app/settings.h"
+#include "jobs/settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/memory_files.h"
 #include "platform/memory_network.h"
 #include "platform/virtual_clock.h"
-#include "app/viewer_launch.h"
+#include "jobs/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon and the About box's folders.
-#include "app/gui/about_dlg.h"
-#include "app/gui/icon_pixmaps.h"
+#include "frontends/qt/about_dlg.h"
+#include "frontends/qt/icon_pixmaps.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"
 

@@ -2,8 +2,8 @@
 // The window against the simulated unit with the demo card, driven by
 // clicks: "Read SD Card Records" runs the update job, the timer closes it and
 // lists the Telemetry catalogue, and the categories show what the card holds.
-#include "app/job_runner.h"
-#include "app/job_result.h"
+#include "jobs/job_runner.h"
+#include "jobs/job_result.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"
 #include "store/download.h"

@@ -2,13 +2,13 @@
 // The flight view on the offscreen platform: a flight from a .log file
 // (parameter list, ticking, zoom and pan, the cursor, the track, the
 // exports) and a table of bad flights that must each give a picture.
-#include "app/gui/flight_view.h"
-#include "app/gui/flight_view_entry.h"
-#include "app/gui/flight_view_plot.h"
-#include "app/gui/flight_view_track.h"
-#include "app/job_runner.h"
-#include "app/flight_view_text.h"
-#include "app/job_result.h"
+#include "frontends/qt/flight_view.h"
+#include "frontends/qt/flight_view_entry.h"
+#include "frontends/qt/flight_view_plot.h"
+#include "frontends/qt/flight_view_track.h"
+#include "jobs/job_runner.h"
+#include "ui/flight_view_text.h"
+#include "jobs/job_result.h"
 #include "flight/log_parser.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"

@@ -5,12 +5,12 @@
 // for one test function and removed afterwards.
 #pragma once
 #include "../context_access.h"
-#include "app/gui/window_bridge.h"
-#include "app/gui/zor_read_dlg.h"
-#include "app/job_runner.h"
-#include "app/settings.h"
-#include "app/status_channel.h"
-#include "app/window_services.h"
+#include "frontends/qt/window_bridge.h"
+#include "frontends/qt/zor_read_dlg.h"
+#include "jobs/job_runner.h"
+#include "jobs/settings.h"
+#include "jobs/status_channel.h"
+#include "ui/window_services.h"
 #include "platform/memory_files.h"
 #include "platform/status_window.h"
 #include "platform/test_prompter.h"

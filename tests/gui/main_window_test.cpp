@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on the offscreen platform: its start-up state, its
 // controls against the control table, the message table and the timer step.
-#include "app/job_result.h"
-#include "app/gui/about_dlg.h"
-#include "app/gui/window_bridge.h"
-#include "app/gui/zor_read_app.h"
+#include "jobs/job_result.h"
+#include "frontends/qt/about_dlg.h"
+#include "frontends/qt/window_bridge.h"
+#include "frontends/qt/zor_read_app.h"
 #include "gui_fixture.h"
 #include "platform/memory_network.h"
 #include "resources/resource.h"

@@ -9,12 +9,12 @@
 // damaged card itself.
 #include "soak_support.h"
 
-#include "app/job_runner.h"
+#include "jobs/job_runner.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
 #include "platform/test_prompter.h"
 #include "platform/virtual_clock.h"
-#include "app/jobs/jobs.h"
+#include "jobs/jobs.h"
 #include "store/download.h"
 #include "vantrel/in_process.h"
 

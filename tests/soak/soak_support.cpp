@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "soak_support.h"
 
-#include "app/jobs/open_link.h"
+#include "jobs/open_link.h"
 #include "platform/clock.h"
 #include "store/mx_par.h"
 

@@ -15,13 +15,13 @@
 #include "soak_support.h"
 
 #include "../system/child_process.h"
-#include "app/settings.h"
+#include "jobs/settings.h"
 #include "platform/clock.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
 #include "platform/test_prompter.h"
 #include "platform/udp.h"
-#include "app/viewer_launch.h"
+#include "jobs/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 #include <atomic>

@@ -6,7 +6,7 @@
 // progress line on a terminal, --version and --help. Everything runs in a
 // folder of the test's own; no unit or viewer is needed.
 #include "child_process.h"
-#include "cli/exit_codes.h"
+#include "frontends/cli/exit_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // running instance, the real launcher, and zor-read-cli replaying a file to
 // orvane-sim through its settings and the viewer launch.
 #include "child_process.h"
-#include "cli/exit_codes.h"
+#include "frontends/cli/exit_codes.h"
 #include "orvane/orvane.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"

@@ -3,11 +3,11 @@
 // in real time, and the record list the CLI prints from it.
 #include "child_process.h"
 
-#include "app/job_runner.h"
-#include "app/list_views.h"
+#include "jobs/job_runner.h"
+#include "ui/list_views.h"
 #include "../context_access.h"
-#include "app/jobs/jobs.h"
-#include "app/jobs/open_link.h"
+#include "jobs/jobs.h"
+#include "jobs/open_link.h"
 #include "store/sdc_fat.h"
 #include "vantrel/card.h"
 

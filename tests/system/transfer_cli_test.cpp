@@ -4,7 +4,7 @@
 // replayed from the viewer's .log file, live telemetry in real-time mode, and
 // the sound upload. What the programs deliver is compared with what the same
 // jobs deliver in this process against the simulated unit and viewer.
-#include "cli/exit_codes.h"
+#include "frontends/cli/exit_codes.h"
 #include "child_process.h"
 #include "tests/link_viewer_support.h"
 

@@ -4,8 +4,8 @@
 #include "child_process.h"
 
 #include "../context_access.h"
-#include "app/jobs/open_link.h"
-#include "app/jobs/jobs.h"
+#include "jobs/open_link.h"
+#include "jobs/jobs.h"
 #include "link/transactions.h"
 #include "store/sdc_fat.h"
 #include "vantrel/card.h"

@@ -2,8 +2,8 @@
 // The job runner and the status channel with a real worker thread, as the
 // program runs them: the test's thread plays the window.
 #include "../context_access.h"
-#include "app/job_runner.h"
-#include "app/status_channel.h"
+#include "jobs/job_runner.h"
+#include "jobs/status_channel.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
 #include "platform/test_prompter.h"

@@ -3,11 +3,11 @@
 // by the runner, the test's thread as the window (status channel, viewer
 // poll, the Break question), the simulated unit on a pseudo-terminal and the
 // viewer stand-in on loopback UDP, each on a thread of its own, in real time.
-#include "app/job_runner.h"
-#include "app/settings.h"
-#include "app/status_channel.h"
+#include "jobs/job_runner.h"
+#include "jobs/settings.h"
+#include "jobs/status_channel.h"
 #include "../context_access.h"
-#include "app/jobs/jobs.h"
+#include "jobs/jobs.h"
 #include "link/realtime.h"
 #include "telemetry/realtime_stream.h"
 #include "orvane/orvane.h"
@@ -16,7 +16,7 @@
 #include "platform/process.h"
 #include "platform/recording_launcher.h"
 #include "platform/test_prompter.h"
-#include "app/viewer_launch.h"
+#include "jobs/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 #include "vantrel/live_stream.h"
 #include "vantrel/pty_server.h"

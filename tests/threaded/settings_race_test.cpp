@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings path is built once even when two threads ask at the same
 // moment, and no reader sees half of it.
-#include "app/settings.h"
+#include "jobs/settings.h"
 #include "platform/memory_files.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // the store's buffers on a worker: every rendering shows a category as it was
 // before the update or as it is after it, never a mix.
 #include "../context_access.h"
-#include "app/job_runner.h"
-#include "app/list_views.h"
-#include "app/jobs/jobs.h"
+#include "jobs/job_runner.h"
+#include "ui/list_views.h"
+#include "jobs/jobs.h"
 #include "store/sdc_fat.h"
 #include "vantrel/in_process.h"
 

@@ -3,14 +3,14 @@
 // lines while the window thread polls the same socket every few
 // milliseconds, through real loopback sockets and on the real clock.
 #include "../context_access.h"
-#include "app/settings.h"
-#include "app/status_channel.h"
+#include "jobs/settings.h"
+#include "jobs/status_channel.h"
 #include "orvane/orvane.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
 #include "platform/process.h"
 #include "platform/recording_launcher.h"
-#include "app/viewer_launch.h"
+#include "jobs/viewer_launch.h"
 #include "telemetry/viewer_link.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "../link_test_support.h"
 #include "ftd2xx_double.h"
 
-#include "app/jobs/jobs.h"
+#include "jobs/jobs.h"
 #include "platform/win32/win32_serial.h"
 #include "store/sdc_fat.h"
 

@@ -4,10 +4,10 @@
 // started from its button, and the window is closed at once. The program
 // must end by itself, promptly and with exit code 0, while the worker still
 // runs; returning from exitInstance would mean it waited for the job.
-#include "app/gui/zor_read_app.h"
-#include "app/gui/zor_read_dlg.h"
-#include "app/app_context.h"
-#include "app/status_channel.h"
+#include "frontends/qt/zor_read_app.h"
+#include "frontends/qt/zor_read_dlg.h"
+#include "jobs/app_context.h"
+#include "jobs/status_channel.h"
 #include "resources/resource.h"
 
 #include <QPushButton>

@@ -8,8 +8,8 @@
 // Before any Qt header: the simulator has a member named like Qt's "emit" macro.
 #include "vantrel/live_stream.h"
 
-#include "app/gui/flight_view.h"
-#include "app/gui/flight_view_plot.h"
+#include "frontends/qt/flight_view.h"
+#include "frontends/qt/flight_view_plot.h"
 #include "gui_fixture.h"
 #include "telemetry/realtime_stream.h"
 

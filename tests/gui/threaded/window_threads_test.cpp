@@ -3,9 +3,9 @@
 // renders, boxes a worker asks the window thread for, a worker's synchronous
 // line while the window waits for RealTime to end, and closing the window
 // while a job still runs.
-#include "app/gui/qt_prompter.h"
-#include "app/gui/window_bridge.h"
-#include "app/gui/zor_read_app.h"
+#include "frontends/qt/qt_prompter.h"
+#include "frontends/qt/window_bridge.h"
+#include "frontends/qt/zor_read_app.h"
 #include "gui_fixture.h"
 #include "platform/prompts.h"
 #include "resources/resource.h"

@@ -1,0 +1,583 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "frontends/qt/flight_view.h"
+
+#include "frontends/qt/flight_view_plot.h"
+#include "frontends/qt/flight_view_track.h"
+#include "ui/flightdraw/summary_rows.h"
+#include "flight/flight_files.h"
+#include "flight/log_parser.h"
+#include "ui/flight_view_text.h"
+#include "platform/clock.h"
+#include "platform/prompts.h"
+#include "platform/threads.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShortcut>
+#include <QUrl>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zor::flightview {
+namespace {
+
+constexpr int PARAMETER_ROLE = Qt::UserRole;  // the model's parameter index of a list line
+const char* const CAPTION = "Flight view";
+
+QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+void box(const std::string& text, platform::Icon icon) {
+    platform::prompter().messageBox(text, icon == platform::Icon::Error ? "Error" : CAPTION, icon,
+                                    platform::Buttons::Ok);
+}
+
+}  // namespace
+
+FlightView::FlightView(QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(std::make_unique<flight::FlightModel>()),
+      feed_(std::make_shared<FlightFeed>()) {
+    setWindowTitle(CAPTION);
+    resize(1100, 700);
+
+    open_ = new QPushButton(tr("Open .log…"));
+    whole_ = new QPushButton(tr("Whole flight"));
+    follow_ = new QCheckBox(tr("Follow"));
+    follow_->setEnabled(false);
+    sourceLine_ = new QLabel;
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(open_);
+    bar->addWidget(whole_);
+    bar->addWidget(follow_);
+    gpsClock_ = new QCheckBox(tr("GPS time (UTC)"));
+    gpsClock_->setToolTip(tr("The time axis in the GPS clock's time of day (UTC) instead of from the start"));
+    gpsClock_->setEnabled(false);
+    bar->addWidget(gpsClock_);
+    bar->addWidget(sourceLine_, 1);
+    for (int k = 0; k < flightexport::EXPORT_KIND_COUNT; ++k) {
+        exports_[k] = new QPushButton(tr(flightexport::exportForm(static_cast<ExportKind>(k)).entry));
+        bar->addWidget(exports_[k]);
+        connect(exports_[k], &QPushButton::clicked, this, [this, k] { exportFlight(static_cast<ExportKind>(k)); });
+    }
+
+    list_ = new QTreeWidget;
+    list_->setHeaderLabel(tr("Parameters"));
+    list_->setMinimumWidth(200);
+    plot_ = new FlightPlot;
+    map_ = new TrackMap;
+    summaryLine_ = new QLabel;
+    summary_ = new QTreeWidget;
+    summary_->setRootIsDecorated(false);
+    summary_->setHeaderLabels({tr("Device"), tr("Parameter"), tr("Min"), tr("Max"), tr("Last")});
+    // The device and the figures take the width they need, the parameter the
+    // rest (cut at its end when the panel is narrow), so "Last" never slides
+    // out of view and every row says whose value it is.
+    summary_->setTextElideMode(Qt::ElideRight);
+    summary_->header()->setStretchLastSection(false);
+    summary_->header()->setMinimumSectionSize(24);
+    summary_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    summary_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+
+    trackColour_ = new QComboBox;
+    trackColour_->addItems({tr("Track: one colour"), tr("Track: coloured by altitude"), tr("Track: coloured by speed")});
+    trackColour_->setToolTip(tr("Colour the track by the altitude or the speed of its points (blue low, red high)"));
+    auto* right = new QWidget;
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(trackColour_);
+    rightLayout->addWidget(map_, 3);
+    rightLayout->addWidget(summaryLine_);
+    rightLayout->addWidget(summary_, 2);
+
+    untickAll_ = new QPushButton(tr("Untick all"));
+    untickAll_->setToolTip(tr("Untick every parameter (a device's box ticks or unticks all of its parameters)"));
+    auto* left = new QWidget;
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(list_, 1);
+    leftLayout->addWidget(untickAll_);
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->addWidget(left);
+    split->addWidget(plot_);
+    split->addWidget(right);
+    split->setStretchFactor(1, 3);
+    split->setStretchFactor(2, 2);
+    split->setSizes({200, 470, 430});
+
+    // The loading row: hidden while there is nothing to say.
+    loadRow_ = new QWidget;
+    loadText_ = new QLabel;
+    loadText_->setWordWrap(true);
+    progress_ = new QProgressBar;
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    cancel_ = new QPushButton(tr("Cancel"));
+    retry_ = new QPushButton(tr("Retry"));
+    auto* rowLayout = new QHBoxLayout(loadRow_);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(loadText_, 1);
+    rowLayout->addWidget(progress_, 1);
+    rowLayout->addWidget(cancel_);
+    rowLayout->addWidget(retry_);
+    loadRow_->hide();
+    connect(cancel_, &QPushButton::clicked, this, &FlightView::cancelRequested);
+    connect(retry_, &QPushButton::clicked, this, [this] {
+        clearLoadState();
+        if (source_ == Source::LogFile)
+            openLogFile(logPath_);
+        else
+            emit retryRequested();
+    });
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (load_) load_->cancel.store(true);
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(loadRow_);
+    layout->addWidget(split, 1);
+
+    // Keys of the whole window (the plots have their own: + - arrows Home).
+    auto key = [this](const QKeySequence& k, auto fn) {
+        auto* s = new QShortcut(k, this);
+        connect(s, &QShortcut::activated, this, fn);
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { chooseLogFile(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportFlight(ExportKind::Csv); });
+    key(QKeySequence(Qt::Key_F11), [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); });
+    open_->setToolTip(tr("Open a .log file (Ctrl+O); a .log file dropped on the window opens too"));
+    whole_->setToolTip(tr("Show the whole flight (Home)"));
+    exports_[0]->setToolTip(tr("Write the flight as a CSV file (Ctrl+E)"));
+    plot_->setToolTip(tr("Wheel or + and -: zoom; drag or arrows: pan; Shift+arrows: move the cursor; "
+                         "Home: the whole flight; F11: full screen; Ctrl+W: close"));
+    setAcceptDrops(true);
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(REFRESH_MS);
+    connect(timer_, &QTimer::timeout, this, &FlightView::refresh);
+    connect(open_, &QPushButton::clicked, this, &FlightView::chooseLogFile);
+    connect(whole_, &QPushButton::clicked, this, [this] {
+        follow_->setChecked(false);
+        plot_->showWholeFlight();
+    });
+    connect(follow_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on) followLive();
+    });
+    connect(list_, &QTreeWidget::itemChanged, this, &FlightView::onItemChanged);
+    connect(plot_, &FlightPlot::cursorMoved, this, [this] { map_->setCursorTime(plot_->cursorTime()); });
+    connect(untickAll_, &QPushButton::clicked, this, &FlightView::untickAll);
+    connect(gpsClock_, &QCheckBox::toggled, this, [this](bool on) {
+        plot_->setTimeAxis(on ? flightdraw::TimeAxis::GpsClock : flightdraw::TimeAxis::Flight);
+    });
+    connect(trackColour_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        map_->setColouring(i == 1   ? flightdraw::TrackColouring::Altitude
+                           : i == 2 ? flightdraw::TrackColouring::Speed
+                                    : flightdraw::TrackColouring::Plain);
+    });
+    connect(map_, &TrackMap::pointPicked, this, [this](int64_t t) { plot_->setCursorTime(t); });
+    connect(plot_, &FlightPlot::windowChangedByUser, this, [this] { follow_->setChecked(false); });
+
+    newFlight(Source::None, {}, false);
+}
+
+FlightView::~FlightView() {
+    feed_->setAccepting(false);
+    if (load_) load_->cancel.store(true);
+}
+
+QPushButton* FlightView::button(ExportKind kind) const { return exports_[static_cast<int>(kind)]; }
+
+void FlightView::newFlight(Source source, const std::string& name, bool live) {
+    // A flight of known length is kept whole, so the cursor shows every
+    // sample as it was; a live one keeps bounded memory however long it runs.
+    flight::ModelOptions options;
+    if (!live) options.recentSamples = FILE_RECENT_SAMPLES;
+    model_ = std::make_unique<flight::FlightModel>(options);
+    if (load_) {
+        load_->cancel.store(true);
+        load_.reset();
+        plot_->unsetCursor();
+    }
+    live_ = live;
+    source_ = source;
+    sourceName_ = name;
+    history_.clear();
+    historyFull_ = false;
+    checked_.clear();
+    autoChecked_ = 0;
+    listSignature_.clear();
+    list_->clear();
+    plot_->setModel(model_.get());
+    map_->setModel(model_.get());
+    clearLoadState();
+    modelChanged();
+}
+
+bool FlightView::openLogFile(const std::string& path) {
+    feedEnded();
+    newFlight(Source::LogFile, path, false);
+    logPath_ = path;
+    auto load = std::make_shared<FileLoad>(path);
+    if (!platform::threads().start([load] { load->run(FILE_RECENT_SAMPLES, DEFAULT_CHECKED); })) {
+        showLoadFailure(tr("Unable to read file %1").arg(fromUtf8(path)));
+        return false;
+    }
+    load_ = load;
+    loadStartTick_ = platform::clock().tickMs();
+    plot_->setCursor(Qt::BusyCursor);
+    showLoadProgress(0, 0);
+    if (isVisible()) timer_->start();
+    return true;
+}
+
+void FlightView::pollFileLoad() {
+    if (!load_) return;
+    if (load_->finished.load(std::memory_order_acquire))
+        takeFileLoad();
+    else
+        showLoadProgress(load_->bytesRead.load(), static_cast<uint64_t>(std::max<int64_t>(0, load_->bytesTotal.load())));
+}
+
+// The worker has read the file: its model becomes the view's, and the view
+// says what could not be read.
+void FlightView::takeFileLoad() {
+    const std::shared_ptr<FileLoad> load = std::move(load_);
+    load_.reset();
+    plot_->unsetCursor();
+    model_ = std::move(load->model);
+    plot_->setModel(model_.get());
+    map_->setModel(model_.get());
+    listSignature_.clear();
+    modelChanged();
+    plot_->presetRanges(load->ranges);
+    for (FileLoad::Overview& o : load->overviews) plot_->presetOverview(o.parameter, std::move(o.columns), o.span);
+    plot_->showWholeFlight();
+    if (load->result == flight::LogReadResult::NotOpened || load->result == flight::LogReadResult::ReadError) {
+        showLoadFailure(tr("Unable to read file %1").arg(fromUtf8(load->path)));
+        return;
+    }
+    QStringList said;
+    if (load->result == flight::LogReadResult::Stopped) said << tr("Reading was cancelled; the plots show what had been read.");
+    if (model_->summary().dataMessages == 0) {
+        plot_->setEmptyText(tr("No telemetry in this file."));
+        said << tr("No telemetry in this file.");
+    }
+    if (load->stats.notParsed > 0)
+        said << (load->stats.notParsed == 1 ? tr("1 line could not be read (line %1).").arg(load->stats.firstNotParsed)
+                                            : tr("%1 lines could not be read (the first is line %2).")
+                                                  .arg(fromUtf8(flighttext::grouped(load->stats.notParsed)))
+                                                  .arg(load->stats.firstNotParsed));
+    if (said.isEmpty())
+        clearLoadState();
+    else if (load->result == flight::LogReadResult::Stopped)
+        showLoadStopped(said.join(QLatin1Char(' ')));
+    else
+        showLoadNotice(said.join(QLatin1Char(' ')));
+}
+
+void FlightView::chooseLogFile() {
+    platform::FileDialog dlg;
+    dlg.filter = "Log Files (*.log)|*.log|All Files (*.*)|*.*||";
+    dlg.defaultExtension = "log";
+    std::string path;
+    if (platform::prompter().openFile(dlg, path)) openLogFile(path);
+}
+
+void FlightView::expectFeed(const std::string& name, bool live) {
+    feed_->setAccepting(false);
+    feed_->take(taken_);  // what an earlier job left is not this flight's
+    newFlight(Source::Fed, name, live);
+    feeding_ = true;
+    loadStartTick_ = platform::clock().tickMs();
+    follow_->setEnabled(live);
+    follow_->setChecked(live);
+    feed_->setAccepting(true);
+    if (isVisible()) timer_->start();
+}
+
+void FlightView::feedEnded() {
+    if (!feeding_) return;
+    refresh();  // what arrived before the end
+    feed_->setAccepting(false);
+    feeding_ = false;
+    live_ = false;
+    follow_->setChecked(false);
+    follow_->setEnabled(false);
+    updateTitle();
+}
+
+void FlightView::refresh() {
+    pollFileLoad();
+    feed_->take(taken_);
+    if (taken_.empty()) return;
+    taken_.replay(*model_);
+    if (!historyFull_ && history_.size() + taken_.size() <= HISTORY_LIMIT)
+        history_.append(taken_);
+    else
+        historyFull_ = true;
+    if (sourceName_.empty() || !model_->sourceName().empty()) sourceName_ = model_->sourceName();
+    modelChanged();
+}
+
+void FlightView::untickAll() {
+    checked_.clear();
+    const QSignalBlocker block(list_);
+    for (int d = 0; d < list_->topLevelItemCount(); ++d) {
+        QTreeWidgetItem* dev = list_->topLevelItem(d);
+        for (int i = 0; i < dev->childCount(); ++i) dev->child(i)->setCheckState(0, Qt::Unchecked);
+    }
+    list_->viewport()->update();
+    plot_->setParameters({});
+}
+
+void FlightView::modelChanged() {
+    gpsClock_->setEnabled(plot_->scene().hasGpsClock());
+    syncParameterList();
+    plot_->modelChanged();
+    map_->modelChanged();
+    if (live_ && follow_->isChecked()) followLive();
+    updateSummary();
+    updateTitle();
+}
+
+void FlightView::followLive() {
+    const int64_t end = model_->endMs();
+    plot_->setWindow(end - LIVE_WINDOW_MS, end);
+}
+
+void FlightView::updateTitle() {
+    QString text = fromUtf8(sourceName_);
+    if (live_) text = tr("Live") + (text.isEmpty() ? QString() : QStringLiteral(" – ") + text);
+    if (feed_->dropped() > 0) text += tr("  (%1 messages dropped)").arg(feed_->dropped());
+    sourceLine_->setText(text);
+    setWindowTitle(text.isEmpty() ? QString(CAPTION) : QStringLiteral("%1 – %2").arg(CAPTION, text));
+}
+
+// Rebuilds the list when a device or a parameter appeared or was renamed,
+// keeping what was ticked. New numbers are ticked until DEFAULT_CHECKED are.
+void FlightView::syncParameterList() {
+    const auto& params = model_->parameters();
+    std::string signature;
+    for (const flight::ModelDevice& d : model_->devices()) {
+        signature += d.name + '\n';
+        for (size_t p : d.parameters) signature += params[p].title + '\t' + char('0' + int(params[p].kind)) + '\n';
+    }
+    if (signature == listSignature_) return;
+    listSignature_ = signature;
+
+    for (const flight::ModelParameter& mp : params)
+        if (mp.kind == flight::ValueKind::Number && autoChecked_ < DEFAULT_CHECKED && !checked_.count(mp.key)) {
+            checked_.insert(mp.key);
+            ++autoChecked_;
+        }
+    const QSignalBlocker block(list_);
+    list_->clear();
+    for (const flight::ModelDevice& d : model_->devices()) {
+        auto* dev = new QTreeWidgetItem(list_, {QStringLiteral("%1 (%2:%3)")
+                                                    .arg(fromUtf8(d.name))
+                                                    .arg(d.id1, 5, 10, QLatin1Char('0'))
+                                                    .arg(d.id2, 5, 10, QLatin1Char('0'))});
+        // Its box ticks or unticks all of its parameters, and shows whether some are.
+        dev->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+        for (size_t p : d.parameters) {
+            auto* item = new QTreeWidgetItem(dev, {fromUtf8(params[p].title)});
+            item->setData(0, PARAMETER_ROLE, static_cast<qulonglong>(p));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+            item->setCheckState(0, checked_.count(params[p].key) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    list_->expandAll();
+    plot_->setParameters(checkedParameters());
+}
+
+void FlightView::onItemChanged(QTreeWidgetItem* item) {
+    const QVariant v = item->data(0, PARAMETER_ROLE);
+    if (!v.isValid()) return;
+    const flight::ParameterKey key = model_->parameters()[v.toULongLong()].key;
+    if (item->checkState(0) == Qt::Checked)
+        checked_.insert(key);
+    else
+        checked_.erase(key);
+    plot_->setParameters(checkedParameters());
+}
+
+void FlightView::setParameterChecked(size_t p, bool checked) {
+    for (int d = 0; d < list_->topLevelItemCount(); ++d) {
+        QTreeWidgetItem* dev = list_->topLevelItem(d);
+        for (int i = 0; i < dev->childCount(); ++i)
+            if (dev->child(i)->data(0, PARAMETER_ROLE).toULongLong() == p)
+                dev->child(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+// In list order: by device, then by parameter index.
+std::vector<size_t> FlightView::checkedParameters() const {
+    std::vector<size_t> out;
+    for (const flight::ModelDevice& d : model_->devices())
+        for (size_t p : d.parameters)
+            if (checked_.count(model_->parameters()[p].key)) out.push_back(p);
+    return out;
+}
+
+void FlightView::updateSummary() {
+    const flight::Summary s = model_->summary();
+    summaryLine_->setText(fromUtf8(flightdraw::summaryLine(s)));
+    const std::vector<flightdraw::SummaryRow> rows = flightdraw::summaryRows(*model_, s);
+    summary_->setUpdatesEnabled(false);
+    int row = 0;
+    for (const flightdraw::SummaryRow& r : rows) {
+        QTreeWidgetItem* item = row < summary_->topLevelItemCount() ? summary_->topLevelItem(row)
+                                                                     : new QTreeWidgetItem(summary_);
+        ++row;
+        item->setText(0, fromUtf8(r.device));
+        item->setText(1, fromUtf8(r.name));
+        // The whole name where the columns cut it.
+        const QString name = fromUtf8(r.device) + QLatin1Char(' ') + fromUtf8(r.name);
+        item->setToolTip(0, name);
+        item->setToolTip(1, name);
+        item->setText(2, fromUtf8(r.min));
+        item->setText(3, fromUtf8(r.max));
+        item->setText(4, fromUtf8(r.last));
+    }
+    while (summary_->topLevelItemCount() > row) delete summary_->takeTopLevelItem(row);
+    summary_->setUpdatesEnabled(true);
+}
+
+void FlightView::showLoadFailure(const QString& text) {
+    loadText_->setText(text);
+    progress_->hide();
+    cancel_->hide();
+    retry_->show();
+    loadRow_->show();
+    plot_->setEmptyText(text);
+    box(text.toStdString(), platform::Icon::Error);
+}
+
+void FlightView::showLoadProgress(uint64_t done, uint64_t total) {
+    const uint32_t elapsed = platform::clock().tickMs() - loadStartTick_;
+    loadText_->setText(tr("Reading %1: %2")
+                           .arg(fromUtf8(sourceName_),
+                                fromUtf8(flighttext::loadProgress(done, total, elapsed))));
+    progress_->setValue(total > 0 ? static_cast<int>(std::min(done, total) * 1000 / total) : 0);
+    progress_->show();
+    cancel_->show();
+    retry_->hide();
+    loadRow_->show();
+}
+
+void FlightView::showLoadStopped(const QString& text) {
+    loadText_->setText(text.isEmpty() ? tr("Reading was cancelled; the plots show what had been read.") : text);
+    progress_->hide();
+    cancel_->hide();
+    retry_->show();
+    loadRow_->show();
+}
+
+void FlightView::showLoadNotice(const QString& text) {
+    loadText_->setText(text);
+    progress_->hide();
+    cancel_->hide();
+    retry_->hide();
+    loadRow_->show();
+}
+
+void FlightView::clearLoadState() {
+    loadRow_->hide();
+    loadText_->clear();
+    plot_->setEmptyText({});
+}
+
+void FlightView::exportFlight(ExportKind kind) {
+    const flightexport::ExportForm& form = flightexport::exportForm(kind);
+    if (source_ == Source::None || model_->summary().dataMessages == 0) {
+        box("There is no flight to export.", platform::Icon::Information);
+        return;
+    }
+    if (source_ == Source::Fed && historyFull_) {
+        box("This flight is too long to be exported from the flight view.", platform::Icon::Error);
+        return;
+    }
+    platform::FileDialog dlg;
+    dlg.filter = form.filter;
+    dlg.defaultExtension = form.extension;
+    dlg.initialName = flightexport::proposedName(sourceName_, kind);
+    dlg.promptOverwrite = true;
+    std::string path;
+    if (!platform::prompter().saveFile(dlg, path)) return;
+
+    const flight::FlightFileRequest request = flightexport::requestFor(kind, path);
+    flight::FlightFilesReport report;
+    if (source_ == Source::LogFile) {
+        const flight::ConvertOutcome out = flight::convertLogFile(logPath_, request);
+        if (out.read != flight::LogReadResult::Read) {
+            box("Unable to read file " + logPath_, platform::Icon::Error);
+            return;
+        }
+        report = out.files;
+    } else {
+        flight::FlightFiles files(request);
+        if (files.open()) {
+            history_.replay(files);
+            report = files.finish();
+        } else {
+            report = files.report();
+        }
+    }
+    const flightexport::ExportOutcome out = flightexport::outcomeOf(report, path);
+    box(out.text, out.error ? platform::Icon::Error : platform::Icon::Information);
+}
+
+namespace {
+// The .log file a drag carries (the first of its local files), "" for none.
+QString droppedLogFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return {};
+    const QUrl url = mime->urls().front();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    return path.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive) ? path : QString();
+}
+}  // namespace
+
+void FlightView::dragEnterEvent(QDragEnterEvent* e) {
+    if (!droppedLogFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void FlightView::dropEvent(QDropEvent* e) {
+    const QString path = droppedLogFile(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    openLogFile(path.toStdString());
+}
+
+void FlightView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    timer_->start();
+}
+
+void FlightView::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    timer_->stop();
+    if (load_) {
+        load_->cancel.store(true);
+        load_.reset();
+        plot_->unsetCursor();
+        clearLoadState();
+    }
+    feed_->setAccepting(false);
+    feeding_ = false;
+    live_ = false;
+}
+
+}  // namespace zor::flightview
