@@ -3,7 +3,7 @@
 
 #include "frontends/qt/dialog_builder.h"
 #include "frontends/qt/icon_pixmaps.h"
-#include "frontends/qt/zor_read_dlg.h"
+#include "frontends/qt/main_window.h"
 #include "jobs/app_context.h"
 #include "ui/window_services.h"
 #include "resources/resource.h"

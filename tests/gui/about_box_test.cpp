@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon and the About box's folders.
-#include "frontends/qt/about_dlg.h"
+#include "frontends/qt/about_dialog.h"
 #include "frontends/qt/icon_pixmaps.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"

@@ -6,7 +6,7 @@
 #pragma once
 #include "../context_access.h"
 #include "frontends/qt/window_bridge.h"
-#include "frontends/qt/zor_read_dlg.h"
+#include "frontends/qt/main_window.h"
 #include "jobs/job_runner.h"
 #include "jobs/settings.h"
 #include "jobs/status_channel.h"

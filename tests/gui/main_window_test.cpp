@@ -2,7 +2,7 @@
 // The main window on the offscreen platform: its start-up state, its
 // controls against the control table, the message table and the timer step.
 #include "jobs/job_result.h"
-#include "frontends/qt/about_dlg.h"
+#include "frontends/qt/about_dialog.h"
 #include "frontends/qt/window_bridge.h"
 #include "frontends/qt/zor_read_app.h"
 #include "gui_fixture.h"

@@ -5,7 +5,7 @@
 // must end by itself, promptly and with exit code 0, while the worker still
 // runs; returning from exitInstance would mean it waited for the job.
 #include "frontends/qt/zor_read_app.h"
-#include "frontends/qt/zor_read_dlg.h"
+#include "frontends/qt/main_window.h"
 #include "jobs/app_context.h"
 #include "jobs/status_channel.h"
 #include "resources/resource.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frontends/qt/zor_read_dlg.h"
+#include "frontends/qt/main_window.h"
 
-#include "frontends/qt/about_dlg.h"
+#include "frontends/qt/about_dialog.h"
 #include "frontends/qt/display_text.h"
 #include "frontends/qt/flight_view_entry.h"
 #include "frontends/qt/icon_pixmaps.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frontends/qt/about_dlg.h"
+#include "frontends/qt/about_dialog.h"
 
 #include "frontends/qt/display_text.h"
 #include "jobs/settings.h"
