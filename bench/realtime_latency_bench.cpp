@@ -20,7 +20,7 @@
 //                             line, so the time the chip holds it counts.
 #include "jobs/job_runner.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "../tests/context_access.h"
 #include "jobs/open_link.h"
 #include "link/realtime.h"

@@ -5,7 +5,7 @@
 #include "jobs/job_result.h"
 #include "jobs/jobs.h"
 #include "jobs/open_link.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "jobs/viewer_launch.h"
 #include "link/realtime.h"
 #include "platform/clock.h"

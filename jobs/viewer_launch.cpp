@@ -4,11 +4,11 @@
 #include "jobs/app_context.h"
 #include "jobs/job_runner.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
+#include "platform/status_channel.h"
 #include "telemetry/viewer_link.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/list_views.h"
 
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "store/mx_par.h"
 #include "store/card_store.h"
 #include "store/sdc_fat.h"

@@ -11,7 +11,7 @@
 #include "jobs/app_context.h"
 #include "jobs/settings.h"
 #include "ui/list_views.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "ui/window_services.h"
 #include "platform/prompts.h"
 #include "resources/resource.h"

@@ -6,7 +6,7 @@
 #include "jobs/job_runner.h"
 #include "jobs/job_result.h"
 #include "ui/list_views.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "frontends/win32/about_box.h"
 #include "frontends/win32/dialog_template.h"
 #include "platform/prompts.h"

@@ -9,7 +9,7 @@
 #include "frontends/qt/main_window.h"
 #include "jobs/job_runner.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "ui/window_services.h"
 #include "platform/memory_files.h"
 #include "platform/status_window.h"

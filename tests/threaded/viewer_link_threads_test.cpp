@@ -4,7 +4,7 @@
 // milliseconds, through real loopback sockets and on the real clock.
 #include "../context_access.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "orvane/orvane.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"

@@ -7,7 +7,7 @@
 #include "frontends/qt/zor_read_app.h"
 #include "frontends/qt/main_window.h"
 #include "jobs/app_context.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "resources/resource.h"
 
 #include <QPushButton>
