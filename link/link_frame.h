@@ -75,4 +75,4 @@ int32_t rxCheckLength(LinkExchange& ctx);  // 0 incomplete, 1 complete, 2 reject
 void rxDropFirst(LinkExchange& ctx);
 void rxFinish(zor::LinkSequence& seq, LinkExchange& ctx);
 const uint8_t* rxPayload(const LinkExchange& ctx);  // nullptr unless RxState::FrameOk
-int32_t rxPayloadLen(const LinkExchange& ctx);       // 0 unless RxState::FrameOk
+int32_t rxPayloadLen(const LinkExchange& ctx);      // 0 unless RxState::FrameOk

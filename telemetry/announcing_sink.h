@@ -32,7 +32,7 @@ public:
 
 private:
     std::shared_ptr<const DeviceRecord[]> table_;  // the table the marks are of
-    std::vector<uint32_t> told_;             // per record, bit n: slot n was told
+    std::vector<uint32_t> told_;                   // per record, bit n: slot n was told
 };
 
 // What an audience that knows something already is told again when a sink is

@@ -162,7 +162,7 @@ void ItemWalker::feed(const uint8_t* bytes, size_t len) {
 }
 
 WalkResult walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
-                 const std::function<bool()>& keepGoing) {
+                    const std::function<bool()>& keepGoing) {
     ItemFrame frame;
     frame.count = 0;
     MxMessage state;

@@ -100,7 +100,7 @@ enum class WalkResult : int32_t {
 // posting the percentage done after each frame or dropped byte. keepGoing is
 // asked before every byte.
 WalkResult walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
-                 const std::function<bool()>& keepGoing);
+                    const std::function<bool()>& keepGoing);
 
 // The same walk over an item handed over in pieces as they arrive (a frame
 // may straddle two pieces): the pieces fed one after the other give the

@@ -35,7 +35,7 @@ public:
     // services: what the window calls in the viewer link, the launcher and the upload.
     // bridge: the status channel's window side, which the dialog takes while it is open.
     MainWindow(zor::AppContext& ctx, const WindowServices& services, WindowBridge& bridge,
-                 QWidget* parent = nullptr);
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Opening the window runs the initialisation step first (once).
@@ -113,18 +113,18 @@ private:
 
     // Bound controls.
     LineListBox* recordList_ = nullptr;      // 1001
-    QLineEdit* statusField_ = nullptr;          // 1002
-    QLineEdit* countField_ = nullptr;            // 1005 (hidden)
-    QPushButton* downloadButton_ = nullptr;     // 1003
-    LineListBox* debugList_ = nullptr;        // 1004
+    QLineEdit* statusField_ = nullptr;       // 1002
+    QLineEdit* countField_ = nullptr;        // 1005 (hidden)
+    QPushButton* downloadButton_ = nullptr;  // 1003
+    LineListBox* debugList_ = nullptr;       // 1004
     QCheckBox* udpEnableBox_ = nullptr;      // 1007
     QCheckBox* saveDebugBox_ = nullptr;      // 1006
     QCheckBox* saveUdpBox_ = nullptr;        // 1008
-    QPushButton* testOvButton_ = nullptr;       // 1009
-    QLineEdit* progressField_ = nullptr;        // 1010
+    QPushButton* testOvButton_ = nullptr;    // 1009
+    QLineEdit* progressField_ = nullptr;     // 1010
     QComboBox* categoryBox_ = nullptr;       // 1011
     QCheckBox* oldParametersBox_ = nullptr;  // 1012
-    QPushButton* deleteButton_ = nullptr;       // 1015 (hidden)
-    QPushButton* addButton_ = nullptr;          // 1016 (hidden)
+    QPushButton* deleteButton_ = nullptr;    // 1015 (hidden)
+    QPushButton* addButton_ = nullptr;       // 1016 (hidden)
     QCheckBox* debugWindowBox_ = nullptr;    // 1013 (hidden)
 };
