@@ -56,6 +56,7 @@ struct Shift : zor::TelemetrySink {
 };
 
 struct Env {
+    FreshContext fresh;  // the context the walks decode with
     platform::EventLoop loop;
     platform::LoopStatusWindow window{loop};
     std::vector<uint8_t> item;

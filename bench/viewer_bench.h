@@ -66,6 +66,7 @@ inline orvane::Options standInOptions() {
 
 // The window, the viewer link and orvane-sim answering on loopback.
 struct ViewerRig {
+    FreshContext fresh;  // the context the job, the viewer link and the window share
     platform::EventLoop loop;
     platform::LoopStatusWindow window{loop};
     BenchPrompter prompter;

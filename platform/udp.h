@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// IPv4 datagram sockets as the tool uses them: one non-blocking socket bound
-// to a port that the system picks, datagrams sent to and taken from it, and
-// waiting for one to arrive with a time limit. The real form works on POSIX
+// IPv4 datagram sockets as the tool uses them: one socket bound to a port
+// that the system picks, datagrams sent to and taken from it without waiting,
+// and waiting for one to arrive with a time limit. The real form works on POSIX
 // sockets; MemoryNetwork (memory_network.h) stands in for tests and fails on
 // demand.
 #pragma once
@@ -42,6 +42,16 @@ public:
     // Returns true as soon as a datagram waits, false after limitMs on the
     // process clock (platform::clock()).
     virtual bool waitReadable(uint32_t limitMs) = 0;
+    // Takes one datagram as receiveFrom does, first waiting up to limitMs on
+    // the process clock for one to arrive (0: no wait). Returns 0 when none
+    // came in time; the wait may end early, so callers that need the whole
+    // time look at the clock. This form waits and then takes; a socket of
+    // the system overrides it with one receive that blocks, so that a reply
+    // on its way costs one call instead of two.
+    virtual long receiveWithin(void* buf, size_t cap, UdpAddress& from, int& error, uint32_t limitMs) {
+        if (limitMs > 0 && !waitReadable(limitMs)) return 0;
+        return receiveFrom(buf, cap, from, error);
+    }
 };
 
 enum class UdpOpenResult { Ok, CreateFailed, BindFailed, AddressFailed };
@@ -52,8 +62,8 @@ public:
     // Starts the platform's socket library. False when it cannot be used.
     virtual bool startup() = 0;
     virtual void cleanup() = 0;
-    // Creates a non-blocking datagram socket bound to bindTo (port 0: the
-    // system picks one) and reads back its local port.
+    // Creates a datagram socket bound to bindTo (port 0: the system picks
+    // one) and reads back its local port. Only its waits wait.
     virtual UdpOpenResult open(const UdpAddress& bindTo, std::unique_ptr<UdpSocket>& out) = 0;
 };
 

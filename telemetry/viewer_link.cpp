@@ -34,12 +34,14 @@ void ViewerLink::noteDatagram(const uint8_t* data, int32_t n, const platform::Ud
     platform::clock().notify();  // a worker may wait for the sign of life
 }
 
-// Takes one datagram; Taken when it came from the viewer (n bytes in buf).
-ViewerLink::Take ViewerLink::takeDatagram(uint8_t* buf, platform::UdpAddress& from, int32_t& n, Sender& sender) {
+// Takes one datagram, waiting up to waitMs for it; Taken when it came from
+// the viewer (n bytes in buf).
+ViewerLink::Take ViewerLink::takeDatagram(uint8_t* buf, platform::UdpAddress& from, int32_t& n, Sender& sender,
+                                          uint32_t waitMs) {
     n = 0;
     if (!socket_) return Take::Nothing;
     int err = 0;
-    long got = socket_->receiveFrom(buf, VIEWER_DATAGRAM_MAX, from, err);
+    long got = socket_->receiveWithin(buf, VIEWER_DATAGRAM_MAX, from, err, waitMs);
     if (got < 0) {
         if (lastRecvError_.exchange(err) != err) postDebugLineF("recvfrom Error=%d", err);
         return Take::Nothing;
@@ -132,13 +134,17 @@ int32_t ViewerLink::sendDatagram(const uint8_t* bytes, int32_t count) {
     return sent == count ? 0 : -2;
 }
 
-void ViewerLink::pollViewer() {
+void ViewerLink::pollViewer(uint32_t waitMs) {
+    if (!socket_) {
+        if (waitMs > 0) platform::clock().sleepMs(waitMs);  // the wait passes all the same
+        return;
+    }
     uint8_t buf[VIEWER_DATAGRAM_MAX];
     platform::UdpAddress from;
     for (int i = 0; i < POLL_BATCH_MAX; ++i) {
         int32_t n = 0;
         Sender sender = Sender::Foreign;
-        Take t = takeDatagram(buf, from, n, sender);
+        Take t = takeDatagram(buf, from, n, sender, i == 0 ? waitMs : 0);
         if (t == Take::Nothing) return;
         if (t == Take::Taken) {
             noteDatagram(buf, n, from, sender);
@@ -162,15 +168,15 @@ void ViewerLink::sendEnvelope(const char* envelope) {
         ackCounter_.store(ACK_NONE);
         sendDatagram(reinterpret_cast<const uint8_t*>(envelope), static_cast<int32_t>(len));
 
-        // Up to POLLS_PER_ATTEMPT polls; each first waits on the socket for at
-        // most POLL_WAIT_MS, so an answer is taken as soon as it arrives (and
-        // no poll is spent before the viewer can have answered), and an
-        // unanswered attempt still lasts ATTEMPT_MIN_MS.
+        // Up to POLLS_PER_ATTEMPT polls; each waits on the socket for at most
+        // POLL_WAIT_MS in the receive itself, so an answer is taken as soon
+        // as it arrives, in one call (and no poll is spent before the viewer
+        // can have answered), and an unanswered attempt still lasts
+        // ATTEMPT_MIN_MS.
         uint32_t start = clk.tickMs();
         bool waitRequest = false;
         for (int polls = 1;; ++polls) {
-            waitForDatagram(POLL_WAIT_MS);
-            pollViewer();
+            pollViewer(POLL_WAIT_MS);
             if (lastLineDelivered()) return;
             if (waitRequested_.load()) {
                 waitRequest = true;

@@ -3,10 +3,10 @@
 // numbered envelope closed by a CRC-16:
 //     >1SF<number, 4 hex>,T;<line>;$<CRC-16 of all before ";$", 4 hex>
 // and the viewer answers "<1SF<number>,T;OK;..." (delivered) or
-// "<1SF....,C;WAIT;" (send it again in a while). One non-blocking socket on a
-// port that the system picks carries everything; the window thread polls it
-// every 100 ms and the worker that sends lines polls it while it waits for an
-// answer, so whichever reads an answer applies it for both. The application
+// "<1SF....,C;WAIT;" (send it again in a while). One socket on a port that the
+// system picks carries everything; the window thread polls it every 100 ms
+// and the worker that sends lines receives on it, waiting, while it waits for
+// an answer, so whichever reads an answer applies it for both. The application
 // context owns the link; the front end sets it up before any job runs.
 #pragma once
 #include "platform/udp.h"
@@ -94,8 +94,10 @@ public:
     // dropped on the way, and the poll ends after one datagram of the viewer,
     // when nothing waits, or after POLL_BATCH_MAX datagrams. So a flood from
     // elsewhere cannot fill the socket's queue in front of the viewer's
-    // answers. Window thread every 100 ms; the worker while it waits.
-    void pollViewer();
+    // answers. The first take waits up to waitMs for a datagram (without a
+    // socket the time simply passes). Window thread every 100 ms (no wait);
+    // the worker while it waits for an answer.
+    void pollViewer(uint32_t waitMs = 0);
     // Waits until a datagram waits on the socket, at most limitMs (without a
     // socket the time simply passes).
     void waitForDatagram(uint32_t limitMs);
@@ -131,7 +133,7 @@ public:
 
 private:
     enum class Take { Nothing, Dropped, Taken };
-    Take takeDatagram(uint8_t* buf, platform::UdpAddress& from, int32_t& n, Sender& sender);
+    Take takeDatagram(uint8_t* buf, platform::UdpAddress& from, int32_t& n, Sender& sender, uint32_t waitMs);
     void noteDatagram(const uint8_t* data, int32_t n, const platform::UdpAddress& from, Sender sender);
 
     const RuntimeFlags& flags_;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frontends/cli/terminal_text.h"
+#include "frontends/cli/output/terminal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "jobs/app_context.h"
 #include "jobs/job_runner.h"
 #include "jobs/open_link.h"
-#include "frontends/cli/terminal_text.h"
+#include "frontends/cli/output/terminal_text.h"
 #include "frontends/cli/cli.h"
 #include "frontends/cli/exit_codes.h"
 #include "frontends/cli/json_records.h"

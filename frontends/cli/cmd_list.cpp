@@ -5,7 +5,7 @@
 #include "jobs/job_runner.h"
 #include "ui/list_views.h"
 #include "ui/main_dialog.h"
-#include "frontends/cli/terminal_text.h"
+#include "frontends/cli/output/terminal_text.h"
 #include "frontends/cli/cli.h"
 #include "frontends/cli/exit_codes.h"
 #include "frontends/cli/json_records.h"

@@ -3,11 +3,12 @@
 #include "platform/udp.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -33,29 +34,27 @@ public:
     long sendTo(const void* bytes, size_t count, const UdpAddress& to) override {
         sockaddr_in sa = toSockaddr(to);
         for (;;) {
-            ssize_t n = ::sendto(fd_, bytes, count, 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+            ssize_t n = ::sendto(fd_, bytes, count, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
             if (n < 0 && errno == EINTR) continue;
             return static_cast<long>(n);
         }
     }
 
     long receiveFrom(void* buf, size_t cap, UdpAddress& from, int& error) override {
-        // No "how many bytes wait" query first: an empty datagram would read
-        // as "nothing waiting" for ever and hold up every datagram behind it.
-        sockaddr_in sa{};
-        for (;;) {
-            socklen_t len = sizeof sa;
-            ssize_t n = ::recvfrom(fd_, buf, cap, 0, reinterpret_cast<sockaddr*>(&sa), &len);
-            if (n >= 0) {
-                from.ip = ntohl(sa.sin_addr.s_addr);
-                from.port = ntohs(sa.sin_port);
-                return static_cast<long>(n);
-            }
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-            error = errno;
-            return -1;
+        return receive(buf, cap, from, error, MSG_DONTWAIT);
+    }
+
+    long receiveWithin(void* buf, size_t cap, UdpAddress& from, int& error, uint32_t limitMs) override {
+        // A test's clock: wait on that clock, then take.
+        if (limitMs == 0 || &clock() != &realClock())
+            return UdpSocket::receiveWithin(buf, cap, from, error, limitMs);
+        // One receive that blocks for at most limitMs (the socket's receive
+        // time-out): no look at the socket before it.
+        if (receiveLimitMs_.exchange(limitMs) != limitMs) {
+            timeval tv{static_cast<time_t>(limitMs / 1000), static_cast<suseconds_t>((limitMs % 1000) * 1000)};
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         }
+        return receive(buf, cap, from, error, 0);
     }
 
     bool waitReadable(uint32_t limitMs) override {
@@ -67,6 +66,27 @@ public:
     }
 
 private:
+    // One recvfrom. flags MSG_DONTWAIT: never waits; 0: waits up to the
+    // receive time-out, and a signal ends the wait as a time-out does.
+    long receive(void* buf, size_t cap, UdpAddress& from, int& error, int flags) {
+        // No "how many bytes wait" query first: an empty datagram would read
+        // as "nothing waiting" for ever and hold up every datagram behind it.
+        sockaddr_in sa{};
+        for (;;) {
+            socklen_t len = sizeof sa;
+            ssize_t n = ::recvfrom(fd_, buf, cap, flags, reinterpret_cast<sockaddr*>(&sa), &len);
+            if (n >= 0) {
+                from.ip = ntohl(sa.sin_addr.s_addr);
+                from.port = ntohs(sa.sin_port);
+                return static_cast<long>(n);
+            }
+            if (errno == EINTR && flags == MSG_DONTWAIT) continue;
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+            error = errno;
+            return -1;
+        }
+    }
+
     bool pollFor(int ms) {
         pollfd p{fd_, POLLIN, 0};
         int r = ::poll(&p, 1, ms);
@@ -75,6 +95,7 @@ private:
 
     int fd_;
     uint16_t port_;
+    std::atomic<uint32_t> receiveLimitMs_{0};  // the receive time-out set on fd_ (0: none, blocks)
 };
 
 class PosixUdpNetwork : public UdpNetwork {
@@ -97,8 +118,6 @@ public:
             ::close(fd);
             return UdpOpenResult::AddressFailed;
         }
-        int flags = ::fcntl(fd, F_GETFL, 0);
-        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
         // Room for a burst of datagrams while the reader is busy; the system
         // caps it at its own limit, and a smaller queue still works.
         int rcvbuf = RECEIVE_QUEUE_BYTES;

@@ -321,16 +321,16 @@ void Viewer::sendAlive() {
     sock_->sendTo(msg.data(), msg.size(), o_.qalive);
 }
 
-void Viewer::serve() { serveUpTo(256); }
+void Viewer::serve() { serveUpTo(256, 0); }
 
-void Viewer::serveUpTo(int count) {
+void Viewer::serveUpTo(int count, uint32_t waitMs) {
     if (!sock_) return;
     uint8_t buf[DATAGRAM_MAX];
     // A bounded batch, so that a flood cannot hold up the alive datagrams.
     for (int i = 0; i < count; ++i) {
         platform::UdpAddress from;
         int err = 0;
-        long n = sock_->receiveFrom(buf, sizeof buf, from, err);
+        long n = sock_->receiveWithin(buf, sizeof buf, from, err, i == 0 ? waitMs : 0);
         if (n <= 0) break;
         handle(buf, static_cast<size_t>(n), from);
     }
@@ -341,11 +341,12 @@ void Viewer::serveFor(uint32_t limitMs) {
     if (!sock_) return;
     uint32_t sinceAlive = platform::clock().tickMs() - lastAlive_;
     uint32_t untilAlive = sinceAlive >= o_.aliveIntervalMs ? 0 : o_.aliveIntervalMs - sinceAlive;
-    // One datagram per wait: a tool that sends a line and waits for its answer
-    // has nothing more to send until it is answered, so a look for a second
-    // datagram would only find the queue empty. Datagrams that do wait (a
-    // flood) are taken by the next calls, whose wait then ends at once.
-    serveUpTo(sock_->waitReadable(limitMs < untilAlive ? limitMs : untilAlive) ? 1 : 0);
+    // One datagram per wait, taken by the receive that waits for it: a tool
+    // that sends a line and waits for its answer has nothing more to send
+    // until it is answered, so a look for a second datagram would only find
+    // the queue empty. Datagrams that do wait (a flood) are taken by the next
+    // calls, whose wait then ends at once.
+    serveUpTo(1, limitMs < untilAlive ? limitMs : untilAlive);
 }
 
 bool Viewer::pick(uint32_t every) {

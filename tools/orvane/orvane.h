@@ -108,9 +108,9 @@ public:
     void setLineObserver(std::function<void(const std::string&)> observer) { lineObserver_ = std::move(observer); }
 
 private:
-    // Handles up to count waiting datagrams (never waits) and sends the alive
-    // datagram when it is due.
-    void serveUpTo(int count);
+    // Handles up to count datagrams, the first waited for up to waitMs (the
+    // others never), and sends the alive datagram when it is due.
+    void serveUpTo(int count, uint32_t waitMs);
     void handle(const uint8_t* data, size_t n, const platform::UdpAddress& from);
     void reply(const std::string& bytes, const platform::UdpAddress& to);
     void record(const std::string& line);
