@@ -32,14 +32,14 @@ BENCHMARK(BM_Crc16)->Arg(64)->Arg(2577)->Arg(10260);
 
 void BM_ReceiveFiveSectorReply(benchmark::State& state) {
     auto frame = fiveSectorReply();
-    auto ctx = std::make_unique<sLinkCtx>();
+    auto ctx = std::make_unique<LinkExchange>();
     initLinkCtx(*ctx);
     zor::LinkSequence seq;
     for (auto _ : state) {
         seq.setNumber(1);
-        int32_t s = RX_COLLECTING;
+        RxState s = RxState::Collecting;
         for (uint8_t b : frame) s = rxAddByte(seq, *ctx, b);
-        if (s != RX_FRAME_OK) state.SkipWithError("frame not accepted");
+        if (s != RxState::FrameOk) state.SkipWithError("frame not accepted");
         benchmark::DoNotOptimize(rxPayload(*ctx));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame.size()));
@@ -50,7 +50,7 @@ void BM_ReceiveGarbage(benchmark::State& state) {
     // Hunting for a frame start: a stream of bytes that never forms a header.
     std::vector<uint8_t> junk(4096);
     for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(0x40 + (i % 50));
-    auto ctx = std::make_unique<sLinkCtx>();
+    auto ctx = std::make_unique<LinkExchange>();
     initLinkCtx(*ctx);
     zor::LinkSequence seq;
     for (auto _ : state) {

@@ -30,7 +30,7 @@ void run(benchmark::State& state, const std::vector<uint8_t>& msg) {
     testFlags().saveDebugFile = 0;
     testFlags().saveUdpFile = 0;
     testFlags().oldParameters = static_cast<uint32_t>(state.range(0));
-    sMxMsg s{};
+    MxMessage s{};
     zor::ViewerLineWriter writer{sendToTestViewer, testFlags().oldParameters};
     uint32_t ts = 0;
     for (auto _ : state) {

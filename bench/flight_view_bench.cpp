@@ -321,7 +321,7 @@ void liveInRealTime(const LiveBytes& live) {
         for (size_t i = 0; !stop.load(); ++i) {
             // Paced to the line: frame i is due at i / framesPerSecond.
             std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(i * 1e6 / live.framesPerSecond)));
-            for (uint8_t b : live.frames[i % live.frames.size()]) testRealTime().proc_data1(b, testDecodeEnv(), *view.feed());
+            for (uint8_t b : live.frames[i % live.frames.size()]) testRealTime().takeByte(b, testDecodeEnv(), *view.feed());
             frames.fetch_add(1);
         }
     });
@@ -356,7 +356,7 @@ void liveHour(const LiveBytes& live) {
     for (int minute = 1; minute <= 60; ++minute) {
         for (int step = 0; step < 600; ++step) {  // 100 ms steps
             while (dueUs < (minute - 1) * 60e6 + (step + 1) * 1e5) {
-                for (uint8_t b : live.frames[frame++ % live.frames.size()]) testRealTime().proc_data1(b, testDecodeEnv(), *view.feed());
+                for (uint8_t b : live.frames[frame++ % live.frames.size()]) testRealTime().takeByte(b, testDecodeEnv(), *view.feed());
                 dueUs += usPerFrame;
             }
             clock.advance(100);

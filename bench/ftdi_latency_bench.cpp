@@ -39,7 +39,7 @@ Run readRecording(uint32_t latencyMs, const linkbench::Item& item) {
     Link l(latencyMs);
     if (openLink(l.fresh.ctx) != 0) return {0, 0};
     std::vector<uint8_t> dest(static_cast<size_t>(item.sectors) * SECTOR_SIZE);
-    sLinkCtx ctx;
+    LinkExchange ctx;
     initLinkCtx(ctx);
     uint64_t t0 = l.link.clock().elapsed();
     if (zor::toInt(testLink().readSectorsTest(ctx, item.firstSector, item.sectors, dest.data())) != LINK_OK) return {0, 0};

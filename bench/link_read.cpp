@@ -45,7 +45,7 @@ void BM_ReadRecordingOverPty(benchmark::State& state) {
     const double ideal = linkbench::idealReadSeconds(item.sectors, ANSWER_DELAY_MS);
     double measured = 0;
     for (auto _ : state) {
-        sLinkCtx ctx;
+        LinkExchange ctx;
         initLinkCtx(ctx);
         auto t0 = std::chrono::steady_clock::now();
         int32_t rv = zor::toInt(testLink().readSectorsTest(ctx, item.firstSector, item.sectors, dest.data()));

@@ -20,7 +20,7 @@
 //                             line, so the time the chip holds it counts.
 #include "jobs/job_runner.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "../tests/context_access.h"
 #include "jobs/open_link.h"
 #include "link/realtime.h"
@@ -119,7 +119,7 @@ zor::JobResult plainSleepRealTime(zor::AppContext& ctx, zor::JobBlock& job) {
             clk.sleepMs(RT_IDLE_WAIT_MS);
             continue;
         }
-        if (ctx.realTime.proc_data1(static_cast<uint8_t>(b), ctx.decodeEnv(), viewer) == STREAM_FRAME_OK) tEnable = clk.tickMs();
+        if (ctx.realTime.takeByte(static_cast<uint8_t>(b), ctx.decodeEnv(), viewer) == zor::StreamResult::FrameOk) tEnable = clk.tickMs();
     }
     return zor::JobResult::Done;
 }

@@ -162,7 +162,6 @@ public:
     // The GPS track (outliers left out), its origin and the point at a time.
     const std::vector<EnPoint>& track() const { return track_; }
     double originLat() const { return originLat_; }
-    double originLon() const { return originLon_; }
     std::optional<EnPoint> trackStart() const;
     std::optional<EnPoint> trackEnd() const;
     std::optional<EnPoint> trackPointAt(int64_t t) const;

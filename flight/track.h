@@ -44,7 +44,6 @@ public:
     void parameter(const ParameterInfo& p) { table_.describe(p); }
     // True when m gives a track point (written to out).
     bool data(const DataMessage& m, TrackPoint& out);
-    bool sawData() const { return sawData_; }
     uint32_t firstTimestamp() const { return firstTs_; }
     uint32_t lastTimestamp() const { return lastTs_; }
     uint32_t segment() const { return segment_; }

@@ -86,7 +86,7 @@ void checkStore(const vantrel::CardImage& card) {
     HOLDS(memcmp(testCard().secTab1, card.secTab1.data(), card.secTab1.size()) == 0);
     HOLDS(memcmp(testCard().secTab2, card.secTab2.data(), card.secTab2.size()) == 0);
     for (int a = 0; a < FAT_AREA_COUNT; ++a) {
-        const sFatArea& area = testCard().fatArea[a];
+        const FatArea& area = testCard().fatArea[a];
         if (!area.pData || area.dataLen == 0) continue;
         HOLDS(area.firstSect == testStore().getActiveFatSect(a) && area.firstSect != 0);
         HOLDS(area.dataLen <= area.bufSize);

@@ -8,7 +8,7 @@
 #pragma once
 #include "jobs/job_runner.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "../tests/context_access.h"
 #include "link/link_frame.h"
 #include "orvane/orvane.h"

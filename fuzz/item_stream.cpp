@@ -24,17 +24,17 @@
 namespace {
 
 void assembleAndHandle(const uint8_t* data, size_t size) {
-    static sItemFrame f;
+    static ItemFrame f;
     static char text[ITEM_TEXT_SIZE];
     f.count = 0;
-    sMxMsg state;
+    MxMessage state;
     memset(&state, 0, sizeof state);
     zor::AnnouncingSink toViewer(fuzzing::viewerWriter(), testStore().deviceTable());
     for (size_t i = 0; i < size; ++i) {
-        int32_t r = putItemByte(f, data[i]);
+        const ItemByte r = putItemByte(f, data[i]);
         HOLDS(f.count >= 0 && f.count <= ITEM_FRAME_BUF_SIZE);
-        if (r == ITEM_BYTE_TAKEN) continue;
-        if (r == ITEM_FRAME_DONE) {
+        if (r == ItemByte::Taken) continue;
+        if (r == ItemByte::FrameDone) {
             HOLDS(itemBodyLength(f) >= 0 && itemBodyLength(f) <= ITEM_FRAME_BUF_SIZE - ITEM_FRAMING);
             HOLDS(lcdText(text, f) < ITEM_TEXT_SIZE && strlen(text) < ITEM_TEXT_SIZE);
             HOLDS(ppmText(f, text) < ITEM_TEXT_SIZE && strlen(text) < ITEM_TEXT_SIZE);

@@ -26,13 +26,13 @@ namespace {
 
 
 void feedStream(const uint8_t* data, size_t size) {
-    static sLinkCtx ctx;
+    static LinkExchange ctx;
     initLinkCtx(ctx);
     zor::LinkSequence seq;
     for (size_t i = 0; i < size; ++i) {
-        int32_t st = rxAddByte(seq, ctx, data[i]);
+        RxState st = rxAddByte(seq, ctx, data[i]);
         HOLDS(ctx.rxCount <= LINK_FRAME_MAX);
-        if (st == RX_FRAME_OK) {
+        if (st == RxState::FrameOk) {
             const uint8_t* p = rxPayload(ctx);
             int32_t len = rxPayloadLen(ctx);
             HOLDS(p != nullptr && len >= 0);
@@ -114,7 +114,7 @@ void runTransaction(fuzzing::Input& in) {
     zor::LinkSession& link = testLink();
     HOLDS(link.openAdapter("") == zor::AdapterResult::Ok);
 
-    auto ctx = std::make_unique<sLinkCtx>();
+    auto ctx = std::make_unique<LinkExchange>();
     initLinkCtx(*ctx);
     int32_t rv = -1;
     switch (op) {

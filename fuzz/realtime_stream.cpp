@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real-time stream on any bytes: the stream receiver (proc_data1) fed a
+// The real-time stream on any bytes: the stream receiver (takeByte) fed a
 // byte stream in which the input's frames travel with a good CRC-16 (so the
 // typed blocks behind it are reached) or as they are, and the block walker
 // (procDataBlocks) and the decoder behind it on the input as one frame.
@@ -49,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::Input in(data, size);
     std::vector<uint8_t> stream = streamOf(in);
     for (uint8_t b : stream) {
-        int32_t r = rt.proc_data1(b, env, fuzzing::viewerWriter());
-        HOLDS(r == STREAM_BYTE_TAKEN || r == STREAM_FRAME_OK || r == STREAM_SHORT_LENGTH || r == STREAM_CRC_ERROR ||
-              r == STREAM_OTHER_KIND);
+        using zor::StreamResult;
+        const StreamResult r = rt.takeByte(b, env, fuzzing::viewerWriter());
+        HOLDS(r == StreamResult::ByteTaken || r == StreamResult::FrameOk || r == StreamResult::ShortLength ||
+              r == StreamResult::CrcError || r == StreamResult::OtherKind);
         HOLDS(rt.pendingBytes() <= STREAM_BUF_SIZE);
     }
     // The input as one frame for the walker; the fuzzer's buffer (and the

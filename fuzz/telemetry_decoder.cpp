@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (uint32_t p = 0; p < 3; ++p) testStore().setMxPar(id1, p, id2, "Voltage", "V");
         }
     }
-    sMxMsg s;
+    MxMessage s;
     memset(&s, 0x5A, sizeof s);  // a state left over from an earlier message
     zor::AnnouncingSink toViewer(fuzzing::viewerWriter(), testStore().deviceTable());
     decodeTelemetryMessage(data + 1, static_cast<int32_t>(size - 1), 12345, lineByte, s, testDecodeEnv(), toViewer);

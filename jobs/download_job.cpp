@@ -7,8 +7,8 @@
 #include "jobs/jobs.h"
 #include "jobs/open_link.h"
 #include "jobs/save_wav.h"
-#include "jobs/status_channel.h"
 #include "jobs/viewer_launch.h"
+#include "platform/status_channel.h"
 #include "store/card_store.h"
 #include "telemetry/announcing_sink.h"
 #include "telemetry/item_stream.h"
@@ -46,10 +46,10 @@ JobResult exportItemToOv(zor::AppContext& ctx, const uint8_t* bytes, uint32_t le
     // A recording tells the viewer every parameter again, a device's name once
     // per device table.
     zor::AnnouncingSink toViewer(viewer, ctx.store->deviceTable(), ctx.viewerTold, zor::Retell::Parameters);
-    int32_t r = walkItem(bytes, len, ctx.decodeEnv(), toViewer, [&lost, &link, &ctx] {
+    const WalkResult r = walkItem(bytes, len, ctx.decodeEnv(), toViewer, [&lost, &link, &ctx] {
         return !lost && link.alive() && !ctx.jobs->stopRequest().load();
     });
-    if (r == ITEM_STOPPED) {
+    if (r == WalkResult::Stopped) {
         postDebugLine("OvStatus Error");
         return zor::stoppedOr(ctx.jobs->stopRequest(), JobResult::ViewerLost);
     }
@@ -72,12 +72,12 @@ JobResult exportItemToFlightFiles(zor::AppContext& ctx, const uint8_t* bytes, ui
     postStatusText("Export");
     zor::AnnouncingSink toFiles(files, ctx.store->deviceTable());  // told the whole device table
     toFiles.beginSource(recordingSource(name, dateTime));
-    int32_t r = walkItem(bytes, len, ctx.decodeEnv(), toFiles,
-                         [&job] { return job.cancelRequested.load(std::memory_order_relaxed) == 0; });
+    const WalkResult r = walkItem(bytes, len, ctx.decodeEnv(), toFiles,
+                                  [&job] { return job.cancelRequested.load(std::memory_order_relaxed) == 0; });
     toFiles.endSource();
     // Only a stop ends the walk early: the files then do not hold the whole
     // recording, and the front end must not put them in place as if they did.
-    return r == ITEM_WALKED ? JobResult::Done : JobResult::Stopped;
+    return r == WalkResult::Walked ? JobResult::Done : JobResult::Stopped;
 }
 
 JobResult TaskDownload(zor::AppContext& ctx, zor::JobBlock& job) {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/job_runner.h"
 
-#include "jobs/status_channel.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/host_time.h"
 #include "platform/prompts.h"
+#include "platform/status_channel.h"
 #include "platform/status_window.h"
 #include "platform/threads.h"
 

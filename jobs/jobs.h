@@ -16,7 +16,7 @@ struct SourceInfo;
 
 // The update job (job 101): the information block and the card's tables.
 // Done when the unit answered anything (what of the card was read: the card
-// store's lastReadFat), LinkNotOpened; when nothing came that could be taken,
+// store's lastCardRead), LinkNotOpened; when nothing came that could be taken,
 // UnitSilent (nothing readable within 100 ms of the information block's
 // request) or UnitNoValidReply (no reply that could be taken within 2000 ms).
 zor::JobResult TaskUpdate(zor::AppContext& ctx, zor::JobBlock& job);

@@ -5,7 +5,7 @@
 #include "jobs/job_result.h"
 #include "jobs/jobs.h"
 #include "jobs/open_link.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "jobs/viewer_launch.h"
 #include "link/realtime.h"
 #include "platform/clock.h"
@@ -20,6 +20,7 @@
 #include <optional>
 
 using zor::JobResult;
+using zor::StreamResult;
 
 JobResult RealTime(zor::AppContext& ctx, zor::JobBlock& job) {
     postDebugLine("StartRealTime1");
@@ -56,9 +57,10 @@ JobResult RealTime(zor::AppContext& ctx, zor::JobBlock& job) {
         // moment it arrives.
         int b = ctx.link->nextLinkByte(RT_IDLE_WAIT_MS);
         if (b < 0) continue;
-        int32_t rv = ctx.realTime.proc_data1(static_cast<uint8_t>(b), env, viewer);
-        if (rv > STREAM_FRAME_OK) postDebugLineF("proc_data1, rv=%d", rv);
-        if (rv == STREAM_FRAME_OK) {
+        const StreamResult rv = ctx.realTime.takeByte(static_cast<uint8_t>(b), env, viewer);
+        if (rv != StreamResult::ByteTaken && rv != StreamResult::FrameOk)
+            postDebugLineF("proc_data1, rv=%d", zor::toInt(rv));
+        if (rv == StreamResult::FrameOk) {
             char text[16];
             snprintf(text, sizeof text, "%u", ctx.realTime.countFrame());
             postProgressText(text);

@@ -6,7 +6,7 @@
 #include "jobs/job_runner.h"
 #include "jobs/job_result.h"
 #include "jobs/jobs.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "jobs/viewer_launch.h"
 #include "platform/files.h"
 #include "platform/prompts.h"

@@ -20,10 +20,10 @@ JobResult TaskUpdate(zor::AppContext& ctx, zor::JobBlock&) {
     // The tables are read also when the information block was not: it is
     // asked for once only, and a unit that missed that one request may
     // answer all the others.
-    ctx.store->ReadFAT(*ctx.link);
+    ctx.store->readCard(*ctx.link);
     // How far the card's reads got stays with the store, for the front end
     // to look at what it needs (the window shows whatever the areas hold).
     // The job fails only when the unit answered nothing at all.
-    if (info == zor::LinkResult::Ok || ctx.store->lastReadFat().anything()) return JobResult::Done;
+    if (info == zor::LinkResult::Ok || ctx.store->lastCardRead().anything()) return JobResult::Done;
     return info == zor::LinkResult::ReplyIdle ? JobResult::UnitSilent : JobResult::UnitNoValidReply;
 }

@@ -11,7 +11,7 @@
 #include "jobs/open_link.h"
 #include "jobs/recording_cache.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "store/card_store.h"
 #include "telemetry/announcing_sink.h"
 #include "telemetry/item_stream.h"

@@ -4,11 +4,11 @@
 #include "jobs/app_context.h"
 #include "jobs/job_runner.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
+#include "platform/status_channel.h"
 #include "telemetry/viewer_link.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ std::vector<std::string> viewerArguments(const std::string& path, uint16_t port)
     return {path, "-J", qaliveSwitch(port)};
 }
 
-int32_t launchViewer(zor::AppContext& ctx) {
+LaunchResult launchViewer(zor::AppContext& ctx) {
     const zor::Settings& settings = ctx.settings;
     std::string path = settings.readProgramPath();  // builds the folders exeDirectory() gives
     platform::FileSystem& fs = platform::files();
@@ -61,7 +61,7 @@ int32_t launchViewer(zor::AppContext& ctx) {
         if (path.empty()) {
             postDebugLine("Error: Orvane.exe not found.");
             platform::errorBox("Orvane.exe not found.");
-            return LAUNCH_NOT_FOUND;
+            return LaunchResult::NotFound;
         }
     }
     const uint16_t port = ctx.viewer->myPort();
@@ -71,12 +71,12 @@ int32_t launchViewer(zor::AppContext& ctx) {
     size_t lineLen = path.size() + 2 + strlen(" -J ") + argv[2].size();
     if (lineLen >= VIEWER_COMMAND_LINE_SIZE || !platform::processes().start(argv)) {
         platform::errorBox("Orvane.exe unable to run.");
-        return LAUNCH_UNABLE;
+        return LaunchResult::Unable;
     }
-    return LAUNCH_STARTED;
+    return LaunchResult::Started;
 }
 
-int32_t waitForViewer(zor::AppContext& ctx) {
+ViewerWait waitForViewer(zor::AppContext& ctx) {
     zor::ViewerLink& viewer = *ctx.viewer;
     viewer.setAlive(false);
     // Until the viewer we start has spoken, its alive message counts from
@@ -84,18 +84,18 @@ int32_t waitForViewer(zor::AppContext& ctx) {
     viewer.setLaunchPending(true);
     launchViewer(ctx);
     platform::Clock& clk = platform::clock();
-    int32_t result = VIEWER_NOT_READY;
-    for (int32_t i = 1; i <= VIEWER_WAIT_CHECKS && result == VIEWER_NOT_READY; ++i) {
+    ViewerWait result = ViewerWait::NotReady;
+    for (int32_t i = 1; i <= VIEWER_WAIT_CHECKS && result == ViewerWait::NotReady; ++i) {
         postPercent(i);
         const uint32_t start = clk.tickMs();
         for (;;) {
             viewer.pollViewer();
             if (viewer.alive()) {
-                result = VIEWER_READY;
+                result = ViewerWait::Ready;
                 break;
             }
             if (ctx.jobs->stopRequest().load()) {
-                result = VIEWER_WAIT_CANCELLED;
+                result = ViewerWait::Cancelled;
                 break;
             }
             const uint32_t spent = clk.tickMs() - start;
@@ -108,9 +108,9 @@ int32_t waitForViewer(zor::AppContext& ctx) {
 }
 
 int32_t startViewerForJob(zor::AppContext& ctx, const char* status, const char* progress) {
-    const int32_t wait = waitForViewer(ctx);
-    if (wait == VIEWER_WAIT_CANCELLED) return 1;
-    if (wait != VIEWER_READY) {
+    const ViewerWait wait = waitForViewer(ctx);
+    if (wait == ViewerWait::Cancelled) return 1;
+    if (wait != ViewerWait::Ready) {
         platform::prompter().messageBox("Orvane not ready", "Error", platform::Icon::Information,
                                         platform::Buttons::Ok);
         return 1;

@@ -11,9 +11,12 @@ namespace zor {
 struct AppContext;
 }
 
-constexpr int32_t LAUNCH_STARTED = 0;
-constexpr int32_t LAUNCH_NOT_FOUND = 1;
-constexpr int32_t LAUNCH_UNABLE = 2;
+// How starting the viewer went.
+enum class LaunchResult : int32_t {
+    Started = 0,
+    NotFound = 1,  // no program at the paths looked at
+    Unable = 2,    // the command line is too long, or the program did not start
+};
 // The command line "\"<path>\" -J --QAlive=127.0.0.1:<port>" must fit this
 // many characters with its terminator.
 constexpr size_t VIEWER_COMMAND_LINE_SIZE = 2051;
@@ -21,10 +24,12 @@ constexpr int32_t VIEWER_WAIT_CHECKS = 100;
 constexpr uint32_t VIEWER_WAIT_CHECK_MS = 600;
 constexpr uint32_t VIEWER_WAIT_SLICE_MS = 10;  // the wait looks at the socket, viewerAlive and a Break this often
 
-// Results of waitForViewer.
-constexpr int32_t VIEWER_READY = 0;
-constexpr int32_t VIEWER_NOT_READY = 1;
-constexpr int32_t VIEWER_WAIT_CANCELLED = 2;
+// How the wait for the viewer ended.
+enum class ViewerWait : int32_t {
+    Ready = 0,
+    NotReady = 1,   // not heard from in time
+    Cancelled = 2,  // the job was asked to stop
+};
 
 // The window's start: the context's viewer link set up from
 // the IpAddr and UdpPort settings, asking Retry/Cancel on a failure
@@ -32,15 +37,14 @@ constexpr int32_t VIEWER_WAIT_CANCELLED = 2;
 int32_t openViewerLink(zor::AppContext& ctx);
 // Finds the viewer (the ProgramPath setting, else bin/Orvane.exe or
 // Orvane.exe beside the executable) and starts it without waiting for it. A
-// failure shows its box. LAUNCH_STARTED, LAUNCH_NOT_FOUND or LAUNCH_UNABLE.
-int32_t launchViewer(zor::AppContext& ctx);
-// Starts the viewer and waits until a datagram has come from it: VIEWER_READY,
-// VIEWER_NOT_READY when not heard from within VIEWER_WAIT_CHECKS checks of
-// VIEWER_WAIT_CHECK_MS, VIEWER_WAIT_CANCELLED as soon as the job is asked to
-// stop. The worker takes the socket's datagrams itself while it waits (the
+// failure shows its box.
+LaunchResult launchViewer(zor::AppContext& ctx);
+// Starts the viewer and waits until a datagram has come from it: Ready,
+// NotReady when not heard from within VIEWER_WAIT_CHECKS checks of
+// VIEWER_WAIT_CHECK_MS, Cancelled as soon as the job is asked to stop. The worker takes the socket's datagrams itself while it waits (the
 // window's 100 ms poll also sets viewerAlive), so a flood of foreign
 // datagrams cannot hide the viewer's alive message.
-int32_t waitForViewer(zor::AppContext& ctx);
+ViewerWait waitForViewer(zor::AppContext& ctx);
 // What a job that feeds the viewer does first: waitForViewer, and when the
 // viewer is not heard from, the box "Orvane not ready" and 1 (1 without a box
 // when the job was asked to stop meanwhile). When it is

@@ -34,14 +34,14 @@ uint16_t crc16(const uint8_t* bytes, size_t count) {
     return crc;
 }
 
-void initLinkCtx(sLinkCtx& ctx) {
+void initLinkCtx(LinkExchange& ctx) {
     ctx.txLen = 0;
     ctx.rxCount = 0;
-    ctx.rxState = RX_COLLECTING;
+    ctx.rxState = RxState::Collecting;
     ctx.rxExpected = 0;
 }
 
-void buildRequest(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen) {
+void buildRequest(zor::LinkSequence& seq, LinkExchange& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen) {
     if (dataLen > LINK_TX_MAX - 8) dataLen = LINK_TX_MAX - 8;
     seq.requestBuilt(crc16Update(crc16(data, dataLen), command), dataLen);
     uint32_t n = dataLen + 8;
@@ -58,14 +58,14 @@ void buildRequest(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t command, const 
 }
 
 namespace {
-void startOver(sLinkCtx& ctx) {
+void startOver(LinkExchange& ctx) {
     ctx.txLen = 0;
     ctx.rxCount = 0;
-    ctx.rxState = RX_COLLECTING;
+    ctx.rxState = RxState::Collecting;
 }
 }  // namespace
 
-int32_t rxCheckLength(sLinkCtx& ctx) {
+int32_t rxCheckLength(LinkExchange& ctx) {
     uint32_t c = ctx.rxCount;
     if (c < 6) return 0;
     if (c == 6) {
@@ -85,7 +85,7 @@ int32_t rxCheckLength(sLinkCtx& ctx) {
     return 0;
 }
 
-void rxDropFirst(sLinkCtx& ctx) {
+void rxDropFirst(LinkExchange& ctx) {
     if (ctx.rxCount <= 1) {
         ctx.rxCount = 0;
         return;
@@ -94,24 +94,24 @@ void rxDropFirst(sLinkCtx& ctx) {
     --ctx.rxCount;
 }
 
-void rxFinish(zor::LinkSequence& seq, sLinkCtx& ctx) {
+void rxFinish(zor::LinkSequence& seq, LinkExchange& ctx) {
     if (crc16(ctx.rxFrame, ctx.rxCount) != 0) {
-        ctx.rxState = RX_CRC_ERROR;
+        ctx.rxState = RxState::CrcError;
         return;
     }
     if (ctx.rxFrame[1] == 2 && ctx.rxFrame[4] != static_cast<uint8_t>(seq.number())) {
-        ctx.rxState = RX_SEQ_ERROR;
+        ctx.rxState = RxState::SeqError;
         return;
     }
-    ctx.rxState = RX_FRAME_OK;
+    ctx.rxState = RxState::FrameOk;
     seq.frameAccepted();
 }
 
-int32_t rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte) {
-    if (ctx.rxState != RX_COLLECTING) startOver(ctx);
+RxState rxAddByte(zor::LinkSequence& seq, LinkExchange& ctx, uint8_t byte) {
+    if (ctx.rxState != RxState::Collecting) startOver(ctx);
     if (ctx.rxCount >= LINK_FRAME_MAX) {
         startOver(ctx);
-        return RX_COLLECTING;
+        return RxState::Collecting;
     }
     ctx.rxFrame[ctx.rxCount++] = byte;
     switch (rxCheckLength(ctx)) {
@@ -126,13 +126,13 @@ int32_t rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte) {
     }
 }
 
-const uint8_t* rxPayload(const sLinkCtx& ctx) {
-    if (ctx.rxState != RX_FRAME_OK) return nullptr;
+const uint8_t* rxPayload(const LinkExchange& ctx) {
+    if (ctx.rxState != RxState::FrameOk) return nullptr;
     return ctx.rxFrame + (ctx.rxFrame[1] == 1 ? 3 : 5);
 }
 
-int32_t rxPayloadLen(const sLinkCtx& ctx) {
-    if (ctx.rxState != RX_FRAME_OK) return 0;
+int32_t rxPayloadLen(const LinkExchange& ctx) {
+    if (ctx.rxState != RxState::FrameOk) return 0;
     int32_t len = static_cast<int32_t>(ctx.rxCount) - (ctx.rxFrame[1] == 1 ? 5 : 7);
     return len < 0 ? 0 : len;
 }

@@ -11,17 +11,20 @@ constexpr uint32_t LINK_FRAME_MAX = 10260;
 constexpr uint8_t FRAME_START_TX = 0x3E;  // '>' tool to unit
 constexpr uint8_t FRAME_START_RX = 0x3C;  // '<' unit to tool
 
-constexpr int32_t RX_COLLECTING = 0;
-constexpr int32_t RX_FRAME_OK = 1;
-constexpr int32_t RX_CRC_ERROR = 2;
-constexpr int32_t RX_SEQ_ERROR = 3;
+// Where the frame receiver stands after a byte.
+enum class RxState : int32_t {
+    Collecting = 0,  // no complete frame yet
+    FrameOk = 1,     // a frame was accepted
+    CrcError = 2,    // a complete frame failed its CRC
+    SeqError = 3,    // a complete reply carried the wrong sequence number
+};
 
-struct sLinkCtx {
+struct LinkExchange {
     uint8_t txFrame[LINK_TX_MAX];
     uint8_t rxFrame[LINK_FRAME_MAX];
     uint32_t txLen;
     uint32_t rxCount;
-    int32_t rxState;
+    RxState rxState;
     uint32_t rxExpected;
 };
 
@@ -59,17 +62,17 @@ private:
 }  // namespace zor
 
 // Sets the counters and the state of a fresh exchange record to zero.
-void initLinkCtx(sLinkCtx& ctx);
+void initLinkCtx(LinkExchange& ctx);
 
 // Builds a type-2 request in ctx.txFrame: start, type, length, the sequence
 // number, command, data, CRC. Sets ctx.txLen. dataLen must leave the frame
 // within LINK_TX_MAX.
-void buildRequest(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen);
+void buildRequest(zor::LinkSequence& seq, LinkExchange& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen);
 
 // The receiver. A type-2 frame is accepted only with seq's number.
-int32_t rxAddByte(zor::LinkSequence& seq, sLinkCtx& ctx, uint8_t byte);
-int32_t rxCheckLength(sLinkCtx& ctx);  // 0 incomplete, 1 complete, 2 reject
-void rxDropFirst(sLinkCtx& ctx);
-void rxFinish(zor::LinkSequence& seq, sLinkCtx& ctx);
-const uint8_t* rxPayload(const sLinkCtx& ctx);  // nullptr unless RX_FRAME_OK
-int32_t rxPayloadLen(const sLinkCtx& ctx);       // 0 unless RX_FRAME_OK
+RxState rxAddByte(zor::LinkSequence& seq, LinkExchange& ctx, uint8_t byte);
+int32_t rxCheckLength(LinkExchange& ctx);  // 0 incomplete, 1 complete, 2 reject
+void rxDropFirst(LinkExchange& ctx);
+void rxFinish(zor::LinkSequence& seq, LinkExchange& ctx);
+const uint8_t* rxPayload(const LinkExchange& ctx);  // nullptr unless RxState::FrameOk
+int32_t rxPayloadLen(const LinkExchange& ctx);      // 0 unless RxState::FrameOk

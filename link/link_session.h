@@ -71,28 +71,24 @@ public:
 
     // ---- frames and transactions (link/transactions.cpp) ----
     LinkSequence& sequence() { return seq_; }
-    // The unit has answered a sector read naming the first sector and count
-    // asked (reply bytes 2 to 7); learned anew each time the adapter opens.
-    bool unitEchoesSectors() const { return unitEchoesSectors_; }
-
     // Builds a request on this session's sequence into ctx.txFrame.
-    void buildRequest(sLinkCtx& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen) {
+    void buildRequest(LinkExchange& ctx, uint8_t command, const uint8_t* data, uint32_t dataLen) {
         ::buildRequest(seq_, ctx, command, data, dataLen);
     }
     // Drains stale input and writes the request held in ctx.txFrame.
-    void sendRequest(sLinkCtx& ctx);
+    void sendRequest(LinkExchange& ctx);
     // Feeds received bytes to the record's receiver until test accepts a
     // frame (Ok), 100 ms pass without a byte (ReplyIdle) or 2000 ms pass in
     // all (ReplyLate), counted from the moment of the call (right after the
     // request was written).
-    LinkResult awaitReply(sLinkCtx& ctx, ReplyTest test, void* arg);
+    LinkResult awaitReply(LinkExchange& ctx, ReplyTest test, void* arg);
     // buf: REPLY_BUF_SIZE bytes. On Ok it holds the block, zero behind it,
     // and lenOut its length; otherwise lenOut is 0.
-    LinkResult getInfoBlock(sLinkCtx& ctx, uint8_t* buf, int32_t& lenOut);
+    LinkResult getInfoBlock(LinkExchange& ctx, uint8_t* buf, int32_t& lenOut);
     // Sector table t (1 or 2) into buf (REPLY_BUF_SIZE bytes, zero behind the table).
-    LinkResult getSecTab(sLinkCtx& ctx, int32_t t, uint8_t* buf);
+    LinkResult getSecTab(LinkExchange& ctx, int32_t t, uint8_t* buf);
     // One read-sectors request; on Ok the reply is held in ctx.
-    LinkResult readSectorChunk(sLinkCtx& ctx, uint32_t firstSector, uint32_t count);
+    LinkResult readSectorChunk(LinkExchange& ctx, uint32_t firstSector, uint32_t count);
     // Reads count sectors from firstSector into dest (count * SECTOR_SIZE
     // bytes), five per request with percent progress: Ok, or ReadGaveUp after
     // six failed attempts on one request. Once the unit has been seen to echo
@@ -100,7 +96,7 @@ public:
     // attempt: it answers an earlier request. afterChunk (when given) is told
     // the sectors in dest so far after each good reply; false from it ends
     // the read there with Stopped.
-    LinkResult readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest,
+    LinkResult readSectorsTest(LinkExchange& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest,
                                const std::function<bool(uint32_t sectorsDone)>& afterChunk = {});
 
 private:
@@ -114,7 +110,7 @@ private:
     uint32_t rxChunkLeft_ = 0;
     uint32_t rxChunkPos_ = 0;
     LinkSequence seq_;
-    bool unitEchoesSectors_ = false;
+    bool unitEchoesSectors_ = false;  // a sector read was answered naming the sectors asked (reply bytes 2 to 7)
 
     // What the last open tried and what went wrong, for openHelp.
     mutable std::mutex reportMu_;

@@ -17,7 +17,7 @@ struct InfoTarget {
 };
 
 // The information block reply: command 2 and 1 to 560 bytes of block.
-bool copyInfoBlock(sLinkCtx& ctx, void* arg) {
+bool copyInfoBlock(LinkExchange& ctx, void* arg) {
     auto* t = static_cast<InfoTarget*>(arg);
     *t->lenOut = 0;
     const uint8_t* p = rxPayload(ctx);
@@ -41,7 +41,7 @@ struct SecTabTarget {
 
 // The sector table reply: command 22, the table's number, its length n
 // (5..560) and exactly n bytes.
-bool copySecTab(sLinkCtx& ctx, void* arg) {
+bool copySecTab(LinkExchange& ctx, void* arg) {
     auto* t = static_cast<SecTabTarget*>(arg);
     const uint8_t* p = rxPayload(ctx);
     int32_t len = rxPayloadLen(ctx);
@@ -67,7 +67,7 @@ bool copySecTab(sLinkCtx& ctx, void* arg) {
 }
 
 // The read-sectors reply is checked by readSectorsTest; any good frame ends the wait.
-bool anyFrame(sLinkCtx&, void*) { return true; }
+bool anyFrame(LinkExchange&, void*) { return true; }
 
 uint32_t min3(uint32_t a, uint32_t b, uint32_t c) {
     uint32_t m = a < b ? a : b;
@@ -105,12 +105,12 @@ bool LinkSession::echoesAnother(const uint8_t* p, uint32_t first, uint32_t count
     return true;
 }
 
-void LinkSession::sendRequest(sLinkCtx& ctx) {
+void LinkSession::sendRequest(LinkExchange& ctx) {
     drainInput();
     writeLink(ctx.txFrame, ctx.txLen);
 }
 
-LinkResult LinkSession::awaitReply(sLinkCtx& ctx, ReplyTest test, void* arg) {
+LinkResult LinkSession::awaitReply(LinkExchange& ctx, ReplyTest test, void* arg) {
     platform::Clock& clk = platform::clock();
     const uint32_t t0 = clk.tickMs();
     uint32_t tLast = t0;
@@ -127,11 +127,11 @@ LinkResult LinkSession::awaitReply(sLinkCtx& ctx, ReplyTest test, void* arg) {
         if (b < 0) continue;
         tLast = clk.tickMs();
         rxAddByte(seq_, ctx, static_cast<uint8_t>(b));
-        if (ctx.rxState == RX_FRAME_OK && test(ctx, arg)) return LinkResult::Ok;
+        if (ctx.rxState == RxState::FrameOk && test(ctx, arg)) return LinkResult::Ok;
     }
 }
 
-LinkResult LinkSession::getInfoBlock(sLinkCtx& ctx, uint8_t* buf, int32_t& lenOut) {
+LinkResult LinkSession::getInfoBlock(LinkExchange& ctx, uint8_t* buf, int32_t& lenOut) {
     lenOut = 0;
     buildRequest(ctx, CMD_INFO_BLOCK, nullptr, 0);
     sendRequest(ctx);
@@ -141,7 +141,7 @@ LinkResult LinkSession::getInfoBlock(sLinkCtx& ctx, uint8_t* buf, int32_t& lenOu
     return rv;
 }
 
-LinkResult LinkSession::getSecTab(sLinkCtx& ctx, int32_t t, uint8_t* buf) {
+LinkResult LinkSession::getSecTab(LinkExchange& ctx, int32_t t, uint8_t* buf) {
     const uint8_t data[3] = {static_cast<uint8_t>(t), 0, 0};
     buildRequest(ctx, CMD_BLOCKS, data, sizeof data);
     sendRequest(ctx);
@@ -149,7 +149,7 @@ LinkResult LinkSession::getSecTab(sLinkCtx& ctx, int32_t t, uint8_t* buf) {
     return awaitReply(ctx, copySecTab, &target);
 }
 
-LinkResult LinkSession::readSectorChunk(sLinkCtx& ctx, uint32_t firstSector, uint32_t count) {
+LinkResult LinkSession::readSectorChunk(LinkExchange& ctx, uint32_t firstSector, uint32_t count) {
     uint8_t data[9] = {BLK_READ_SECTORS, 6, 0};
     put32(data + 3, firstSector);
     put16(data + 7, count);
@@ -158,7 +158,7 @@ LinkResult LinkSession::readSectorChunk(sLinkCtx& ctx, uint32_t firstSector, uin
     return awaitReply(ctx, anyFrame, nullptr);
 }
 
-LinkResult LinkSession::readSectorsTest(sLinkCtx& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest,
+LinkResult LinkSession::readSectorsTest(LinkExchange& ctx, uint32_t firstSector, uint32_t count, uint8_t* dest,
                                         const std::function<bool(uint32_t sectorsDone)>& afterChunk) {
     uint32_t remaining = count;
     uint32_t chunk = SECTORS_PER_REQUEST;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the tool asks of the unit and how long it waits for an answer. A
 // request goes out as a link frame; the reply is read byte by byte from the
-// session's receive chunk into an exchange record (sLinkCtx) until a frame
+// session's receive chunk into an exchange record (LinkExchange) until a frame
 // passes the transaction's own test. Sectors are read five to a request, and
 // a request that fails is sent again up to six times before the read gives up.
 // The operations themselves belong to the link session (link/link_session.h).
@@ -41,4 +41,4 @@ constexpr int32_t toInt(LinkResult r) { return static_cast<int32_t>(r); }
 }  // namespace zor
 
 // A transaction's test of a complete frame held in the record: true accepts it.
-using ReplyTest = bool (*)(sLinkCtx& ctx, void* arg);
+using ReplyTest = bool (*)(LinkExchange& ctx, void* arg);

@@ -17,8 +17,6 @@ namespace platform {
 class EventLoop {
 public:
     EventLoop() : owner_(std::this_thread::get_id()) {}
-    // Makes the calling thread the loop's owner (the window thread).
-    void adoptThisThread() { owner_ = std::this_thread::get_id(); }
     bool onOwnerThread() const { return std::this_thread::get_id() == owner_; }
 
     bool post(std::function<void()> fn);

@@ -64,7 +64,6 @@ public:
     // (get), it cannot be read, and a rename onto it marks it replaced.
     void makeSpecial(const std::string& path);
     bool replacedSpecial(const std::string& path) const;
-    std::string standardOutputBytes() const { return get(STDOUT_KEY); }
     // Creating, appending or writing under this prefix fails.
     void setReadOnly(const std::string& prefix) { readOnly_.insert(prefix); }
     // At most this many more bytes can be written in all (a full disk).

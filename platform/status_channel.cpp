@@ -45,9 +45,9 @@ TextBuffer progressBuf;
 // Progress texts posted so far (PercentProgress looks whether another came).
 std::atomic<uint64_t> progressPosts{0};
 
-int slotOf(intptr_t lParam) {
+int slotOf(intptr_t textAddress) {
     for (int i = 0; i < DEBUG_RING_SLOTS; ++i)
-        if (lParam == reinterpret_cast<intptr_t>(ring.slots[i])) return i;
+        if (textAddress == reinterpret_cast<intptr_t>(ring.slots[i])) return i;
     return -1;
 }
 
@@ -56,8 +56,8 @@ void postText(TextBuffer& buf, int32_t kind, const char* text) {
     std::lock_guard<std::mutex> lk(buf.mu);
     copyCut(buf.text, text);
     if (buf.waiting || !w) return;
-    intptr_t lParam = reinterpret_cast<intptr_t>(buf.text);
-    buf.waiting = w->post([kind, lParam] { handleStatusPost(kind, lParam); });
+    intptr_t textAddress = reinterpret_cast<intptr_t>(buf.text);
+    buf.waiting = w->post([kind, textAddress] { handleStatusPost(kind, textAddress); });
 }
 
 void showText(TextBuffer& buf, bool status) {
@@ -88,8 +88,8 @@ void postDebugLine(const char* text) {
         return;
     }
     copyCut(ring.slots[slot], text);
-    intptr_t lParam = reinterpret_cast<intptr_t>(ring.slots[slot]);
-    ring.waiting[slot] = w->post([lParam] { handleStatusPost(POST_DEBUG_LINE, lParam); });
+    intptr_t textAddress = reinterpret_cast<intptr_t>(ring.slots[slot]);
+    ring.waiting[slot] = w->post([textAddress] { handleStatusPost(POST_DEBUG_LINE, textAddress); });
 }
 
 void postDebugLineF(const char* fmt, ...) {
@@ -129,16 +129,16 @@ void sendDebugValue(const char* text, int32_t value) {
         snprintf(line, sizeof line, "%s%d", text ? text : "", value);
     platform::StatusWindow* w = platform::statusWindow();
     if (!w) return;
-    intptr_t lParam = reinterpret_cast<intptr_t>(line);
-    w->send([lParam] { handleStatusPost(POST_DEBUG_LINE, lParam); });
+    intptr_t textAddress = reinterpret_cast<intptr_t>(line);
+    w->send([textAddress] { handleStatusPost(POST_DEBUG_LINE, textAddress); });
 }
 
-int32_t handleStatusPost(int32_t wParam, intptr_t lParam) {
-    switch (wParam) {
+int32_t handleStatusPost(int32_t kind, intptr_t textAddress) {
+    switch (kind) {
     case POST_DEBUG_LINE: {
-        int slot = slotOf(lParam);
+        int slot = slotOf(textAddress);
         if (slot < 0) {  // a line in the sender's own buffer (sendDebugValue)
-            appendDebugLine(reinterpret_cast<const char*>(lParam));
+            appendDebugLine(reinterpret_cast<const char*>(textAddress));
             break;
         }
         std::lock_guard<std::mutex> lk(ring.mu);
@@ -154,7 +154,7 @@ int32_t handleStatusPost(int32_t wParam, intptr_t lParam) {
         break;
     default: {
         char text[64];
-        snprintf(text, sizeof text, "wParam=%d lParam=%d", wParam, static_cast<int32_t>(lParam));
+        snprintf(text, sizeof text, "wParam=%d lParam=%d", kind, static_cast<int32_t>(textAddress));
         platform::prompter().messageBox(text, "ZOR_Read", platform::Icon::Information, platform::Buttons::Ok);
         break;
     }

@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t WM_STATUS_POST = 0x8001;  // WM_APP + 1
 constexpr int32_t POST_DEBUG_LINE = 1;
 constexpr int32_t POST_STATUS_TEXT = 2;
 constexpr int32_t POST_PROGRESS_TEXT = 3;
@@ -36,7 +35,7 @@ void sendDebugValue(const char* text, int32_t value);
 void postDebugLineF(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Window thread only.
-int32_t handleStatusPost(int32_t wParam, intptr_t lParam);
+int32_t handleStatusPost(int32_t kind, intptr_t textAddress);
 void appendDebugLine(const char* text);
 void appendCountLine(int32_t count);
 

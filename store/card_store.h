@@ -45,10 +45,10 @@ constexpr int32_t toInt(StoreResult r) { return static_cast<int32_t>(r); }
 // while the snapshot is held, whatever the store reads meanwhile. Taken on
 // any thread; looked at without a lock.
 struct DeviceTable {
-    std::shared_ptr<const sMxPar[]> records;
+    std::shared_ptr<const DeviceRecord[]> records;
     uint32_t count = 0;
     // The record of device (id1, id2), or nullptr.
-    const sMxPar* find(uint32_t id1, uint32_t id2) const;
+    const DeviceRecord* find(uint32_t id1, uint32_t id2) const;
 };
 
 // The information block as fields: the unit's name (up to 16 bytes, up to the
@@ -59,15 +59,15 @@ struct InfoBlockFields {
     std::vector<std::pair<char, uint16_t>> values;
 };
 
-// How far the last ReadFAT got. It reads the sector tables (when they are
+// How far the last readCard got. It reads the sector tables (when they are
 // not known yet), the areas from 0 upward and then the device table, and
 // stops at the first that fails: what it did not reach keeps what it held
 // before, so a front end that needs an area asks here whether it is fresh.
-struct ReadFatProgress {
+struct CardReadProgress {
     bool tablesFetched = false;  // the sector tables came from the unit in this run
     int32_t areasRead = 0;       // the areas 0 .. areasRead - 1 were read in this run
     bool deviceTable = false;    // the MxBlock was read and the device table built
-    StoreResult result = StoreResult::Ok;  // ReadFAT's result
+    StoreResult result = StoreResult::Ok;  // readCard's result
     bool areaRead(int32_t a) const { return a >= 0 && a < areasRead; }
     // Anything of the card came from the unit.
     bool anything() const { return tablesFetched || areasRead > 0; }
@@ -110,9 +110,9 @@ public:
     StoreResult readMxBlock(LinkSession& link);
     // The update's sequence: the sector tables when not known yet, the five
     // areas ("ReadFAT n/5" as status), then the MxBlock.
-    StoreResult ReadFAT(LinkSession& link);
-    // What the last ReadFAT read (read it when no update runs).
-    ReadFatProgress lastReadFat() const;
+    StoreResult readCard(LinkSession& link);
+    // What the last readCard read (read it when no update runs).
+    CardReadProgress lastCardRead() const;
     // Entry i of category c into dest (capacity bytes). arrived (when given)
     // is told after each reply how many of the item's bytes are in dest; false
     // from it ends the read there with Stopped.
@@ -137,7 +137,7 @@ public:
 private:
     mutable std::shared_mutex mu_;
     CardData data_;
-    ReadFatProgress lastReadFat_;  // under mu_
+    CardReadProgress lastCardRead_;  // under mu_
 };
 
 }  // namespace zor

@@ -9,12 +9,12 @@
 
 namespace zor {
 
-StoreResult CardStore::ReadFAT(LinkSession& link) {
-    ReadFatProgress progress;
+StoreResult CardStore::readCard(LinkSession& link) {
+    CardReadProgress progress;
     auto done = [&](StoreResult r) {
         progress.result = r;
         std::unique_lock<std::shared_mutex> lk(mu_);
-        lastReadFat_ = progress;
+        lastCardRead_ = progress;
         return r;
     };
     if (data_.secTabValid != 1) {
@@ -35,9 +35,9 @@ StoreResult CardStore::ReadFAT(LinkSession& link) {
     return done(r);
 }
 
-ReadFatProgress CardStore::lastReadFat() const {
+CardReadProgress CardStore::lastCardRead() const {
     std::shared_lock<std::shared_mutex> lk(mu_);
-    return lastReadFat_;
+    return lastCardRead_;
 }
 
 }  // namespace zor

@@ -16,18 +16,18 @@
 namespace {
 
 struct MxTable {
-    std::unique_ptr<sMxPar[]> pMxPar;
+    std::unique_ptr<DeviceRecord[]> devices;
     uint32_t mxParCnt = 0;
 };
 
 void allocTable(MxTable& t, uint32_t c) {
-    t.pMxPar.reset();
+    t.devices.reset();
     t.mxParCnt = 0;
     if (c == 0) return;
-    t.pMxPar.reset(new (std::nothrow) sMxPar[c]());
-    if (!t.pMxPar) return;
-    postDebugLineF("cnt*sizeof(sMxPar)=%d", static_cast<int>(c * sizeof(sMxPar)));
-    postDebugLineF("sizeof(pMxPar)=%d", static_cast<int>(sizeof(sMxPar*)));
+    t.devices.reset(new (std::nothrow) DeviceRecord[c]());
+    if (!t.devices) return;
+    postDebugLineF("cnt*sizeof(sMxPar)=%d", static_cast<int>(c * sizeof(DeviceRecord)));
+    postDebugLineF("sizeof(pMxPar)=%d", static_cast<int>(sizeof(DeviceRecord*)));
     t.mxParCnt = c;
 }
 
@@ -36,14 +36,14 @@ int32_t setInTable(MxTable& t, uint32_t id1, uint32_t p, uint32_t id2, const cha
     if (strnlen(label, 32) >= 32 || strnlen(unit, 8) >= 8) return 2;
     if (t.mxParCnt == 0) return 3;
     for (uint32_t r = 0; r < t.mxParCnt; ++r) {
-        sMxPar& rec = t.pMxPar[r];
+        DeviceRecord& rec = t.devices[r];
         bool isFree = rec.id1 == 0 && rec.id2 == 0;
         if (isFree) {
             rec.id2 = id2;
             rec.id1 = id1;
         }
         if (isFree || (rec.id2 == id2 && rec.id1 == id1)) {
-            sParSlot& s = rec.par[p];
+            ParSlot& s = rec.par[p];
             std::strcpy(s.label, label);
             std::strcpy(s.unit, unit);
             s.flags |= PAR_PRESENT;
@@ -80,7 +80,7 @@ void CardStore::allocMxPar(uint32_t count) {
     MxTable t;
     allocTable(t, count);
     std::unique_lock<std::shared_mutex> lk(mu_);
-    data_.pMxPar = std::move(t.pMxPar);
+    data_.devices = std::move(t.devices);
     data_.mxParCnt = t.mxParCnt;
 }
 
@@ -88,24 +88,24 @@ int32_t CardStore::setMxPar(uint32_t id1, uint32_t parNo, uint32_t id2, const ch
     // A snapshot may hold the table: the slot is set in a copy that replaces it.
     MxTable t;
     if (data_.mxParCnt != 0) {
-        t.pMxPar.reset(new (std::nothrow) sMxPar[data_.mxParCnt]);
-        if (!t.pMxPar) return 3;
-        std::copy(data_.pMxPar.get(), data_.pMxPar.get() + data_.mxParCnt, t.pMxPar.get());
+        t.devices.reset(new (std::nothrow) DeviceRecord[data_.mxParCnt]);
+        if (!t.devices) return 3;
+        std::copy(data_.devices.get(), data_.devices.get() + data_.mxParCnt, t.devices.get());
         t.mxParCnt = data_.mxParCnt;
     }
     int32_t r = setInTable(t, id1, parNo, id2, label, unit);
     if (r != 0) return r;
     std::unique_lock<std::shared_mutex> lk(mu_);
-    data_.pMxPar = std::move(t.pMxPar);
+    data_.devices = std::move(t.devices);
     return 0;
 }
 
 DeviceTable CardStore::deviceTable() const {
     std::shared_lock<std::shared_mutex> lk(mu_);
-    return {data_.pMxPar, data_.mxParCnt};
+    return {data_.devices, data_.mxParCnt};
 }
 
-const sMxPar* DeviceTable::find(uint32_t id1, uint32_t id2) const {
+const DeviceRecord* DeviceTable::find(uint32_t id1, uint32_t id2) const {
     for (uint32_t r = 0; r < count; ++r)
         if (records[r].id2 == id2 && records[r].id1 == id1) return &records[r];
     return nullptr;
@@ -116,7 +116,7 @@ StoreResult CardStore::readMxBlock(LinkSession& link) {
     std::vector<uint8_t> entries;
     {
         std::shared_lock<std::shared_mutex> lk(mu_);
-        const sFatArea& area = data_.fatArea[CAT_MX];
+        const FatArea& area = data_.fatArea[CAT_MX];
         len = area.pData ? (area.dataLen < area.bufSize ? area.dataLen : area.bufSize) : 0;
         while (len >= 4) {
             uint32_t v = le32(area.pData.get() + len - 4);
@@ -149,7 +149,7 @@ StoreResult CardStore::readMxBlock(LinkSession& link) {
             postDebugLineF("Error readMxBlock rv=%d", 3);
             return StoreResult::Unavailable;
         }
-        auto ctx = std::make_unique<sLinkCtx>();
+        auto ctx = std::make_unique<LinkExchange>();
         initLinkCtx(*ctx);
         uint32_t first = data_.secTabValid == 1 ? secTabField(CAT_MX, DESC_DATA_SECT) : 0;
         LinkResult r = link.readSectorsTest(*ctx, first, n, block.get());
@@ -176,7 +176,7 @@ StoreResult CardStore::readMxBlock(LinkSession& link) {
     std::unique_lock<std::shared_mutex> lk(mu_);
     data_.mxBlockData = std::move(block);
     data_.mxBlockCnt = n;
-    data_.pMxPar = std::move(t.pMxPar);
+    data_.devices = std::move(t.devices);
     data_.mxParCnt = t.mxParCnt;
     return StoreResult::Ok;
 }

@@ -22,7 +22,7 @@ AreaBuffer sectorBuffer(uint64_t sectCount) {
 
 // Reads every entry of a catalogue under the bound of dataLen; entry i is
 // inside the buffer only when its 32 bytes are.
-const uint8_t* entryAt(const sFatArea& area, uint32_t i) {
+const uint8_t* entryAt(const FatArea& area, uint32_t i) {
     if (!area.pData) return nullptr;
     uint64_t end = (static_cast<uint64_t>(i) + 1) * FAT_ENTRY_SIZE;
     if (end > area.bufSize) return nullptr;
@@ -52,7 +52,7 @@ StoreResult fromLink(LinkResult r) { return static_cast<StoreResult>(toInt(r)); 
 }  // namespace
 
 LinkResult CardStore::readInfoBlock(LinkSession& link) {
-    sLinkCtx ctx;
+    LinkExchange ctx;
     initLinkCtx(ctx);
     return link.getInfoBlock(ctx, data_.InfoBlock, data_.InfoBlockLen);
 }
@@ -84,7 +84,7 @@ namespace zor {
 
 StoreResult CardStore::readSecTab(LinkSession& link) {
     data_.secTabValid = 0;
-    auto ctx = std::make_unique<sLinkCtx>();
+    auto ctx = std::make_unique<LinkExchange>();
     initLinkCtx(*ctx);
     uint32_t attempt = 0;
     while (link.getSecTab(*ctx, 1, data_.secTab1) != LinkResult::Ok)
@@ -115,7 +115,7 @@ uint32_t CardStore::getActiveFatSect(int32_t area) const {
 
 }  // namespace zor
 
-bool allocFatArea(sFatArea& area, uint32_t sectCount, uint32_t firstSect) {
+bool allocFatArea(FatArea& area, uint32_t sectCount, uint32_t firstSect) {
     int32_t cnt = static_cast<int32_t>(sectCount) < 1 ? 1 : static_cast<int32_t>(sectCount);
     auto buf = sectorBuffer(static_cast<uint32_t>(cnt));
     if (!buf) return false;
@@ -125,12 +125,6 @@ bool allocFatArea(sFatArea& area, uint32_t sectCount, uint32_t firstSect) {
     area.sectCnt = cnt;
     area.bufSize = static_cast<uint32_t>(cnt) * SECTOR_SIZE;
     return true;
-}
-
-void freeFatArea(sFatArea& area) {
-    area.pData.reset();
-    area.dataLen = 0;
-    area.bufSize = 0;
 }
 
 namespace zor {
@@ -144,12 +138,12 @@ StoreResult CardStore::readFatArea(LinkSession& link, int32_t a) {
     // The new copy is read beside the old one and swapped in whole, so a view
     // never sees it half read. A size that cannot be held is refused with 3 and
     // the area keeps what it held.
-    sFatArea fresh;
+    FatArea fresh;
     if (!allocFatArea(fresh, count, first)) return StoreResult::Refused;
     // A count that reads as negative gets a buffer of one sector: it is
     // refused too, since count sectors would then be read into one.
     if (static_cast<uint32_t>(fresh.sectCnt) != count) return StoreResult::Refused;
-    auto ctx = std::make_unique<sLinkCtx>();
+    auto ctx = std::make_unique<LinkExchange>();
     initLinkCtx(*ctx);
     LinkResult r = link.readSectorsTest(*ctx, first, count, fresh.pData.get());
     if (r == LinkResult::Ok) fresh.dataLen = count * SECTOR_SIZE;
@@ -162,7 +156,7 @@ StoreResult CardStore::readFatArea(LinkSession& link, int32_t a) {
 
 // ---- catalogues ----
 
-uint32_t getCntFAT(const sFatArea& area) {
+uint32_t getCntFAT(const FatArea& area) {
     if (!area.pData || area.dataLen == 0) return 0;
     uint32_t limit = area.dataLen < area.bufSize ? area.dataLen : area.bufSize;
     uint32_t i = 0;
@@ -173,22 +167,22 @@ uint32_t getCntFAT(const sFatArea& area) {
     return i;
 }
 
-uint32_t getSectFAT(const sFatArea& area, uint32_t i) {
+uint32_t getSectFAT(const FatArea& area, uint32_t i) {
     const uint8_t* e = entryAt(area, i);
     return e ? le32(e + 4) : 0xFFFFFFFFu;
 }
 
-uint32_t getLenFAT(const sFatArea& area, uint32_t i) {
+uint32_t getLenFAT(const FatArea& area, uint32_t i) {
     const uint8_t* e = entryAt(area, i);
     return e ? le32(e + 8) : 0;
 }
 
-uint32_t getDateTimeFAT(const sFatArea& area, uint32_t i) {
+uint32_t getDateTimeFAT(const FatArea& area, uint32_t i) {
     const uint8_t* e = entryAt(area, i);
     return e ? le32(e + 24) : 0;
 }
 
-std::string getNameFAT(const sFatArea& area, uint32_t i) {
+std::string getNameFAT(const FatArea& area, uint32_t i) {
     const uint8_t* e = entryAt(area, i);
     if (!e) return {};
     const char* name = reinterpret_cast<const char*>(e + 12);
@@ -221,7 +215,7 @@ StoreResult CardStore::readItem(LinkSession& link, int32_t c, uint32_t i, uint8_
     if (first > 0xFFFFFFFFull) return StoreResult::ReadFailed;  // beyond what a sector number can name
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[n * SECTOR_SIZE]);
     if (!scratch) return StoreResult::ReadFailed;
-    auto ctx = std::make_unique<sLinkCtx>();
+    auto ctx = std::make_unique<LinkExchange>();
     initLinkCtx(*ctx);
     // With an observer, each reply's bytes go to dest as they come.
     uint64_t copied = 0;

@@ -25,7 +25,7 @@ struct FreeAreaBuffer {
 };
 using AreaBuffer = std::unique_ptr<uint8_t[], FreeAreaBuffer>;
 
-struct sFatArea {
+struct FatArea {
     AreaBuffer pData;                  // bufSize bytes, zero-filled when allocated
     uint32_t dataLen = 0;              // valid bytes: 0 until a read succeeded, then sectCnt * 512
     uint32_t bufSize = 0;
@@ -36,16 +36,16 @@ struct sFatArea {
 // One parameter slot of a device.
 constexpr uint32_t PAR_PRESENT = 2;
 constexpr int MX_SLOTS = 32;
-struct sParSlot {
+struct ParSlot {
     uint32_t flags;
     char label[32];
     char unit[8];
 };
 // One device of the table, identified by (id1, id2).
-struct sMxPar {
+struct DeviceRecord {
     uint32_t id2;
     uint32_t id1;
-    sParSlot par[MX_SLOTS];
+    ParSlot par[MX_SLOTS];
 };
 
 namespace zor {
@@ -54,14 +54,14 @@ struct CardData {
     int32_t secTabValid = 0;
     uint8_t secTab1[REPLY_BUF_SIZE] = {};
     uint8_t secTab2[REPLY_BUF_SIZE] = {};
-    sFatArea fatArea[FAT_AREA_COUNT];
+    FatArea fatArea[FAT_AREA_COUNT];
     uint8_t InfoBlock[REPLY_BUF_SIZE] = {};
     int32_t InfoBlockLen = 0;
     std::unique_ptr<uint8_t[]> mxBlockData;
     uint32_t mxBlockCnt = 0;
     // The device table: never changed once built (a new table replaces it
     // whole), so a snapshot of it (CardStore::deviceTable) stays as it was.
-    std::shared_ptr<const sMxPar[]> pMxPar;
+    std::shared_ptr<const DeviceRecord[]> devices;
     uint32_t mxParCnt = 0;
 };
 
@@ -69,18 +69,17 @@ struct CardData {
 
 // Allocation of an area's buffer (count * 512 zero bytes). False when the
 // size does not fit 32 bits or cannot be allocated; the area is then untouched.
-bool allocFatArea(sFatArea& area, uint32_t sectCount, uint32_t firstSect);
-void freeFatArea(sFatArea& area);
+bool allocFatArea(FatArea& area, uint32_t sectCount, uint32_t firstSect);
 // Where the fields of an area's 20-byte descriptor in sector table 1 lie.
 constexpr uint32_t DESC_FAT_SECT1 = 0, DESC_FAT_SECT2 = 4, DESC_FAT_SECT_CNT = 8, DESC_DATA_SECT = 12,
                    DESC_DATA_SECT_CNT = 16;
 
 // Catalogues.
-uint32_t getCntFAT(const sFatArea& area);
-uint32_t getSectFAT(const sFatArea& area, uint32_t i);
-uint32_t getLenFAT(const sFatArea& area, uint32_t i);
-uint32_t getDateTimeFAT(const sFatArea& area, uint32_t i);
-std::string getNameFAT(const sFatArea& area, uint32_t i);  // up to the first NUL, at most 12 characters
+uint32_t getCntFAT(const FatArea& area);
+uint32_t getSectFAT(const FatArea& area, uint32_t i);
+uint32_t getLenFAT(const FatArea& area, uint32_t i);
+uint32_t getDateTimeFAT(const FatArea& area, uint32_t i);
+std::string getNameFAT(const FatArea& area, uint32_t i);  // up to the first NUL, at most 12 characters
 
 struct FatDateTime {
     int seconds, minutes, hours, day, month, year;

@@ -10,11 +10,11 @@ void AnnouncedDescriptors::tell(const DeviceTable& table, uint16_t id1, uint16_t
         table_ = table.records;
         told_.assign(table.count, 0);
     }
-    const sMxPar* dev = table.find(id1, id2);
+    const DeviceRecord* dev = table.find(id1, id2);
     if (!dev) return;
     uint32_t& told = told_[static_cast<size_t>(dev - table.records.get())];
     for (int n = 0; n < MX_SLOTS; ++n) {
-        const sParSlot& s = dev->par[n];
+        const ParSlot& s = dev->par[n];
         const uint32_t bit = 1u << n;
         if (!(s.flags & PAR_PRESENT) || (told & bit)) continue;
         told |= bit;

@@ -31,8 +31,8 @@ public:
     void forgetParameters();
 
 private:
-    std::shared_ptr<const sMxPar[]> table_;  // the table the marks are of
-    std::vector<uint32_t> told_;             // per record, bit n: slot n was told
+    std::shared_ptr<const DeviceRecord[]> table_;  // the table the marks are of
+    std::vector<uint32_t> told_;                   // per record, bit n: slot n was told
 };
 
 // What an audience that knows something already is told again when a sink is

@@ -52,7 +52,7 @@ uint8_t crc8(const uint8_t* bytes, size_t count) {
 
 int32_t valueBytesOf(int32_t dataType) { return dataType == 0 ? 1 : dataType / 4 + 2; }
 
-int32_t procParam(const uint8_t* field, sMxMsg& s, bool fixDecimals) {
+int32_t procParam(const uint8_t* field, MxMessage& s, bool fixDecimals) {
     uint8_t b = field[0];
     s.parIndex = b >> 4;
     s.dataType = b & 0x0F;
@@ -87,7 +87,7 @@ int32_t procParam(const uint8_t* field, sMxMsg& s, bool fixDecimals) {
 }
 
 int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t timestamp, bool hasLineByte,
-                               sMxMsg& s, const zor::DecodeEnv& env, zor::TelemetrySink& sink) {
+                               MxMessage& s, const zor::DecodeEnv& env, zor::TelemetrySink& sink) {
     if (len > MX_MSG_SIZE) return 1;
     if (len < 4) return 2;
     const bool debugOn = env.debugOn();

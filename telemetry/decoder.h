@@ -41,7 +41,7 @@ constexpr int32_t FIX_DECIMALS_ID_FIRST = 43009;
 constexpr int32_t FIX_DECIMALS_ID_LAST = 43011;
 
 // The decoder's state for one message; the caller owns it.
-struct sMxMsg {
+struct MxMessage {
     int32_t MX_line;
     uint8_t msg[MX_MSG_SIZE];  // message bytes 0 to msgLen - 1; the rest reads 0
     int32_t rnd;
@@ -70,12 +70,12 @@ struct sMxMsg {
 // bytes/len include the line byte when hasLineByte is set. 0 handled, 1 len
 // above 260, 2 len below 4 (nothing done for either).
 int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t timestamp, bool hasLineByte,
-                               sMxMsg& state, const zor::DecodeEnv& env, zor::TelemetrySink& sink);
+                               MxMessage& state, const zor::DecodeEnv& env, zor::TelemetrySink& sink);
 
 // Decodes the value field at field (at least 7 readable bytes) into state,
 // its typed value included, and returns the bytes it takes, index byte(s)
 // included (never below 2).
-int32_t procParam(const uint8_t* field, sMxMsg& state, bool fixDecimals);
+int32_t procParam(const uint8_t* field, MxMessage& state, bool fixDecimals);
 
 // Bytes of a value of dataType: 1 for type 0, else dataType / 4 + 2.
 int32_t valueBytesOf(int32_t dataType);

@@ -24,32 +24,32 @@ const ItemHandling ITEM_HANDLING[] = {
 };
 
 // Body byte i, or 0 past the body's end (a PPM body whose values run past it).
-uint8_t bodyByte(const sItemFrame& f, int32_t i) { return i < itemBodyLength(f) ? itemBody(f)[i] : 0; }
+uint8_t bodyByte(const ItemFrame& f, int32_t i) { return i < itemBodyLength(f) ? itemBody(f)[i] : 0; }
 
 }  // namespace
 
-int32_t putItemByte(sItemFrame& f, uint8_t byte) {
+ItemByte putItemByte(ItemFrame& f, uint8_t byte) {
     if (f.count >= ITEM_FRAME_BUF_SIZE) {
         f.count = 0;
-        return ITEM_BUFFER_FULL;
+        return ItemByte::BufferFull;
     }
     f.buf[f.count++] = byte;
     if (f.count == 1) {
-        if (byte == ITEM_START || byte == ITEM_START_ALT) return ITEM_BYTE_TAKEN;
+        if (byte == ITEM_START || byte == ITEM_START_ALT) return ItemByte::Taken;
         f.count = 0;
-        return ITEM_BYTE_DROPPED;
+        return ItemByte::Dropped;
     }
-    if (f.count == 2) return ITEM_BYTE_TAKEN;
-    return f.count == f.buf[2] ? ITEM_FRAME_DONE : ITEM_BYTE_TAKEN;
+    if (f.count == 2) return ItemByte::Taken;
+    return f.count == f.buf[2] ? ItemByte::FrameDone : ItemByte::Taken;
 }
 
-int32_t itemBodyLength(const sItemFrame& f) { return f.count < ITEM_FRAMING ? 0 : f.count - ITEM_FRAMING; }
+int32_t itemBodyLength(const ItemFrame& f) { return f.count < ITEM_FRAMING ? 0 : f.count - ITEM_FRAMING; }
 
-uint8_t itemSource(const sItemFrame& f) { return f.count < ITEM_FRAMING ? 0 : f.buf[3]; }
+uint8_t itemSource(const ItemFrame& f) { return f.count < ITEM_FRAMING ? 0 : f.buf[3]; }
 
-const uint8_t* itemBody(const sItemFrame& f) { return f.buf + 4; }
+const uint8_t* itemBody(const ItemFrame& f) { return f.buf + 4; }
 
-uint32_t itemTimestamp(const sItemFrame& f) {
+uint32_t itemTimestamp(const ItemFrame& f) {
     if (f.count < ITEM_FRAMING) return 0;
     const uint8_t* t = f.buf + f.count - 4;
     return t[0] | static_cast<uint32_t>(t[1]) << 8 | static_cast<uint32_t>(t[2]) << 16 |
@@ -59,7 +59,7 @@ uint32_t itemTimestamp(const sItemFrame& f) {
 // A whole frame fits hexDump's count.
 static_assert(ITEM_FRAME_BUF_SIZE <= static_cast<int32_t>(HEX_DUMP_MAX_BYTES));
 
-int32_t itemHexText(char* out, const sItemFrame& f, int32_t limit) {
+int32_t itemHexText(char* out, const ItemFrame& f, int32_t limit) {
     // Three characters a byte while the text is shorter than limit - 16: at
     // most ceil((limit - 16) / 3) bytes.
     const int32_t room = limit > 16 ? (limit - 16 + 2) / 3 : 0;
@@ -69,7 +69,7 @@ int32_t itemHexText(char* out, const sItemFrame& f, int32_t limit) {
     return 3 * count;
 }
 
-int32_t lcdText(char* out, const sItemFrame& f) {
+int32_t lcdText(char* out, const ItemFrame& f) {
     const int32_t n = itemBodyLength(f) < ITEM_TEXT_SIZE - 1 ? itemBodyLength(f) : ITEM_TEXT_SIZE - 1;
     const uint8_t* body = itemBody(f);
     for (int32_t i = 0; i < n; ++i) out[i] = body[i] < 0x20 ? ' ' : static_cast<char>(body[i]);
@@ -77,7 +77,7 @@ int32_t lcdText(char* out, const sItemFrame& f) {
     return n;
 }
 
-int32_t ppmText(const sItemFrame& f, char* out) {
+int32_t ppmText(const ItemFrame& f, char* out) {
     const int32_t bodyLen = itemBodyLength(f);
     const uint8_t head = bodyByte(f, 0);
     size_t len = 0;
@@ -102,7 +102,7 @@ namespace {
 
 // The frame's text to DBG.LOG: "ItemSource=0x%02X" for a source without an
 // entry, else the entry's head and its text (a PPM frame's hex first).
-void writeItemDebug(const sItemFrame& f, const ItemHandling* h, uint8_t source, const std::string& path) {
+void writeItemDebug(const ItemFrame& f, const ItemHandling* h, uint8_t source, const std::string& path) {
     auto appendDebug = [&path](const char* piece) { appendTextToFile(piece, path); };
     char text[ITEM_TEXT_SIZE];
     if (!h) {
@@ -135,7 +135,7 @@ void writeItemDebug(const sItemFrame& f, const ItemHandling* h, uint8_t source, 
 
 }  // namespace
 
-void handleItemFrame(const sItemFrame& f, sMxMsg& state, const zor::DecodeEnv& env, zor::TelemetrySink& sink) {
+void handleItemFrame(const ItemFrame& f, MxMessage& state, const zor::DecodeEnv& env, zor::TelemetrySink& sink) {
     const bool debugOn = env.debugOn();
     const uint8_t source = itemSource(f);
     const ItemHandling* h = f.count < ITEM_FRAMING ? nullptr : itemHandling(source);
@@ -145,7 +145,7 @@ void handleItemFrame(const sItemFrame& f, sMxMsg& state, const zor::DecodeEnv& e
 }
 
 ItemWalker::ItemWalker(const zor::DecodeEnv& env, zor::TelemetrySink& sink)
-    : env_(std::make_unique<zor::DecodeEnv>(env)), sink_(sink), state_(std::make_unique<sMxMsg>()) {
+    : env_(std::make_unique<zor::DecodeEnv>(env)), sink_(sink), state_(std::make_unique<MxMessage>()) {
     frame_.count = 0;
     std::memset(state_.get(), 0, sizeof *state_);
 }
@@ -154,27 +154,27 @@ ItemWalker::~ItemWalker() = default;
 
 void ItemWalker::feed(const uint8_t* bytes, size_t len) {
     for (size_t j = 0; j < len; ++j) {
-        const int32_t r = putItemByte(frame_, bytes[j]);
-        if (r == ITEM_BYTE_TAKEN) continue;
-        if (r == ITEM_FRAME_DONE) handleItemFrame(frame_, *state_, *env_, sink_);
+        const ItemByte r = putItemByte(frame_, bytes[j]);
+        if (r == ItemByte::Taken) continue;
+        if (r == ItemByte::FrameDone) handleItemFrame(frame_, *state_, *env_, sink_);
         frame_.count = 0;
     }
 }
 
-int32_t walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
-                 const std::function<bool()>& keepGoing) {
-    sItemFrame frame;
+WalkResult walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
+                    const std::function<bool()>& keepGoing) {
+    ItemFrame frame;
     frame.count = 0;
-    sMxMsg state;
+    MxMessage state;
     std::memset(&state, 0, sizeof state);
     PercentProgress percent;
     for (uint32_t j = 0; j < len; ++j) {
-        if (!keepGoing()) return ITEM_STOPPED;
-        int32_t r = putItemByte(frame, bytes[j]);
-        if (r == ITEM_BYTE_TAKEN) continue;
+        if (!keepGoing()) return WalkResult::Stopped;
+        const ItemByte r = putItemByte(frame, bytes[j]);
+        if (r == ItemByte::Taken) continue;
         percent.post(static_cast<int32_t>(100 * (static_cast<uint64_t>(j) + 1) / len));
-        if (r == ITEM_FRAME_DONE) handleItemFrame(frame, state, env, sink);
+        if (r == ItemByte::FrameDone) handleItemFrame(frame, state, env, sink);
         frame.count = 0;
     }
-    return ITEM_WALKED;
+    return WalkResult::Walked;
 }

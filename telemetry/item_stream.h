@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-struct sMxMsg;
+struct MxMessage;
 namespace zor {
 class TelemetrySink;
 struct DecodeEnv;
@@ -29,11 +29,13 @@ constexpr int32_t PPM_TEXT_LIMIT = 4990;    // values are appended while the tex
 constexpr uint8_t ITEM_START = 0xF0;
 constexpr uint8_t ITEM_START_ALT = 0xDF;
 
-// Results of putItemByte.
-constexpr int32_t ITEM_BYTE_TAKEN = 0;    // frame not complete
-constexpr int32_t ITEM_FRAME_DONE = 1;    // frame complete
-constexpr int32_t ITEM_BYTE_DROPPED = 3;  // the byte cannot start a frame
-constexpr int32_t ITEM_BUFFER_FULL = 4;   // byte dropped, assembler emptied
+// What the frame assembler did with a byte.
+enum class ItemByte : int32_t {
+    Taken = 0,       // frame not complete
+    FrameDone = 1,   // frame complete
+    Dropped = 3,     // the byte cannot start a frame
+    BufferFull = 4,  // byte dropped, assembler emptied
+};
 
 // ItemSource values.
 constexpr uint8_t SRC_RF_TELEMETRY = 0xA0;
@@ -46,30 +48,30 @@ constexpr uint8_t SRC_RF_TEST = 0xD1;
 constexpr uint8_t SRC_VT_STATUS = 0xE0;
 
 // The frame assembler: one for the whole export.
-struct sItemFrame {
+struct ItemFrame {
     uint8_t buf[ITEM_FRAME_BUF_SIZE];
     int32_t count;
 };
 
-int32_t putItemByte(sItemFrame& f, uint8_t byte);
+ItemByte putItemByte(ItemFrame& f, uint8_t byte);
 // count - 8, or 0 for a frame shorter than 8 bytes.
-int32_t itemBodyLength(const sItemFrame& f);
+int32_t itemBodyLength(const ItemFrame& f);
 // The frame's source, body and time stamp; a frame shorter than 8 bytes has
 // source 0, an empty body and time stamp 0.
-uint8_t itemSource(const sItemFrame& f);
-const uint8_t* itemBody(const sItemFrame& f);
-uint32_t itemTimestamp(const sItemFrame& f);
+uint8_t itemSource(const ItemFrame& f);
+const uint8_t* itemBody(const ItemFrame& f);
+uint32_t itemTimestamp(const ItemFrame& f);
 
 // " %02X" for each byte of the frame, a piece appended only while the text is
 // shorter than limit - 16. out holds at least limit characters. The length.
-int32_t itemHexText(char* out, const sItemFrame& f, int32_t limit);
+int32_t itemHexText(char* out, const ItemFrame& f, int32_t limit);
 // The body as characters, bytes below 0x20 as blanks, at most 4999. out holds
 // ITEM_TEXT_SIZE. The length.
-int32_t lcdText(char* out, const sItemFrame& f);
+int32_t lcdText(char* out, const ItemFrame& f);
 // The channels of a PPM body: " CntError1" when byte 0 is not 0x2N,
 // " CntError2" when N + 2 is not the count of 16-bit values that follow, then
 // " %.4f" of each value / 8000. out holds ITEM_TEXT_SIZE. The length.
-int32_t ppmText(const sItemFrame& f, char* out);
+int32_t ppmText(const ItemFrame& f, char* out);
 
 // What is done with a frame of one source: which text is made, what goes to
 // DBG.LOG before it, and whether the body is decoded. Sources not in the
@@ -86,17 +88,19 @@ const ItemHandling* itemHandling(uint8_t source);
 
 // Handles one complete frame by its source (the texts, DBG.LOG while "save
 // debug file" is ticked, and the decoder with state and env, reporting to sink).
-void handleItemFrame(const sItemFrame& f, sMxMsg& state, const zor::DecodeEnv& env, zor::TelemetrySink& sink);
+void handleItemFrame(const ItemFrame& f, MxMessage& state, const zor::DecodeEnv& env, zor::TelemetrySink& sink);
 
-// Results of walkItem.
-constexpr int32_t ITEM_WALKED = 0;   // walked to its end (or empty)
-constexpr int32_t ITEM_STOPPED = 1;  // keepGoing said no before a byte
+// How a walk over an item ended.
+enum class WalkResult : int32_t {
+    Walked = 0,   // walked to its end (or empty)
+    Stopped = 1,  // keepGoing said no before a byte
+};
 
 // Walks an item byte by byte and handles each frame, reporting to sink and
 // posting the percentage done after each frame or dropped byte. keepGoing is
 // asked before every byte.
-int32_t walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
-                 const std::function<bool()>& keepGoing);
+WalkResult walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
+                    const std::function<bool()>& keepGoing);
 
 // The same walk over an item handed over in pieces as they arrive (a frame
 // may straddle two pieces): the pieces fed one after the other give the
@@ -112,6 +116,6 @@ public:
 private:
     std::unique_ptr<zor::DecodeEnv> env_;  // a copy: the caller's may be a temporary
     zor::TelemetrySink& sink_;
-    sItemFrame frame_;
-    std::unique_ptr<sMxMsg> state_;
+    ItemFrame frame_;
+    std::unique_ptr<MxMessage> state_;
 };

@@ -21,7 +21,7 @@ void RealTimeStream::passToDecoder(const uint8_t* data, uint32_t len, const Deco
         firstTickTaken_ = true;
     }
     uint32_t timestamp = clk.tickMs() - firstTick_;
-    sMxMsg state;
+    MxMessage state;
     std::memset(&state, 0, sizeof state);
     // The block length is at most what the frame holds, so it fits an int32.
     decodeTelemetryMessage(data, static_cast<int32_t>(len), timestamp, true, state, env, sink);
@@ -41,27 +41,27 @@ void RealTimeStream::procDataBlocks(const uint8_t* frame, uint32_t n, const Deco
     }
 }
 
-int32_t RealTimeStream::proc_data1(uint8_t b, const DecodeEnv& env, TelemetrySink& sink) {
-    sStreamRx& rx = rx_;
+StreamResult RealTimeStream::takeByte(uint8_t b, const DecodeEnv& env, TelemetrySink& sink) {
+    StreamReceiver& rx = rx_;
     if (rx.streamCount == 1 && b != 2) rx.streamCount = 0;  // a '<' here starts a new frame at once
-    if (rx.streamCount == 0 && b != FRAME_START_RX) return STREAM_BYTE_TAKEN;
+    if (rx.streamCount == 0 && b != FRAME_START_RX) return StreamResult::ByteTaken;
     if (rx.streamCount == 2 && b <= 8) {
         rx.streamCount = 0;
-        return STREAM_SHORT_LENGTH;
+        return StreamResult::ShortLength;
     }
     if (rx.streamCount < STREAM_BUF_SIZE) rx.streamBuf[rx.streamCount] = b;
     ++rx.streamCount;
-    if (rx.streamCount <= 8) return STREAM_BYTE_TAKEN;
+    if (rx.streamCount <= 8) return StreamResult::ByteTaken;
     const uint32_t n = rx.streamBuf[2];
-    if (rx.streamCount < n) return STREAM_BYTE_TAKEN;
+    if (rx.streamCount < n) return StreamResult::ByteTaken;
     rx.streamCount = 0;
-    if (crc16(rx.streamBuf, n) != 0) return STREAM_CRC_ERROR;
+    if (crc16(rx.streamBuf, n) != 0) return StreamResult::CrcError;
     const uint8_t kind = rx.streamBuf[5];
     if (kind == STREAM_KIND_BLOCKS)
         procDataBlocks(rx.streamBuf, n, env, sink);
     else if (kind != STREAM_KIND_16 && kind != STREAM_KIND_21)
-        return STREAM_OTHER_KIND;
-    return STREAM_FRAME_OK;
+        return StreamResult::OtherKind;
+    return StreamResult::FrameOk;
 }
 
 }  // namespace zor

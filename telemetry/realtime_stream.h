@@ -24,15 +24,8 @@ constexpr uint8_t STREAM_KIND_16 = 16;
 constexpr uint8_t STREAM_KIND_21 = 21;
 constexpr uint8_t STREAM_KIND_BLOCKS = 48;
 
-// Results of proc_data1.
-constexpr int32_t STREAM_BYTE_TAKEN = 0;   // frame not complete, or a byte skipped before a frame
-constexpr int32_t STREAM_FRAME_OK = 1;     // a good frame was handled
-constexpr int32_t STREAM_SHORT_LENGTH = 2; // length byte 8 or less: frame dropped
-constexpr int32_t STREAM_CRC_ERROR = 4;    // frame dropped
-constexpr int32_t STREAM_OTHER_KIND = 5;   // a good frame of a kind not handled, dropped
-
 // The stream receiver, separate from the request/response receiver.
-struct sStreamRx {
+struct StreamReceiver {
     uint8_t streamBuf[STREAM_BUF_SIZE];
     uint32_t streamCount;
 };
@@ -40,6 +33,17 @@ struct sStreamRx {
 namespace zor {
 
 struct DecodeEnv;
+
+// What the stream receiver did with a byte. The numbers show in the real-time
+// job's debug line ("rv=4").
+enum class StreamResult : int32_t {
+    ByteTaken = 0,    // frame not complete, or a byte skipped before a frame
+    FrameOk = 1,      // a good frame was handled
+    ShortLength = 2,  // length byte 8 or less: frame dropped
+    CrcError = 4,     // frame dropped
+    OtherKind = 5,    // a good frame of a kind not handled, dropped
+};
+constexpr int32_t toInt(StreamResult r) { return static_cast<int32_t>(r); }
 
 // The stream's state for the program run, across RealTime jobs: the receiver,
 // the progress count of good frames (1..9999, cycling) and the tick from which
@@ -49,7 +53,7 @@ class RealTimeStream {
 public:
     // Takes one byte of the stream (results above); the blocks of a good frame
     // are decoded with env and go to sink.
-    int32_t proc_data1(uint8_t b, const DecodeEnv& env, TelemetrySink& sink);
+    StreamResult takeByte(uint8_t b, const DecodeEnv& env, TelemetrySink& sink);
     // Walks the typed blocks of a kind-48 frame of n bytes.
     void procDataBlocks(const uint8_t* frame, uint32_t n, const DecodeEnv& env, TelemetrySink& sink);
     // Stamps one block and decodes it.
@@ -62,7 +66,7 @@ public:
     uint32_t pendingBytes() const { return rx_.streamCount; }
 
 private:
-    sStreamRx rx_{};
+    StreamReceiver rx_{};
     uint32_t frameCount_ = 0;
     uint32_t firstTick_ = 0;
     bool firstTickTaken_ = false;

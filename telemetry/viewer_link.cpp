@@ -74,20 +74,20 @@ void ViewerLink::waitForDatagram(uint32_t limitMs) {
         platform::clock().sleepMs(limitMs);
 }
 
-int32_t ViewerLink::parseViewerReply(const uint8_t* data, int32_t count) {
-    if (!data || count < REPLY_MIN_LEN) return REPLY_OTHER;
-    if (memcmp(data, "<1SF", 4) != 0) return REPLY_WRONG_START;
+ViewerReply ViewerLink::parseViewerReply(const uint8_t* data, int32_t count) {
+    if (!data || count < REPLY_MIN_LEN) return ViewerReply::Other;
+    if (memcmp(data, "<1SF", 4) != 0) return ViewerReply::WrongStart;
     if (count >= 16 && memcmp(data + 8, ",C;WAIT;", 8) == 0) {
         waitRequested_.store(1);
-        return REPLY_WAIT;
+        return ViewerReply::Wait;
     }
     if (memcmp(data + 8, ",T;OK;", 6) == 0) {
         int32_t n = 0;
         for (int i = 4; i < 8; ++i) n = n * 16 + hexDigitValue(static_cast<char>(data[i]));
         ackCounter_.store(n);
-        return REPLY_ACK;
+        return ViewerReply::Ack;
     }
-    return REPLY_OTHER;
+    return ViewerReply::Other;
 }
 
 int32_t ViewerLink::createSocket() {
@@ -134,12 +134,6 @@ int32_t ViewerLink::sendDatagram(const uint8_t* bytes, int32_t count) {
     return sent == count ? 0 : -2;
 }
 
-int32_t ViewerLink::receiveDatagram(uint8_t* buf, platform::UdpAddress& from) {
-    int32_t n = 0;
-    Sender sender = Sender::Foreign;
-    return takeDatagram(buf, from, n, sender, 0) == Take::Taken ? n : 0;
-}
-
 void ViewerLink::pollViewer(uint32_t waitMs) {
     if (!socket_) {
         if (waitMs > 0) platform::clock().sleepMs(waitMs);  // the wait passes all the same
@@ -159,7 +153,7 @@ void ViewerLink::pollViewer(uint32_t waitMs) {
     }
 }
 
-void ViewerLink::send_UDP(const char* envelope) {
+void ViewerLink::sendEnvelope(const char* envelope) {
     size_t len = strlen(envelope);
     if (flags_.saveUdpFile.load()) {
         std::string entry = "\r\n";
@@ -219,7 +213,7 @@ void ViewerLink::sendLogLine(const char* line) {
     uint16_t crc = crc16(reinterpret_cast<const uint8_t*>(head), static_cast<size_t>(headLen));
     char envelope[ENVELOPE_SIZE];
     snprintf(envelope, sizeof envelope, "%s;$%04X", head, crc);
-    send_UDP(envelope);
+    sendEnvelope(envelope);
 }
 
 void ViewerLink::close() {

@@ -33,12 +33,6 @@ constexpr uint16_t DEFAULT_VIEWER_PORT = 8080;  // the viewer's port until it ha
 constexpr int32_t REPLY_MIN_LEN = 15;       // shorter datagrams are not parsed
 constexpr int POLL_BATCH_MAX = 256;         // datagrams one poll takes at most
 
-// Results of parseViewerReply.
-constexpr int32_t REPLY_ACK = 0;
-constexpr int32_t REPLY_WRONG_START = 2;
-constexpr int32_t REPLY_WAIT = 3;
-constexpr int32_t REPLY_OTHER = 4;
-
 // 0..15 for a hex digit of either case, else 0.
 int32_t hexDigitValue(char c);
 
@@ -51,6 +45,14 @@ namespace zor {
 // sign of life and hands its port over (lastViewerPort), but is no reply.
 // Anything else is foreign and changes nothing.
 enum class Sender { Foreign, Viewer, LaunchedViewer };
+
+// What a reply from the viewer is.
+enum class ViewerReply : int32_t {
+    Ack = 0,         // an acknowledgement (its number is recorded)
+    WrongStart = 2,  // not one of the viewer's envelopes
+    Wait = 3,        // a wait request (recorded)
+    Other = 4,       // too short, or an envelope of another kind
+};
 
 class ViewerLink {
 public:
@@ -80,19 +82,14 @@ public:
         return [this](const char* line) { sendLogLine(line); };
     }
     // Sends a finished envelope until it is acknowledged or given up.
-    void send_UDP(const char* envelope);
+    void sendEnvelope(const char* envelope);
     // 0 sent (or count <= 0), -1 no socket, -2 fewer bytes went out.
     int32_t sendDatagram(const uint8_t* bytes, int32_t count);
 
     Sender senderOf(const platform::UdpAddress& from) const;
-    // Takes one waiting datagram into buf (at least VIEWER_DATAGRAM_MAX
-    // bytes); the byte count when it came from the viewer (or the launched
-    // viewer, see senderOf), else 0 (nothing, foreign, error). Never waits.
-    int32_t receiveDatagram(uint8_t* buf, platform::UdpAddress& from);
-    // Applies one reply of at least REPLY_MIN_LEN bytes: REPLY_ACK,
-    // REPLY_WRONG_START, REPLY_WAIT or REPLY_OTHER. Never reads past count or
-    // past byte 15.
-    int32_t parseViewerReply(const uint8_t* data, int32_t count);
+    // Applies one reply of at least REPLY_MIN_LEN bytes and says what it
+    // was. Never reads past count or past byte 15.
+    ViewerReply parseViewerReply(const uint8_t* data, int32_t count);
     // Takes the waiting datagrams and applies the viewer's: foreign ones are
     // dropped on the way, and the poll ends after one datagram of the viewer,
     // when nothing waits, or after POLL_BATCH_MAX datagrams. So a flood from
@@ -109,10 +106,8 @@ public:
     // thread before any job runs; the rest is read and written whole by
     // either thread.
     bool hasSocket() const { return socket_ != nullptr; }
-    bool socketsStarted() const { return socketsStarted_; }
     uint16_t myPort() const { return myPort_.load(); }  // local port; 0 without a socket
     const std::string& address() const { return address_; }
-    bool addressValid() const { return ipValid_; }
     uint32_t ip() const { return ip_; }
     // The viewer's port, where the lines go (the launched viewer's hand-over
     // and the UdpPort setting change it).
@@ -125,7 +120,6 @@ public:
     bool alive() const { return alive_.load() != 0; }
     void setAlive(bool on) { alive_.store(on ? 1 : 0); }
     // The viewer we launched has not spoken yet.
-    bool launchPending() const { return launchPending_.load() != 0; }
     void setLaunchPending(bool on) { launchPending_.store(on ? 1 : 0); }
     // The number of the last envelope built; the next is one more (modulo 2^16).
     uint16_t envelopeNumber() const { return msgCounter_.load(); }
@@ -135,9 +129,7 @@ public:
     // The last envelope built has been acknowledged.
     bool lastLineDelivered() const { return ackCounter_.load() == static_cast<int32_t>(msgCounter_.load()); }
     bool waitRequested() const { return waitRequested_.load() != 0; }
-    int32_t lastRecvError() const { return lastRecvError_.load(); }
     uint32_t foreignDatagrams() const { return foreignDatagrams_.load(); }  // dropped, not from the viewer
-    uint32_t lastForeignIp() const { return lastForeignIp_.load(); }
 
 private:
     enum class Take { Nothing, Dropped, Taken };

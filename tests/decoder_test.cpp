@@ -110,7 +110,7 @@ TEST(ProcParam, EveryDataType) {
         {{0x01, 0, 0x7D, 0x20}, 4, 0, 1, 1, 0, 125, "12.5", "12.5"},
     };
     for (const auto& c : cases) {
-        sMxMsg s{};
+        MxMessage s{};
         Bytes f = c.field;
         f.resize(8, 0);
         std::string name = ::testing::PrintToString(c.field);
@@ -140,7 +140,7 @@ TEST(ProcParam, FixDecimalsOnlyForAnEightOneFieldWithoutDecimals) {
         {{0x84, 0x7D, 0x00, 0x00}, true, 0, "125"},  // another type
     };
     for (const auto& c : cases) {
-        sMxMsg s{};
+        MxMessage s{};
         Bytes f = c.field;
         f.resize(8, 0);
         procParam(f.data(), s, c.fix);
@@ -162,7 +162,7 @@ protected:
         return decodeTelemetryMessage(b.data(), static_cast<int32_t>(b.size()), ts, lineByte, state, testDecodeEnv(), writer);
     }
     std::string dbg() { return fs.get(platform::nativePath("/opt/zor/DBG.LOG")); }
-    sMxMsg state{};
+    MxMessage state{};
 };
 
 TEST_F(Decoder, WorkedExamples) {

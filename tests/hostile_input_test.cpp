@@ -38,7 +38,7 @@ TEST_F(HostileCard, HugeFatCopyCostsOnlyTheSectorsThatArrive) {
     const long before = residentKiB();
     EXPECT_EQ(zor::toInt(testStore().readFatArea(testLink(), CAT_MX)), LINK_READ_GAVE_UP);
     const long grown = residentKiB() - before;
-    const sFatArea& a = testCard().fatArea[CAT_MX];
+    const FatArea& a = testCard().fatArea[CAT_MX];
     EXPECT_EQ(a.bufSize, 0x7FFFFFu * 512u);
     EXPECT_EQ(a.dataLen, 0u);
     ASSERT_NE(a.pData, nullptr);

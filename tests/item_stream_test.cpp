@@ -18,8 +18,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
 
-sItemFrame frameOf(const Bytes& bytes) {
-    sItemFrame f{};
+ItemFrame frameOf(const Bytes& bytes) {
+    ItemFrame f{};
     for (uint8_t b : bytes) putItemByte(f, b);
     return f;
 }
@@ -44,30 +44,30 @@ TEST(PutItemByte, Sequences) {
         {"a start mark inside a frame is a byte of it", {0xF0, 0xF0, 0x09, 0xF0, 0xDF, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
-        sItemFrame f{};
+        ItemFrame f{};
         std::vector<int32_t> got;
-        for (uint8_t b : c.bytes) got.push_back(putItemByte(f, b));
+        for (uint8_t b : c.bytes) got.push_back(static_cast<int32_t>(putItemByte(f, b)));
         EXPECT_EQ(got, c.results) << c.what;
     }
 
     // A length byte of 0, 1 or 2 never completes: the assembler fills up,
     // drops the next byte and starts again after it.
     for (uint8_t len : {0, 1, 2}) {
-        sItemFrame f{};
+        ItemFrame f{};
         putItemByte(f, 0xF0);
         putItemByte(f, 0x00);
         putItemByte(f, len);
-        for (int i = 3; i < ITEM_FRAME_BUF_SIZE; ++i) ASSERT_EQ(putItemByte(f, static_cast<uint8_t>(i)), 0);
+        for (int i = 3; i < ITEM_FRAME_BUF_SIZE; ++i) ASSERT_EQ(putItemByte(f, static_cast<uint8_t>(i)), ItemByte::Taken);
         EXPECT_EQ(f.count, ITEM_FRAME_BUF_SIZE);
-        EXPECT_EQ(putItemByte(f, 0xF0), ITEM_BUFFER_FULL);
+        EXPECT_EQ(putItemByte(f, 0xF0), ItemByte::BufferFull);
         EXPECT_EQ(f.count, 0);
-        EXPECT_EQ(putItemByte(f, 0x12), ITEM_BYTE_DROPPED);
-        EXPECT_EQ(putItemByte(f, 0xDF), ITEM_BYTE_TAKEN);
+        EXPECT_EQ(putItemByte(f, 0x12), ItemByte::Dropped);
+        EXPECT_EQ(putItemByte(f, 0xDF), ItemByte::Taken);
     }
 }
 
 TEST(ItemFrame, FieldsAndTexts) {
-    sItemFrame f = frameOf({0xF0, 0x00, 0x05, 0xA0, 0x11});
+    ItemFrame f = frameOf({0xF0, 0x00, 0x05, 0xA0, 0x11});
     EXPECT_EQ(itemBodyLength(f), 0);
     EXPECT_EQ(itemSource(f), 0);  // shorter than 8 bytes: no source
     EXPECT_EQ(itemTimestamp(f), 0u);
@@ -96,7 +96,7 @@ TEST(PpmText, Channels) {
             body.push_back(static_cast<uint8_t>(v >> 8));
         }
         body.insert(body.end(), static_cast<size_t>(extraBytes), 0x40);
-        sItemFrame f = frameOf(itemFrame(SRC_PPM, body, 1));
+        ItemFrame f = frameOf(itemFrame(SRC_PPM, body, 1));
         char text[ITEM_TEXT_SIZE];
         int32_t n = ppmText(f, text);
         EXPECT_EQ(n, static_cast<int32_t>(strlen(text)));

@@ -30,20 +30,20 @@ Bytes reply(uint8_t seq, const Bytes& payload) {
 class LinkFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        ctx = std::make_unique<sLinkCtx>();
+        ctx = std::make_unique<LinkExchange>();
         initLinkCtx(*ctx);
     }
-    // Feeds bytes and returns the states that were not RX_COLLECTING.
-    std::vector<int32_t> feed(const Bytes& bytes) {
-        std::vector<int32_t> ends;
+    // Feeds bytes and returns the states that were not RxState::Collecting.
+    std::vector<RxState> feed(const Bytes& bytes) {
+        std::vector<RxState> ends;
         for (uint8_t b : bytes) {
-            int32_t s = rxAddByte(seq, *ctx, b);
+            RxState s = rxAddByte(seq, *ctx, b);
             EXPECT_LE(ctx->rxCount, LINK_FRAME_MAX);
-            if (s != RX_COLLECTING) ends.push_back(s);
+            if (s != RxState::Collecting) ends.push_back(s);
         }
         return ends;
     }
-    std::unique_ptr<sLinkCtx> ctx;
+    std::unique_ptr<LinkExchange> ctx;
     zor::LinkSequence seq;  // fresh for each test: number 1, no request built
 };
 
@@ -67,7 +67,7 @@ TEST_F(LinkFrame, FrameAfterGarbageIsFound) {
     Bytes stream = {0x00, 0x3C, 0x07, 0x3E, 0x05, 0xFF, 0x3C, 0x03, 0x11, 0x22};
     Bytes f = reply(1, {2, 0xAA, 0xBB});
     stream.insert(stream.end(), f.begin(), f.end());
-    EXPECT_EQ(feed(stream), std::vector<int32_t>{RX_FRAME_OK});
+    EXPECT_EQ(feed(stream), std::vector<RxState>{RxState::FrameOk});
     ASSERT_EQ(rxPayloadLen(*ctx), 3);
     EXPECT_EQ(Bytes(rxPayload(*ctx), rxPayload(*ctx) + 3), (Bytes{2, 0xAA, 0xBB}));
     EXPECT_EQ(seq.number(), 2u);
@@ -97,20 +97,20 @@ TEST_F(LinkFrame, LongestFrameIsCollectedWhole) {
     payload[0] = 22;
     Bytes f = reply(1, payload);
     ASSERT_EQ(f.size(), LINK_FRAME_MAX);
-    EXPECT_EQ(feed(f), std::vector<int32_t>{RX_FRAME_OK});
+    EXPECT_EQ(feed(f), std::vector<RxState>{RxState::FrameOk});
     EXPECT_EQ(rxPayloadLen(*ctx), static_cast<int32_t>(LINK_FRAME_MAX - 7));
 }
 
 TEST_F(LinkFrame, SequenceAndCrcErrorsLeaveTheSequenceAlone) {
     seq.setNumber(2);
-    EXPECT_EQ(feed(reply(3, {2})), std::vector<int32_t>{RX_SEQ_ERROR});
+    EXPECT_EQ(feed(reply(3, {2})), std::vector<RxState>{RxState::SeqError});
     EXPECT_EQ(seq.number(), 2u);
     EXPECT_EQ(rxPayload(*ctx), nullptr);
     Bytes bad = reply(2, {2, 1});
     bad[6] ^= 0x40;
-    EXPECT_EQ(feed(bad), std::vector<int32_t>{RX_CRC_ERROR});
+    EXPECT_EQ(feed(bad), std::vector<RxState>{RxState::CrcError});
     EXPECT_EQ(seq.number(), 2u);
-    EXPECT_EQ(feed(reply(2, {2})), std::vector<int32_t>{RX_FRAME_OK});
+    EXPECT_EQ(feed(reply(2, {2})), std::vector<RxState>{RxState::FrameOk});
     EXPECT_EQ(seq.number(), 3u);
 }
 
@@ -136,7 +136,7 @@ TEST_F(LinkFrame, TypeOneFramesAreAcceptedWhateverTheirFourthByte) {
     };
     for (const auto& c : cases) {
         uint32_t before = seq.number();
-        EXPECT_EQ(feed(withCrc(c.body)), std::vector<int32_t>{RX_FRAME_OK});
+        EXPECT_EQ(feed(withCrc(c.body)), std::vector<RxState>{RxState::FrameOk});
         EXPECT_EQ(rxPayloadLen(*ctx), c.payloadLen);
         EXPECT_EQ(rxPayload(*ctx)[0], c.body[3]);
         EXPECT_EQ(seq.number(), before + 1);

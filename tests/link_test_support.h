@@ -57,7 +57,7 @@ protected:
     const std::vector<std::vector<uint8_t>>& writes() { return serial().writes; }
 
     std::unique_ptr<vantrel::SimulatedLink> link;
-    sLinkCtx ctx;
+    LinkExchange ctx;
     std::vector<std::string> progress;
 };
 

@@ -28,7 +28,7 @@ using vantrel::Unit;
 Bytes enableFor(const std::string& kinds) {
     Bytes data;
     for (char k : kinds) data.insert(data.end(), {static_cast<uint8_t>(k), 1, 0, 1});
-    sLinkCtx ctx;
+    LinkExchange ctx;
     initLinkCtx(ctx);
     buildRequest(testLink().sequence(), ctx, 22, data.data(), static_cast<uint32_t>(data.size()));
     return Bytes(ctx.txFrame, ctx.txFrame + ctx.txLen);
@@ -154,10 +154,10 @@ TEST_F(LiveSide, ForwardsOneFlightThatGoesOn) {
     // Everything sent is taken by the tool's receiver as good frames.
     testRealTime() = zor::RealTimeStream{};
     GpsSink gps;
-    std::map<int32_t, int> results;
+    std::map<zor::StreamResult, int> results;
     for (const auto& s : sent)
-        for (uint8_t b : s.bytes) ++results[testRealTime().proc_data1(b, testDecodeEnv(), gps)];
-    EXPECT_EQ(results[STREAM_FRAME_OK], static_cast<int>(sent.size()));
+        for (uint8_t b : s.bytes) ++results[testRealTime().takeByte(b, testDecodeEnv(), gps)];
+    EXPECT_EQ(results[zor::StreamResult::FrameOk], static_cast<int>(sent.size()));
     EXPECT_EQ(results.size(), 2u);  // and bytes taken quietly
 
     // Two fixes a second, each a few metres on from the last; the GPS time
@@ -206,19 +206,19 @@ TEST_F(LiveSide, OnlyTheEnabledKinds) {
 TEST_F(LiveSide, FailureModesAsTheToolSeesThem) {
     struct Case {
         const char* mode;
-        std::map<int32_t, bool> results;  // results that must (true) or must not (false) appear
+        std::map<zor::StreamResult, bool> results;  // results that must (true) or must not (false) appear
         bool anything;                    // bytes go out at all
     };
     const Case cases[] = {
-        {"none", {{STREAM_FRAME_OK, true}, {STREAM_CRC_ERROR, false}}, true},
-        {"garbage", {{STREAM_FRAME_OK, true}, {STREAM_CRC_ERROR, false}, {STREAM_SHORT_LENGTH, false}}, true},
-        {"flip", {{STREAM_FRAME_OK, false}, {STREAM_CRC_ERROR, true}}, true},
-        {"short-length", {{STREAM_FRAME_OK, false}, {STREAM_SHORT_LENGTH, true}}, true},
-        {"unknown-kind", {{STREAM_FRAME_OK, false}, {STREAM_OTHER_KIND, true}, {STREAM_CRC_ERROR, false}}, true},
-        {"cut", {{STREAM_FRAME_OK, false}}, true},
+        {"none", {{zor::StreamResult::FrameOk, true}, {zor::StreamResult::CrcError, false}}, true},
+        {"garbage", {{zor::StreamResult::FrameOk, true}, {zor::StreamResult::CrcError, false}, {zor::StreamResult::ShortLength, false}}, true},
+        {"flip", {{zor::StreamResult::FrameOk, false}, {zor::StreamResult::CrcError, true}}, true},
+        {"short-length", {{zor::StreamResult::FrameOk, false}, {zor::StreamResult::ShortLength, true}}, true},
+        {"unknown-kind", {{zor::StreamResult::FrameOk, false}, {zor::StreamResult::OtherKind, true}, {zor::StreamResult::CrcError, false}}, true},
+        {"cut", {{zor::StreamResult::FrameOk, false}}, true},
         {"drop", {}, false},
         {"silent", {}, false},
-        {"wrong-seq", {{STREAM_FRAME_OK, true}}, true},
+        {"wrong-seq", {{zor::StreamResult::FrameOk, true}}, true},
     };
     for (const Case& c : cases) {
         vantrel::FailurePlan plan;
@@ -231,10 +231,10 @@ TEST_F(LiveSide, FailureModesAsTheToolSeesThem) {
         EXPECT_EQ(!sent.empty(), c.anything) << c.mode;
         testRealTime() = zor::RealTimeStream{};
         RecordingSink sink;
-        std::map<int32_t, int> results;
+        std::map<zor::StreamResult, int> results;
         for (const auto& s : sent)
-            for (uint8_t b : s.bytes) ++results[testRealTime().proc_data1(b, testDecodeEnv(), sink)];
-        for (const auto& [r, present] : c.results) EXPECT_EQ(results[r] > 0, present) << c.mode << " result " << r;
+            for (uint8_t b : s.bytes) ++results[testRealTime().takeByte(b, testDecodeEnv(), sink)];
+        for (const auto& [r, present] : c.results) EXPECT_EQ(results[r] > 0, present) << c.mode << " result " << zor::toInt(r);
     }
 }
 
@@ -243,7 +243,7 @@ TEST(UnitReplies, TheNewFailureModesSpoilRepliesToo) {
         vantrel::FailurePlan plan;
         plan.mode = vantrel::findFailure(mode)->mode;
         Unit unit(vantrel::demoCard().image, {vantrel::DEFAULT_ANSWER_DELAY_US, plan});
-        sLinkCtx ctx;
+        LinkExchange ctx;
         initLinkCtx(ctx);
         zor::LinkSequence seq;
         buildRequest(seq, ctx, 2, nullptr, 0);

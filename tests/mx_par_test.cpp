@@ -65,10 +65,10 @@ TEST_F(MxBlock, TrailingEmptyEntriesGoAndAllOnesStay) {
     EXPECT_EQ(lines("mxBlockCnt="), std::vector<std::string>{"mxBlockCnt=4"});
     ASSERT_EQ(testCard().mxParCnt, 4u);
     // Lengths byte 0x2B: a label of 5 bytes and a unit of 3 right after it.
-    EXPECT_STREQ(testCard().pMxPar[0].par[0].label, "Vario");
-    EXPECT_STREQ(testCard().pMxPar[0].par[0].unit, "Vsp");
-    EXPECT_EQ(testCard().pMxPar[2].par[1].flags, PAR_PRESENT);
-    EXPECT_EQ(testCard().pMxPar[3].id1, 65535u);
+    EXPECT_STREQ(testCard().devices[0].par[0].label, "Vario");
+    EXPECT_STREQ(testCard().devices[0].par[0].unit, "Vsp");
+    EXPECT_EQ(testCard().devices[2].par[1].flags, PAR_PRESENT);
+    EXPECT_EQ(testCard().devices[3].id1, 65535u);
     EXPECT_EQ(lines("00001:00002  0 "), std::vector<std::string>{"00001:00002  0 \"Vario\" \"Vsp\""});
 }
 
@@ -77,7 +77,7 @@ TEST_F(MxBlock, DuplicatesShareARecordAndZeroPairsMix) {
          {{{1, 0x08, "A"}, {2, 0x08, "B"}}, {{2, 0x08, "C"}, {3, 0x08, "D"}}, {{4, 0x08, "Z"}}, {{5, 0x08, "Y"}}});
     ASSERT_EQ(zor::toInt(testStore().readMxBlock(testLink())), 0);
     ASSERT_EQ(testCard().mxParCnt, 4u);
-    const sMxPar* t = testCard().pMxPar.get();
+    const DeviceRecord* t = testCard().devices.get();
     EXPECT_EQ(t[0].id1, 7u);
     EXPECT_STREQ(t[0].par[1].label, "C");  // the later sector overwrites slot 1
     EXPECT_STREQ(t[0].par[2].label, "D");
@@ -105,7 +105,7 @@ TEST_F(MxBlock, FailuresKeepTheOldTable) {
     EXPECT_EQ(zor::toInt(testStore().readMxBlock(testLink())), 1);
     EXPECT_EQ(lines("Error readMxBlock rv="), std::vector<std::string>{"Error readMxBlock rv=4"});
     ASSERT_EQ(testCard().mxParCnt, 1u);
-    EXPECT_STREQ(testCard().pMxPar[0].par[0].label, "A");
+    EXPECT_STREQ(testCard().devices[0].par[0].label, "A");
 }
 
 TEST(MxRecords, LengthsAreKeptInsideTheRecord) {
@@ -152,7 +152,7 @@ TEST(MxTable, SetMxParResults) {
     for (const auto& c : cases) EXPECT_EQ(testStore().setMxPar(c.id1, c.parNo, 2, c.label, c.unit), c.result) << c.parNo;
     testStore().allocMxPar(0);
     EXPECT_EQ(testCard().mxParCnt, 0u);
-    EXPECT_EQ(testCard().pMxPar, nullptr);
+    EXPECT_EQ(testCard().devices, nullptr);
 }
 
 // What an audience is told of the device table: each descriptor once, its
@@ -197,7 +197,7 @@ TEST_F(Descriptors, ASnapshotStaysAsItWasTaken) {
     app.store->setMxPar(17, 1, 42, "Sink", "m/s");
     app.store->allocMxPar(0);
     ASSERT_EQ(before.count, 1u);
-    const sMxPar* dev = before.find(17, 42);
+    const DeviceRecord* dev = before.find(17, 42);
     ASSERT_NE(dev, nullptr);
     EXPECT_STREQ(dev->par[1].label, "Climb");
     EXPECT_EQ(before.find(42, 17), nullptr);
@@ -226,7 +226,7 @@ TEST_F(RecordLines, BeforeAnyUpdate) {
 }
 
 TEST_F(RecordLines, CatalogueColumns) {
-    sFatArea& a = testCard().fatArea[CAT_SOUND];
+    FatArea& a = testCard().fatArea[CAT_SOUND];
     ASSERT_TRUE(allocFatArea(a, 1, 9));
     a.dataLen = 512;
     auto set = [&](int i, uint32_t len, const char* name, uint32_t dt) {

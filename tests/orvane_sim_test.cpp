@@ -61,14 +61,14 @@ TEST(OrvaneEnvelope, RepliesAsTheToolReadsThem) {
     FreshContext fresh;
     struct Case {
         std::string datagram;
-        int32_t result;
+        zor::ViewerReply result;
         int32_t ack;
     };
     const Case cases[] = {
-        {orvane::ackDatagram(0x0001), REPLY_ACK, 1},
-        {orvane::ackDatagram(0xFFFF), REPLY_ACK, 0xFFFF},
-        {orvane::waitDatagram(7), REPLY_WAIT, ACK_NONE},
-        {orvane::aliveDatagram(), REPLY_OTHER, ACK_NONE},  // never an acknowledgement, not even of 0000
+        {orvane::ackDatagram(0x0001), zor::ViewerReply::Ack, 1},
+        {orvane::ackDatagram(0xFFFF), zor::ViewerReply::Ack, 0xFFFF},
+        {orvane::waitDatagram(7), zor::ViewerReply::Wait, ACK_NONE},
+        {orvane::aliveDatagram(), zor::ViewerReply::Other, ACK_NONE},  // never an acknowledgement, not even of 0000
     };
     for (const auto& c : cases) {
         freshViewerLink();

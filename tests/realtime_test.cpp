@@ -105,8 +105,8 @@ protected:
     std::vector<int32_t> feed(const Bytes& bytes) {
         std::vector<int32_t> results;
         for (uint8_t b : bytes) {
-            int32_t r = testRealTime().proc_data1(b, testDecodeEnv(), writer);
-            if (r != STREAM_BYTE_TAKEN) results.push_back(r);
+            const zor::StreamResult r = testRealTime().takeByte(b, testDecodeEnv(), writer);
+            if (r != zor::StreamResult::ByteTaken) results.push_back(zor::toInt(r));
         }
         return results;
     }
@@ -172,24 +172,24 @@ TEST_F(RealTimeMode, TheReceiver) {
     }
     // A length byte of 8 ends the frame as soon as it arrives.
     testRealTime() = zor::RealTimeStream{};
-    EXPECT_EQ(testRealTime().proc_data1(0x3C, testDecodeEnv(), writer), STREAM_BYTE_TAKEN);
-    EXPECT_EQ(testRealTime().proc_data1(0x02, testDecodeEnv(), writer), STREAM_BYTE_TAKEN);
-    EXPECT_EQ(testRealTime().proc_data1(0x08, testDecodeEnv(), writer), STREAM_SHORT_LENGTH);
+    EXPECT_EQ(testRealTime().takeByte(0x3C, testDecodeEnv(), writer), zor::StreamResult::ByteTaken);
+    EXPECT_EQ(testRealTime().takeByte(0x02, testDecodeEnv(), writer), zor::StreamResult::ByteTaken);
+    EXPECT_EQ(testRealTime().takeByte(0x08, testDecodeEnv(), writer), zor::StreamResult::ShortLength);
     EXPECT_TRUE(sentLines().empty());
 }
 
 TEST_F(RealTimeMode, AnyBytesStayInsideTheBuffers) {
     uint64_t x = 88172645463325252ull;
-    std::map<int32_t, int> results;
+    std::map<zor::StreamResult, int> results;
     for (int i = 0; i < 300000; ++i) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
         static const uint8_t common[] = {0x3C, 0x02, 0x09, 0xFF, 0x30, 48, 16, 21, 'A', 'G', 0x00};
         uint8_t b = (x >> 60) < 8 ? common[(x >> 8) % sizeof common] : static_cast<uint8_t>(x);
-        ++results[testRealTime().proc_data1(b, testDecodeEnv(), writer)];
+        ++results[testRealTime().takeByte(b, testDecodeEnv(), writer)];
         ASSERT_LT(testRealTime().pendingBytes(), STREAM_BUF_SIZE);
     }
-    EXPECT_GT(results[STREAM_SHORT_LENGTH], 0);
-    EXPECT_GT(results[STREAM_CRC_ERROR], 0);
+    EXPECT_GT(results[zor::StreamResult::ShortLength], 0);
+    EXPECT_GT(results[zor::StreamResult::CrcError], 0);
 }
 
 TEST_F(RealTimeMode, TypedBlocks) {

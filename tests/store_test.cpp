@@ -54,7 +54,7 @@ TEST_F(Store, UpdateReadsEveryCatalogueOfTheDemoCard) {
     EXPECT_EQ(testCard().secTabValid, 1);
     for (int a = 1; a < FAT_AREA_COUNT; ++a) {
         const auto& want = content.areas[a].current;
-        const sFatArea& area = testCard().fatArea[a];
+        const FatArea& area = testCard().fatArea[a];
         ASSERT_EQ(getCntFAT(area), want.size()) << "area " << a;
         EXPECT_EQ(area.firstSect, content.areas[a].activeFat == 1 ? content.areas[a].where.fatSect1
                                                                   : content.areas[a].where.fatSect2);
@@ -68,7 +68,7 @@ TEST_F(Store, UpdateReadsEveryCatalogueOfTheDemoCard) {
     const auto& devices = content.areas[0].devices;
     ASSERT_EQ(testCard().mxParCnt, devices.size());
     for (size_t d = 0; d < devices.size(); ++d) {
-        const sMxPar& dev = testCard().pMxPar[d];
+        const DeviceRecord& dev = testCard().devices[d];
         EXPECT_EQ(dev.id1, devices[d].id1);
         EXPECT_EQ(dev.id2, devices[d].id2);
         for (const auto& p : devices[d].params) {
@@ -105,11 +105,11 @@ TEST_F(Store, TableTwoNeverArrives) {
     // The unit answered (the information block): the job is done, and what
     // it read says that nothing of the card was.
     EXPECT_EQ(update(), 0);
-    EXPECT_FALSE(testStore().lastReadFat().anything());
+    EXPECT_FALSE(testStore().lastCardRead().anything());
     EXPECT_EQ(testCard().secTabValid, 0);
     EXPECT_EQ(countLine("SecTabVersion=0x0000"), 1);
     EXPECT_EQ(getCntFAT(testCard().fatArea[CAT_TELEMETRY]), 0u);
-    EXPECT_EQ(zor::toInt(testStore().ReadFAT(testLink())), 1);  // and the next run asks again
+    EXPECT_EQ(zor::toInt(testStore().readCard(testLink())), 1);  // and the next run asks again
     EXPECT_EQ(secTabRequests(), 2 * (1 + 6));
 }
 
@@ -135,7 +135,7 @@ TEST_F(Store, AUnitThatSpoilsTheFirstCopyOfEachRequestIsReadWhole) {
         app.store = std::make_unique<zor::CardStore>();  // nothing known of the card
         useCard(vantrel::demoCard().image, {vantrel::DEFAULT_ANSWER_DELAY_US, {c.mode, 1.0, 3, c.firstCopyOnly}});
         EXPECT_EQ(update(), zor::toInt(c.result));
-        const zor::ReadFatProgress read = testStore().lastReadFat();
+        const zor::CardReadProgress read = testStore().lastCardRead();
         const bool whole = c.result == zor::JobResult::Done;
         EXPECT_EQ(read.areasRead, whole ? FAT_AREA_COUNT : 0);
         EXPECT_EQ(read.deviceTable, whole);
@@ -156,7 +156,7 @@ TEST_F(Store, AnUnreadableAreaEndsTheReadsButNotTheJob) {
         card.secTab2[bad] = 0;  // no current FAT copy
         useCard(card);
         EXPECT_EQ(update(), 0);
-        const zor::ReadFatProgress read = testStore().lastReadFat();
+        const zor::CardReadProgress read = testStore().lastCardRead();
         EXPECT_EQ(zor::toInt(read.result), 3);
         EXPECT_EQ(read.areasRead, bad);
         for (int32_t a = 0; a < FAT_AREA_COUNT; ++a) EXPECT_EQ(read.areaRead(a), a < bad) << a;
@@ -174,7 +174,7 @@ TEST_F(Store, AreaFailuresKeepOrClearWhatTheAreasHeld) {
     // No current copy for area 2: 3, no debug line; areas 2 to 4 and the table stay.
     testCard().secTab2[2] = 0;
     size_t before = debugLines().size();
-    EXPECT_EQ(zor::toInt(testStore().ReadFAT(testLink())), 3);
+    EXPECT_EQ(zor::toInt(testStore().readCard(testLink())), 3);
     EXPECT_EQ(debugLines().size(), before);
     EXPECT_EQ(getCntFAT(testCard().fatArea[CAT_TELEMETRY]), telemetryEntries);
     EXPECT_EQ(testCard().mxParCnt, devices);
@@ -188,7 +188,7 @@ TEST_F(Store, AreaFailuresKeepOrClearWhatTheAreasHeld) {
     // A failed sector read leaves a fresh, zero-filled, empty area.
     unit().setFailure({vantrel::Failure::DropReply, 1.0, 7});
     EXPECT_EQ(zor::toInt(testStore().readFatArea(testLink(), 0)), 4);
-    const sFatArea& mx = testCard().fatArea[CAT_MX];
+    const FatArea& mx = testCard().fatArea[CAT_MX];
     EXPECT_EQ(mx.dataLen, 0u);
     ASSERT_NE(mx.pData, nullptr);
     EXPECT_TRUE(std::all_of(mx.pData.get(), mx.pData.get() + mx.bufSize, [](uint8_t b) { return b == 0; }));
@@ -199,12 +199,12 @@ TEST_F(Store, MxBlockReadFailureKeepsTheOldTable) {
     uint32_t replies = unit().stats().replies;
     uint32_t devices = testCard().mxParCnt;
     uint32_t mxRequests = (devices + 4) / 5;
-    // A second ReadFAT: the five areas answer (the tables are kept), the
+    // A second readCard: the five areas answer (the tables are kept), the
     // MxBlock's first request is lost six times.
     std::vector<bool> plan(replies - 3 - mxRequests, false);
     plan.insert(plan.end(), 6, true);
     unit().planReplies(plan);
-    EXPECT_EQ(zor::toInt(testStore().ReadFAT(testLink())), 1);
+    EXPECT_EQ(zor::toInt(testStore().readCard(testLink())), 1);
     EXPECT_EQ(countLine("Error readMxBlock rv=4"), 1);
     EXPECT_EQ(testCard().mxParCnt, devices);
 }
@@ -250,8 +250,8 @@ TEST_F(Store, InfoJobResults) {
 
 // ---- catalogues, without the card ----
 
-sFatArea areaOf(const std::vector<std::vector<uint8_t>>& entries, uint32_t sectors = 1) {
-    sFatArea a;
+FatArea areaOf(const std::vector<std::vector<uint8_t>>& entries, uint32_t sectors = 1) {
+    FatArea a;
     EXPECT_TRUE(allocFatArea(a, sectors, 100));
     for (size_t i = 0; i < entries.size(); ++i) std::memcpy(a.pData.get() + 32 * i, entries[i].data(), 32);
     a.dataLen = a.bufSize;
@@ -284,14 +284,14 @@ TEST(Catalogue, EntryCounts) {
         for (uint16_t f : c.flags) entries.push_back(entry(f));
         EXPECT_EQ(getCntFAT(areaOf(entries)), c.count);
     }
-    sFatArea none;
+    FatArea none;
     EXPECT_EQ(getCntFAT(none), 0u);
     EXPECT_EQ(getSectFAT(none, 0), 0xFFFFFFFFu);
     EXPECT_EQ(getLenFAT(none, 0), 0u);
 }
 
 TEST(Catalogue, NameAndDate) {
-    sFatArea a = areaOf({entry(0x8000, 0, 0, "ABCDEFGHIJKL", 0x11FFFFFF)});
+    FatArea a = areaOf({entry(0x8000, 0, 0, "ABCDEFGHIJKL", 0x11FFFFFF)});
     a.pData[24] = 'Z';  // the date field's first byte, right after the full name
     EXPECT_EQ(getNameFAT(a, 0), "ABCDEFGHIJKL");
     FatDateTime t = decodeFatDateTime((37u << 25) | (4u << 21) | (15u << 16) | (13u << 11) | (25u << 5) | 13u);

@@ -60,7 +60,7 @@ TEST(FanOutSink, EverySinkHearsEverythingInOrder) {
 class DecoderSink : public ProcessFixture {
 protected:
     void decode(const std::vector<uint8_t>& m, uint32_t ts, zor::TelemetrySink& to) {
-        sMxMsg state{};
+        MxMessage state{};
         decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), ts, false, state, testDecodeEnv(), to);
     }
     RecordingSink sink;

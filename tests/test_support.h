@@ -9,7 +9,7 @@
 #include "context_access.h"
 #include "jobs/job_runner.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
 #include "platform/test_prompter.h"

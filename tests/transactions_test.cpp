@@ -28,20 +28,20 @@ protected:
 TEST_F(Transactions, RequestBytesWithSequenceOne) {
     struct Case {
         const char* what;
-        int32_t (*run)(sLinkCtx&);
+        int32_t (*run)(LinkExchange&);
         std::vector<uint8_t> bytes;
     };
     static uint8_t buf[REPLY_BUF_SIZE];
     const Case cases[] = {
         {"information block",
-         [](sLinkCtx& c) {
+         [](LinkExchange& c) {
              int32_t len;
              return zor::toInt(testLink().getInfoBlock(c, buf, len));
          },
          bytesOf({0x3E, 0x02, 0x08, 0x00, 0x01, 0x02, 0xE8, 0x37})},
-        {"sector table 1", [](sLinkCtx& c) { return zor::toInt(testLink().getSecTab(c, 1, buf)); },
+        {"sector table 1", [](LinkExchange& c) { return zor::toInt(testLink().getSecTab(c, 1, buf)); },
          bytesOf({0x3E, 0x02, 0x0B, 0x00, 0x01, 0x16, 0x01, 0x00, 0x00, 0x36, 0x77})},
-        {"five sectors from 0", [](sLinkCtx& c) { return zor::toInt(testLink().readSectorChunk(c, 0, 5)); },
+        {"five sectors from 0", [](LinkExchange& c) { return zor::toInt(testLink().readSectorChunk(c, 0, 5)); },
          bytesOf({0x3E, 0x02, 0x11, 0x00, 0x01, 0x16, 0x10, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x87,
                   0x57})},
     };

@@ -74,7 +74,7 @@ protected:
         m.insert(m.end(), f.begin(), f.end());
         m[0] = static_cast<uint8_t>(0x40 | m.size());
         m.push_back(crc8(m.data(), m.size()));
-        sMxMsg state{};
+        MxMessage state{};
         sink.out.clear();
         decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), 1234, false, state, {&flags}, sink);
         // The message's line in DBG.LOG, after its hex dump.

@@ -37,9 +37,9 @@ TEST_F(ViewerLaunch, FindsTheProgram) {
         launcher.started.clear();
         prompter.boxes.clear();
         window.lines.clear();
-        int32_t r = launchViewer(app);
+        const LaunchResult r = launchViewer(app);
         if (c.started.empty()) {
-            EXPECT_EQ(r, LAUNCH_NOT_FOUND);
+            EXPECT_EQ(r, LaunchResult::NotFound);
             EXPECT_TRUE(launcher.started.empty());
             EXPECT_EQ(debugLines(), std::vector<std::string>{"Error: Orvane.exe not found."});
             ASSERT_EQ(prompter.boxes.size(), 1u);
@@ -47,7 +47,7 @@ TEST_F(ViewerLaunch, FindsTheProgram) {
             EXPECT_EQ(prompter.boxes[0].caption, "Error");
             EXPECT_EQ(prompter.boxes[0].icon, platform::Icon::Error);
         } else {
-            EXPECT_EQ(r, LAUNCH_STARTED) << c.programPath;
+            EXPECT_EQ(r, LaunchResult::Started) << c.programPath;
             // One argument vector; no shell ever reads the path.
             EXPECT_EQ(launcher.started, (std::vector<Argv>{{platform::nativePath(c.started), "-J", qalive()}}));
             EXPECT_TRUE(prompter.boxes.empty());
@@ -64,7 +64,7 @@ TEST_F(ViewerLaunch, WithoutASocketThePortIsZero) {
 TEST_F(ViewerLaunch, AProgramThatCannotStartShowsItsBox) {
     fs.put(platform::nativePath("/opt/zor/Orvane.exe"), "not a program");
     launcher.result = false;
-    EXPECT_EQ(launchViewer(app), LAUNCH_UNABLE);
+    EXPECT_EQ(launchViewer(app), LaunchResult::Unable);
     auto boxes = prompter.boxesSeen();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Orvane.exe unable to run.");
@@ -82,12 +82,12 @@ TEST_F(ViewerLaunch, APathTooLongForTheCommandLineIsRefused) {
         settings("ProgramPath=" + path + "\n");
         launcher.started.clear();
         prompter.boxes.clear();
-        int32_t r = launchViewer(app);
+        const LaunchResult r = launchViewer(app);
         if (len == longest) {
-            EXPECT_EQ(r, LAUNCH_STARTED);
+            EXPECT_EQ(r, LaunchResult::Started);
             EXPECT_EQ(launcher.started.size(), 1u);
         } else {
-            EXPECT_EQ(r, LAUNCH_UNABLE);
+            EXPECT_EQ(r, LaunchResult::Unable);
             EXPECT_TRUE(launcher.started.empty()) << "never started with a cut path";
             ASSERT_EQ(prompter.boxes.size(), 1u);
             EXPECT_EQ(prompter.boxes[0].text, "Orvane.exe unable to run.");
@@ -112,7 +112,7 @@ protected:
 TEST_F(WaitForViewer, AViewerThatAnswersSoonShowsOnePercentOnce) {
     launcher.onStart = [this](const Argv&) { clock.schedule(300, [this] { aliveFromViewer(); }); };
     testViewer().setAlive(true);  // from before: it does not count
-    EXPECT_EQ(waitForViewer(app), 0);
+    EXPECT_EQ(waitForViewer(app), ViewerWait::Ready);
     loop.processPending();
     EXPECT_EQ(window.progress, "1 %");
     EXPECT_GE(clock.elapsed(), 300u);
@@ -121,7 +121,7 @@ TEST_F(WaitForViewer, AViewerThatAnswersSoonShowsOnePercentOnce) {
 
 TEST_F(WaitForViewer, NoAnswerWithinOneHundredChecks) {
     testViewer().setAlive(true);
-    EXPECT_EQ(waitForViewer(app), 1);
+    EXPECT_EQ(waitForViewer(app), ViewerWait::NotReady);
     loop.processPending();
     EXPECT_EQ(window.progress, "100 %");
     EXPECT_EQ(clock.elapsed(), uint64_t{VIEWER_WAIT_CHECKS} * VIEWER_WAIT_CHECK_MS);
@@ -131,7 +131,7 @@ TEST_F(WaitForViewer, NoAnswerWithinOneHundredChecks) {
 TEST_F(WaitForViewer, AViewerStartedByHandMakesItReadyWithoutTheProgram) {
     fs.remove(platform::nativePath("/opt/zor/Orvane.exe"));
     every(1000, [this] { aliveFromViewer(); });
-    EXPECT_EQ(waitForViewer(app), 0);
+    EXPECT_EQ(waitForViewer(app), ViewerWait::Ready);
     EXPECT_EQ(prompter.boxesSeen().size(), 1u);  // "Orvane.exe not found."
     EXPECT_LE(clock.elapsed(), 1100u);
 }
@@ -183,7 +183,7 @@ TEST_F(WaitForViewer, AFloodOfForeignDatagramsDoesNotHideTheAliveMessage) {
             aliveFromViewer();
         });
     };
-    EXPECT_EQ(waitForViewer(app), VIEWER_READY);
+    EXPECT_EQ(waitForViewer(app), ViewerWait::Ready);
     EXPECT_LE(clock.elapsed(), 400u);
 }
 

@@ -19,24 +19,24 @@ TEST(ViewerReply, Table) {
     FreshContext fresh;
     struct Case {
         std::string datagram;
-        int32_t result;
+        zor::ViewerReply result;
         int32_t ack;   // ackCounter afterwards
         int32_t wait;  // waitRequested afterwards
     };
     const Case cases[] = {
-        {"<1SF0001,T;OK;x", REPLY_ACK, 1, 0},
-        {"<1SFabcd,T;OK;x", REPLY_ACK, 0xABCD, 0},    // lower case
-        {"<1SFABCD,T;OK;x", REPLY_ACK, 0xABCD, 0},
-        {"<1SF00x1,T;OK;x", REPLY_ACK, 1, 0},         // a non-hex digit counts 0
-        {"<1SFzzzz,T;OK;x", REPLY_ACK, 0, 0},
-        {"<1SF0001,C;WAIT;", REPLY_WAIT, ACK_NONE, 1},  // 16 bytes: a wait request
-        {"<1SFqqqq,C;WAIT;", REPLY_WAIT, ACK_NONE, 1},  // its number is not looked at
-        {"<1SF0001,C;WAIT", REPLY_OTHER, ACK_NONE, 0},  // 15 bytes cannot hold it
-        {">1SF0001,T;OK;x", REPLY_WRONG_START, ACK_NONE, 0},
-        {"<1SG0001,T;OK;x", REPLY_WRONG_START, ACK_NONE, 0},
-        {"<1SF0001,T;NO;x", REPLY_OTHER, ACK_NONE, 0},
-        {"<1SF0000,S;ALIVE;", REPLY_OTHER, ACK_NONE, 0},
-        {"<1SF0001,T;OK;", REPLY_OTHER, ACK_NONE, 0},  // 14 bytes are not parsed
+        {"<1SF0001,T;OK;x", zor::ViewerReply::Ack, 1, 0},
+        {"<1SFabcd,T;OK;x", zor::ViewerReply::Ack, 0xABCD, 0},    // lower case
+        {"<1SFABCD,T;OK;x", zor::ViewerReply::Ack, 0xABCD, 0},
+        {"<1SF00x1,T;OK;x", zor::ViewerReply::Ack, 1, 0},         // a non-hex digit counts 0
+        {"<1SFzzzz,T;OK;x", zor::ViewerReply::Ack, 0, 0},
+        {"<1SF0001,C;WAIT;", zor::ViewerReply::Wait, ACK_NONE, 1},  // 16 bytes: a wait request
+        {"<1SFqqqq,C;WAIT;", zor::ViewerReply::Wait, ACK_NONE, 1},  // its number is not looked at
+        {"<1SF0001,C;WAIT", zor::ViewerReply::Other, ACK_NONE, 0},  // 15 bytes cannot hold it
+        {">1SF0001,T;OK;x", zor::ViewerReply::WrongStart, ACK_NONE, 0},
+        {"<1SG0001,T;OK;x", zor::ViewerReply::WrongStart, ACK_NONE, 0},
+        {"<1SF0001,T;NO;x", zor::ViewerReply::Other, ACK_NONE, 0},
+        {"<1SF0000,S;ALIVE;", zor::ViewerReply::Other, ACK_NONE, 0},
+        {"<1SF0001,T;OK;", zor::ViewerReply::Other, ACK_NONE, 0},  // 14 bytes are not parsed
     };
     for (const auto& c : cases) {
         freshViewerLink();

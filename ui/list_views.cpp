@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/list_views.h"
 
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "store/mx_par.h"
 #include "store/card_store.h"
 #include "store/sdc_fat.h"
@@ -18,7 +18,7 @@ void listCatalogue(RecordList& list, const zor::CardStore& store, int32_t catego
     list.clear();
     if (category < 0 || category >= FAT_AREA_COUNT) return;
     auto card = store.view();
-    const sFatArea& area = card->fatArea[category];
+    const FatArea& area = card->fatArea[category];
     uint32_t n = getCntFAT(area);
     appendCountLine(static_cast<int32_t>(n));
     for (uint32_t i = 0; i < n; ++i) {
@@ -36,7 +36,7 @@ void listMxTable(RecordList& list, const zor::CardStore& store) {
     list.clear();
     auto card = store.view();
     for (uint32_t r = 0; r < card->mxParCnt; ++r) {
-        const sMxPar& dev = card->pMxPar[r];
+        const DeviceRecord& dev = card->devices[r];
         char line[160];
         list.append("--------------------------------------------");
         if (dev.par[0].flags & PAR_PRESENT)

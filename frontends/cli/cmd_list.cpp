@@ -16,7 +16,7 @@
 #include <strings.h>
 
 int needCardParts(CliContext& ctx, int32_t category, bool deviceTable) {
-    const zor::ReadFatProgress read = ctx.app->store->lastReadFat();
+    const zor::CardReadProgress read = ctx.app->store->lastCardRead();
     const bool tables = ctx.app->store->view()->secTabValid == 1;
     std::string what = std::string("the card's ") + CATEGORY_NAMES[category] + " area";
     if (read.areaRead(category)) {

@@ -12,7 +12,7 @@ int run(CliContext& ctx) {
         fprintf(stderr, "usage: zor-read-cli viewer\n");
         return 2;
     }
-    if (launchViewer(*ctx.app) == LAUNCH_STARTED) return 0;
+    if (launchViewer(*ctx.app) == LaunchResult::Started) return 0;
     // Its box said why (not found, or unable to run).
     fprintf(stderr, "zor-read-cli: the viewer program was not started\n");
     return cli::toInt(cli::ExitCode::ViewerNotStarted);

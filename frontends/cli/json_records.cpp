@@ -9,7 +9,7 @@
 
 namespace {
 
-void catalogue(cliout::JsonWriter& w, const sFatArea& area) {
+void catalogue(cliout::JsonWriter& w, const FatArea& area) {
     uint32_t n = getCntFAT(area);
     for (uint32_t i = 0; i < n; ++i) {
         FatDateTime t = decodeFatDateTime(getDateTimeFAT(area, i));
@@ -28,7 +28,7 @@ void catalogue(cliout::JsonWriter& w, const sFatArea& area) {
 
 void mxTable(cliout::JsonWriter& w, const zor::CardData& card) {
     for (uint32_t r = 0; r < card.mxParCnt; ++r) {
-        const sMxPar& dev = card.pMxPar[r];
+        const DeviceRecord& dev = card.devices[r];
         w.beginObject().key("id1").number(dev.id1).key("id2").number(dev.id2);
         if (dev.par[0].flags & PAR_PRESENT) w.key("name").value(dev.par[0].label).key("unit").value(dev.par[0].unit);
         w.key("parameters").beginArray();

@@ -5,7 +5,7 @@
 
 #include "jobs/app_context.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "frontends/cli/output/terminal_text.h"
 #include "jobs/viewer_launch.h"
 #include "frontends/cli/output/progress_line.h"

@@ -20,7 +20,7 @@ namespace {
 // The catalogue name of a Telemetry entry ("" when there is none).
 std::string recordingName(const zor::CardStore& store, int row) {
     auto card = store.view();
-    const sFatArea& area = card->fatArea[CAT_TELEMETRY];
+    const FatArea& area = card->fatArea[CAT_TELEMETRY];
     if (row < 0 || static_cast<uint32_t>(row) >= getCntFAT(area)) return {};
     return getNameFAT(area, static_cast<uint32_t>(row));
 }
@@ -28,7 +28,7 @@ std::string recordingName(const zor::CardStore& store, int row) {
 // The catalogue length of a Telemetry entry (0 when there is none).
 uint32_t recordingLength(const zor::CardStore& store, int row) {
     auto card = store.view();
-    const sFatArea& area = card->fatArea[CAT_TELEMETRY];
+    const FatArea& area = card->fatArea[CAT_TELEMETRY];
     if (row < 0 || static_cast<uint32_t>(row) >= getCntFAT(area)) return 0;
     return getLenFAT(area, static_cast<uint32_t>(row));
 }

@@ -49,7 +49,6 @@ public:
     void onTimer();
 
     QAction* viewAction() const { return viewAction_; }
-    QAction* openAction() const { return openAction_; }
     // The record list's context menu: one entry, "View".
     void fillRecordMenu(QMenu& menu);
 

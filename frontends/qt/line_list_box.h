@@ -34,7 +34,6 @@ public:
     int topRow() const;
     // Where a line is drawn, in viewport coordinates.
     QRect rowRect(int row) const;
-    int rowHeight() const { return rowHeight_; }
 
     // RecordList: the list views write through these.
     void clear() override;

@@ -6,7 +6,7 @@
 int main(int argc, char** argv) {
     // The objects the jobs work on, handed to the window, which hands them to the jobs.
     zor::AppContext context;
-    CZOR_ReadApp theApp(argc, argv, context);
+    ZorReadApp theApp(argc, argv, context);
     theApp.initInstance();
     return theApp.exitInstance();
 }

@@ -3,7 +3,7 @@
 
 #include "frontends/qt/dialog_builder.h"
 #include "frontends/qt/icon_pixmaps.h"
-#include "frontends/qt/zor_read_dlg.h"
+#include "frontends/qt/main_window.h"
 #include "jobs/app_context.h"
 #include "ui/window_services.h"
 #include "resources/resource.h"
@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-CZOR_ReadApp::CZOR_ReadApp(int& argc, char** argv, zor::AppContext& ctx) : QApplication(argc, argv), ctx_(ctx) {}
+ZorReadApp::ZorReadApp(int& argc, char** argv, zor::AppContext& ctx) : QApplication(argc, argv), ctx_(ctx) {}
 
-CZOR_ReadApp::~CZOR_ReadApp() {
+ZorReadApp::~ZorReadApp() {
     if (&platform::prompter() == &prompter_) platform::setPrompter(nullptr);
 }
 
-bool CZOR_ReadApp::initInstance() {
+bool ZorReadApp::initInstance() {
     setApplicationName(QStringLiteral("ZOR_Read"));  // also the window's class (StartupWMClass)
     // The desktop entry's id, so that a desktop shell ties the window to its entry and icon.
     setDesktopFileName(QStringLiteral("org.zorread.zorread"));
@@ -29,21 +29,21 @@ bool CZOR_ReadApp::initInstance() {
     return false;
 }
 
-bool CZOR_ReadApp::runProgram(zor::AppContext& ctx, const WindowServices& services, WindowBridge& bridge) {
+bool ZorReadApp::runProgram(zor::AppContext& ctx, const WindowServices& services, WindowBridge& bridge) {
     if (services.startSocketLibrary() != 0) {
         platform::prompter().messageBox(loadResourceString(IDP_SOCKETS_INIT_FAILED), "ZOR_Read",
                                         platform::Icon::Error, platform::Buttons::Ok);
         return false;
     }
     createRecordListFont();
-    CZOR_ReadDlg dlg(ctx, services, bridge);
+    MainWindow dlg(ctx, services, bridge);
     dlg.exec();
     return true;
 }
 
-bool CZOR_ReadApp::stopRunningJob(zor::JobRunner& jobs, uint32_t limitMs) { return jobs.shutDown(limitMs); }
+bool ZorReadApp::stopRunningJob(zor::JobRunner& jobs, uint32_t limitMs) { return jobs.shutDown(limitMs); }
 
-int CZOR_ReadApp::exitInstance() {
+int ZorReadApp::exitInstance() {
     // The window is gone already; a running job is asked to stop and its
     // worker joined, so the files it writes are closed by their owners.
     if (!stopRunningJob(*ctx_.jobs, SHUTDOWN_JOB_WAIT_MS)) {

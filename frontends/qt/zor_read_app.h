@@ -15,12 +15,12 @@ struct AppContext;
 class JobRunner;
 }
 
-class CZOR_ReadApp : public QApplication {
+class ZorReadApp : public QApplication {
     Q_OBJECT
 public:
     // ctx: the objects the window and its jobs work on; it outlives the application object.
-    CZOR_ReadApp(int& argc, char** argv, zor::AppContext& ctx);
-    ~CZOR_ReadApp() override;
+    ZorReadApp(int& argc, char** argv, zor::AppContext& ctx);
+    ~ZorReadApp() override;
 
     // The program's whole life: the framework's set-up, then runProgram().
     // Returns false, so that the program ends when the window has closed.

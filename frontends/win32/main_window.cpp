@@ -7,7 +7,7 @@
 #include "jobs/job_runner.h"
 #include "jobs/job_result.h"
 #include "ui/list_views.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "frontends/win32/about_box.h"
 #include "frontends/win32/dialog_template.h"
 #include "platform/prompts.h"
@@ -664,7 +664,7 @@ void MainWindow::viewRecording(int row) {
     uint32_t length = 0;
     {
         auto card = ctx_.store->view();
-        const sFatArea& area = card->fatArea[CAT_TELEMETRY];
+        const FatArea& area = card->fatArea[CAT_TELEMETRY];
         if (row >= 0 && static_cast<uint32_t>(row) < getCntFAT(area)) {
             name = getNameFAT(area, static_cast<uint32_t>(row));
             length = getLenFAT(area, static_cast<uint32_t>(row));

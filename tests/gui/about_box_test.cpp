@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon and the About box's folders.
-#include "frontends/qt/about_dlg.h"
+#include "frontends/qt/about_dialog.h"
 #include "frontends/qt/icon_pixmaps.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"
@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(iconPixmap(IDR_MAINFRAME).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), installedIcon(16));
         QVERIFY(iconPixmap(130).isNull());
 
-        CAboutDlg about(nullptr, "/a/ZOR_Read.ini", "/a");
+        AboutDialog about(nullptr, "/a/ZOR_Read.ini", "/a");
         const QLabel* icon = nullptr;
         for (const auto& c : about.controls())
             if (auto* l = qobject_cast<QLabel*>(c.widget); l && !l->pixmap().isNull()) icon = l;
@@ -57,7 +57,7 @@ private slots:
     void foldersBelowTheButton() {
         QFETCH(QString, settings);
         QFETCH(QString, data);
-        CAboutDlg about(nullptr, settings, data);
+        AboutDialog about(nullptr, settings, data);
         QLabel* folders = about.foldersLabel();
         QVERIFY(folders);
         QPushButton* ok = nullptr;

@@ -21,8 +21,8 @@ class CardByClicksTest : public QObject {
     std::unique_ptr<GuiEnvironment> env;
     std::unique_ptr<vantrel::SimulatedLink> link;
 
-    QPushButton* button(CZOR_ReadDlg& d, int id) { return qobject_cast<QPushButton*>(d.control(id)); }
-    void choose(CZOR_ReadDlg& d, int index) {
+    QPushButton* button(MainWindow& d, int id) { return qobject_cast<QPushButton*>(d.control(id)); }
+    void choose(MainWindow& d, int index) {
         QComboBox* cb = d.categoryBox();
         cb->showPopup();
         QAbstractItemView* view = cb->view();

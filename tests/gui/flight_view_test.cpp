@@ -430,7 +430,7 @@ private slots:
     // The main window runs modally (exec); the flight view beside it must
     // still take the mouse, or nothing in it could be clicked.
     void theViewTakesInputBesideTheModalMainWindow() {
-        auto dlg = std::make_unique<CZOR_ReadDlg>(testContext(), fakeWindowServices(), testBridge());
+        auto dlg = std::make_unique<MainWindow>(testContext(), fakeWindowServices(), testBridge());
         dlg->setWindowModality(Qt::ApplicationModal);  // as exec() makes it
         dlg->show();
         dlg->statusTimer()->stop();

@@ -81,8 +81,8 @@ WindowBridge& testBridge() {
     return bridge;
 }
 
-std::unique_ptr<CZOR_ReadDlg> openMainWindow(const WindowServices& services) {
-    auto dlg = std::make_unique<CZOR_ReadDlg>(testContext(), services, testBridge());
+std::unique_ptr<MainWindow> openMainWindow(const WindowServices& services) {
+    auto dlg = std::make_unique<MainWindow>(testContext(), services, testBridge());
     dlg->show();
     dlg->statusTimer()->stop();
     pump();

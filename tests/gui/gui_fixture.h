@@ -6,10 +6,10 @@
 #pragma once
 #include "../context_access.h"
 #include "frontends/qt/window_bridge.h"
-#include "frontends/qt/zor_read_dlg.h"
+#include "frontends/qt/main_window.h"
 #include "jobs/job_runner.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "ui/window_services.h"
 #include "platform/memory_files.h"
 #include "platform/status_window.h"
@@ -95,6 +95,6 @@ public:
 // The status channel's window side for the windows the tests open, as the
 // application object holds it for the program's window; it outlives them all.
 WindowBridge& testBridge();
-std::unique_ptr<CZOR_ReadDlg> openMainWindow(const WindowServices& services = fakeWindowServices());
+std::unique_ptr<MainWindow> openMainWindow(const WindowServices& services = fakeWindowServices());
 
 QStringList qlist(const std::vector<std::string>& v);

@@ -2,7 +2,7 @@
 // The main window on the offscreen platform: its start-up state, its
 // controls against the control table, the message table and the timer step.
 #include "jobs/job_result.h"
-#include "frontends/qt/about_dlg.h"
+#include "frontends/qt/about_dialog.h"
 #include "frontends/qt/window_bridge.h"
 #include "frontends/qt/zor_read_app.h"
 #include "gui_fixture.h"
@@ -32,13 +32,13 @@ using platform::Answer;
 using platform::Buttons;
 using platform::Icon;
 
-QPushButton* button(CZOR_ReadDlg& d, int id) { return qobject_cast<QPushButton*>(d.control(id)); }
-QCheckBox* checkBox(CZOR_ReadDlg& d, int id) { return qobject_cast<QCheckBox*>(d.control(id)); }
-QLineEdit* edit(CZOR_ReadDlg& d, int id) { return qobject_cast<QLineEdit*>(d.control(id)); }
-QSize outerSize(const CZOR_ReadDlg& d) { return d.frameGeometry().size(); }
+QPushButton* button(MainWindow& d, int id) { return qobject_cast<QPushButton*>(d.control(id)); }
+QCheckBox* checkBox(MainWindow& d, int id) { return qobject_cast<QCheckBox*>(d.control(id)); }
+QLineEdit* edit(MainWindow& d, int id) { return qobject_cast<QLineEdit*>(d.control(id)); }
+QSize outerSize(const MainWindow& d) { return d.frameGeometry().size(); }
 
 // Picks a category as the user does: a click on its line in the drop-down list.
-void chooseCategory(CZOR_ReadDlg& d, int index) {
+void chooseCategory(MainWindow& d, int index) {
     QComboBox* cb = d.categoryBox();
     cb->showPopup();
     QAbstractItemView* view = cb->view();
@@ -69,7 +69,7 @@ private slots:
 
     void startUpState() {
         fakeServices().localPort = 52000;
-        auto dlg = std::make_unique<CZOR_ReadDlg>(testContext(), fakeWindowServices(), testBridge());
+        auto dlg = std::make_unique<MainWindow>(testContext(), fakeWindowServices(), testBridge());
         dlg->show();
         QVERIFY(dlg->statusTimer()->isActive());
         QCOMPARE(dlg->statusTimer()->interval(), 100);
@@ -599,7 +599,7 @@ private slots:
         for (Case c : {Case{0x10, true}, Case{0x13, true}, Case{0xF020, false}, Case{0x20, false}}) {
             QString seen;
             QTimer::singleShot(0, [&] {
-                if (auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+                if (auto* about = qobject_cast<AboutDialog*>(QApplication::activeModalWidget())) {
                     seen = about->windowTitle();
                     QStringList texts;
                     for (const auto& ctl : about->controls()) {
@@ -783,7 +783,7 @@ private slots:
         platform::MemoryNetwork net;
         net.failStartup = true;
         platform::setNetwork(&net);
-        bool opened = CZOR_ReadApp::runProgram(testContext(), programWindowServices(testContext()), testBridge());
+        bool opened = ZorReadApp::runProgram(testContext(), programWindowServices(testContext()), testBridge());
         platform::setNetwork(nullptr);
         QVERIFY(!opened);
         auto boxes = env->prompter.boxesSeen();
@@ -792,20 +792,20 @@ private slots:
         QVERIFY(boxes[0].buttons == Buttons::Ok);
         QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
                 std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
-                             [](QWidget* w) { return qobject_cast<CZOR_ReadDlg*>(w) != nullptr; }));
+                             [](QWidget* w) { return qobject_cast<MainWindow*>(w) != nullptr; }));
     }
 
     void programRunsTheWindowModally() {
         QTimer::singleShot(0, [] {
-            auto* dlg = qobject_cast<CZOR_ReadDlg*>(QApplication::activeModalWidget());
+            auto* dlg = qobject_cast<MainWindow*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             QCOMPARE(dlg->frameGeometry().size(), QSize(150, 420));
             qobject_cast<QPushButton*>(dlg->control(IDCANCEL))->click();
         });
-        QVERIFY(CZOR_ReadApp::runProgram(testContext(), fakeWindowServices(), testBridge()));
+        QVERIFY(ZorReadApp::runProgram(testContext(), fakeWindowServices(), testBridge()));
         QCOMPARE(fakeServices().openViewerLinkCalls, 1);
         QVERIFY(platform::statusWindow() == nullptr);
-        QVERIFY(CZOR_ReadApp::stopRunningJob(testJobs(), 500));  // nothing ran
+        QVERIFY(ZorReadApp::stopRunningJob(testJobs(), 500));  // nothing ran
     }
 
     void closingStopsARunningJob() {
@@ -817,7 +817,7 @@ private slots:
         // The worker sees the stop request 200 ms after the window closed.
         env->clock.schedule(200, [this] { env->threads.runNext(); });
         uint64_t t0 = env->clock.elapsed();
-        QVERIFY(CZOR_ReadApp::stopRunningJob(testJobs(), SHUTDOWN_JOB_WAIT_MS));
+        QVERIFY(ZorReadApp::stopRunningJob(testJobs(), SHUTDOWN_JOB_WAIT_MS));
         QVERIFY(env->clock.elapsed() - t0 <= 210);
         QCOMPARE(zor::toInt(testJob().result.load()), 0);
 
@@ -828,7 +828,7 @@ private slots:
         button(*dlg2, IDC_TEST2)->click();
         dlg2->reject();
         t0 = env->clock.elapsed();
-        QVERIFY(!CZOR_ReadApp::stopRunningJob(testJobs(), SHUTDOWN_JOB_WAIT_MS));
+        QVERIFY(!ZorReadApp::stopRunningJob(testJobs(), SHUTDOWN_JOB_WAIT_MS));
         QVERIFY(env->clock.elapsed() - t0 >= SHUTDOWN_JOB_WAIT_MS);
         QCOMPARE(testJob().cancelRequested.load(), 1u);
     }

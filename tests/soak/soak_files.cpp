@@ -85,7 +85,7 @@ void writeLogs() {
     testFlags().saveDebugFile.store(1);
     testFlags().saveUdpFile.store(1);
     testFlags().udpEnabled.store(0);
-    sMxMsg s{};
+    MxMessage s{};
     zor::ViewerLineWriter writer(sendToTestViewer, testFlags().oldParameters);
     for (const auto& m : messages())
         decodeTelemetryMessage(m.data(), static_cast<int32_t>(m.size()), 4711, false, s, testDecodeEnv(), writer);

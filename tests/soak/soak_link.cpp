@@ -5,7 +5,7 @@
 // middle of a read.
 //
 // The update runs the update job's steps one by one (open the link, the
-// information block, ReadFAT) so that each step's result is seen; the
+// information block, readCard) so that each step's result is seen; the
 // download is the download job itself.
 #include "soak_support.h"
 

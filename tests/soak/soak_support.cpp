@@ -33,7 +33,7 @@ UpdateSteps runUpdateSteps(TimedSerial& timed) {
         if (s.open != 0) return;
         s.info = zor::toInt(testStore().readInfoBlock(testLink()));
         testStore().showInfoBlock();
-        s.fat = zor::toInt(testStore().ReadFAT(testLink()));
+        s.fat = zor::toInt(testStore().readCard(testLink()));
     });
     return s;
 }
@@ -194,7 +194,7 @@ void checkUpdate(const vantrel::CardImage& card, int32_t codeInfo, int32_t codeF
     }
     int readWhole = 0;
     for (int a = 0; a < FAT_AREA_COUNT; ++a) {
-        const sFatArea& area = testCard().fatArea[a];
+        const FatArea& area = testCard().fatArea[a];
         if (!area.pData || area.dataLen == 0) continue;
         ++readWhole;
         if (area.dataLen > area.bufSize || !cardHolds(card, area.firstSect, area.pData.get(), area.dataLen))

@@ -101,7 +101,7 @@ UpdateSteps runUpdateSteps(TimedSerial& timed);
 constexpr double QUIET_LIMIT_MS = 2000 + 600;
 
 // What the tool took from the card, checked against the card itself.
-// codeInfo: readInfoBlock's result; codeFat: ReadFAT's. Adds problems to t.
+// codeInfo: readInfoBlock's result; codeFat: readCard's. Adds problems to t.
 void checkUpdate(const vantrel::CardImage& card, int32_t codeInfo, int32_t codeFat, Tally& t, const std::string& run);
 // The card's bytes at sector first (false when the card ends before).
 bool cardHolds(const vantrel::CardImage& card, uint64_t first, const uint8_t* bytes, uint64_t len);

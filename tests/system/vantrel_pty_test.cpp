@@ -71,7 +71,7 @@ TEST_F(VantrelOverPty, CardFileServedByteForByte) {
     ASSERT_EQ(testCard().InfoBlockLen, static_cast<int32_t>(card.infoBlock.size()));
     EXPECT_EQ(std::vector<uint8_t>(testCard().InfoBlock, testCard().InfoBlock + testCard().InfoBlockLen), card.infoBlock);
 
-    sLinkCtx ctx;
+    LinkExchange ctx;
     initLinkCtx(ctx);
     ASSERT_EQ(zor::toInt(testLink().getSecTab(ctx, 1, testCard().secTab1)), LINK_OK);
     ASSERT_EQ(zor::toInt(testLink().getSecTab(ctx, 2, testCard().secTab2)), LINK_OK);

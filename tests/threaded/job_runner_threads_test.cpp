@@ -3,9 +3,9 @@
 // program runs them: the test's thread plays the window.
 #include "../context_access.h"
 #include "jobs/job_runner.h"
-#include "jobs/status_channel.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
+#include "platform/status_channel.h"
 #include "platform/test_prompter.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // viewer stand-in on loopback UDP, each on a thread of its own, in real time.
 #include "jobs/job_runner.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "../context_access.h"
 #include "jobs/jobs.h"
 #include "link/realtime.h"

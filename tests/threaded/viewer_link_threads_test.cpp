@@ -4,7 +4,7 @@
 // milliseconds, through real loopback sockets and on the real clock.
 #include "../context_access.h"
 #include "jobs/settings.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "orvane/orvane.h"
 #include "platform/event_loop.h"
 #include "platform/memory_files.h"
@@ -102,7 +102,7 @@ TEST_F(SharedLink, WaitForViewerEndsWhenTheWindowHearsTheViewer) {
     };
     fs.put(platform::nativePath("/opt/zor/Orvane.exe"), "program");
     std::atomic<bool> done{false};
-    std::atomic<int32_t> result{-1};
+    std::atomic<ViewerWait> result{ViewerWait::Cancelled};
     auto t0 = std::chrono::steady_clock::now();
     std::thread worker([&] {
         result = waitForViewer(fresh.ctx);
@@ -110,7 +110,7 @@ TEST_F(SharedLink, WaitForViewerEndsWhenTheWindowHearsTheViewer) {
     });
     windowUntil(done);
     worker.join();
-    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(result.load(), ViewerWait::Ready);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(VIEWER_WAIT_CHECK_MS))
         << "the wait ends with the datagram";
 }

@@ -31,7 +31,6 @@ public:
     std::vector<TimedByte> takeAll();
     bool empty() const { return queue_.empty(); }
     uint64_t nextDueUs() const { return queue_.empty() ? UINT64_MAX : queue_.front().dueUs; }
-    uint64_t lastDueUs() const { return queue_.empty() ? UINT64_MAX : queue_.back().dueUs; }
 
 private:
     std::deque<TimedByte> queue_;

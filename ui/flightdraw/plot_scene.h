@@ -86,7 +86,6 @@ public:
     // The time window [t0, t1) in flight milliseconds, kept inside the flight.
     void setWindow(int64_t t0, int64_t t1);
     void showWholeFlight();
-    bool showsWholeFlight() const { return wholeFlight_; }
     // factor < 1 zooms in; the time at aroundMs stays where it is.
     void zoom(double factor, int64_t aroundMs);
     void pan(int64_t deltaMs);
@@ -102,7 +101,6 @@ public:
     void wheelZoom(int notches, double x);
 
     void setTimeAxis(TimeAxis a) { timeAxis_ = a; }
-    TimeAxis timeAxis() const { return timeAxis_; }
     // The flight has GPS times (the GPS clock can be shown).
     bool hasGpsClock() const;
     // The zone local time is shown in (kept by the caller; nullptr: none, and

@@ -5,9 +5,9 @@
 // must end by itself, promptly and with exit code 0, while the worker still
 // runs; returning from exitInstance would mean it waited for the job.
 #include "frontends/qt/zor_read_app.h"
-#include "frontends/qt/zor_read_dlg.h"
+#include "frontends/qt/main_window.h"
 #include "jobs/app_context.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "resources/resource.h"
 
 #include <QPushButton>
@@ -25,15 +25,15 @@ zor::JobResult neverEnds(zor::AppContext&, zor::JobBlock&) {
     }
 }
 
-QPushButton* button(CZOR_ReadDlg* dlg, int id) { return qobject_cast<QPushButton*>(dlg->control(id)); }
+QPushButton* button(MainWindow* dlg, int id) { return qobject_cast<QPushButton*>(dlg->control(id)); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     zor::AppContext context;
-    CZOR_ReadApp theApp(argc, argv, context);
+    ZorReadApp theApp(argc, argv, context);
     QTimer::singleShot(50, [&context] {
-        auto* dlg = qobject_cast<CZOR_ReadDlg*>(QApplication::activeModalWidget());
+        auto* dlg = qobject_cast<MainWindow*>(QApplication::activeModalWidget());
         if (!dlg) {
             fprintf(stderr, "close_during_job: no window\n");
             std::_Exit(2);

@@ -60,7 +60,7 @@ private slots:
                     while (steps.load() == seen && std::chrono::steady_clock::now() < until) std::this_thread::yield();
                 }
                 for (uint8_t b : vantrel::liveFrameBytes(f, 7, seq))
-                    if (stream.proc_data1(b, decode, *view.feed()) == STREAM_FRAME_OK) frames.fetch_add(1);
+                    if (stream.takeByte(b, decode, *view.feed()) == zor::StreamResult::FrameOk) frames.fetch_add(1);
             }
             done = true;
         });

@@ -25,7 +25,7 @@ namespace {
 
 using platform::Answer;
 
-QPushButton* button(CZOR_ReadDlg& d, int id) { return qobject_cast<QPushButton*>(d.control(id)); }
+QPushButton* button(MainWindow& d, int id) { return qobject_cast<QPushButton*>(d.control(id)); }
 
 // Runs the window thread's events until pred holds; false after limitMs.
 template <typename Pred>
@@ -224,7 +224,7 @@ private slots:
         button(*dlg, IDCANCEL)->click();
         QVERIFY(!dlg->isVisible());
         // The program asks the job to stop and gives up on it (virtual time).
-        QVERIFY(!CZOR_ReadApp::stopRunningJob(testJobs(), SHUTDOWN_JOB_WAIT_MS));
+        QVERIFY(!ZorReadApp::stopRunningJob(testJobs(), SHUTDOWN_JOB_WAIT_MS));
         QCOMPARE(testJob().cancelRequested.load(), 1u);
         dlg.reset();
         // The worker goes on using the status channel and the prompter

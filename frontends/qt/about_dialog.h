@@ -16,13 +16,13 @@ namespace zor {
 class Settings;
 }
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
     // The folders of the settings given (the application context's).
-    CAboutDlg(QWidget* parent, const zor::Settings& settings);
+    AboutDialog(QWidget* parent, const zor::Settings& settings);
     // The folders given ("" for a settings path that could not be built).
-    CAboutDlg(QWidget* parent, const QString& settingsPath, const QString& dataFolder);
+    AboutDialog(QWidget* parent, const QString& settingsPath, const QString& dataFolder);
     const std::vector<BuiltControl>& controls() const { return controls_; }
     QLabel* licenceLabel() const { return licence_; }
     QLabel* foldersLabel() const { return folders_; }

@@ -28,15 +28,15 @@ namespace zor::flightview {
 class FlightViewEntry;
 }
 
-class CZOR_ReadDlg : public QDialog, public StatusSink, public DialogParts {
+class MainWindow : public QDialog, public StatusSink, public DialogParts {
     Q_OBJECT
 public:
     // ctx: the objects the window and its jobs work on (the program's main built it).
     // services: what the window calls in the viewer link, the launcher and the upload.
     // bridge: the status channel's window side, which the dialog takes while it is open.
-    CZOR_ReadDlg(zor::AppContext& ctx, const WindowServices& services, WindowBridge& bridge,
-                 QWidget* parent = nullptr);
-    ~CZOR_ReadDlg() override;
+    MainWindow(zor::AppContext& ctx, const WindowServices& services, WindowBridge& bridge,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Opening the window runs the initialisation step first (once).
     void setVisible(bool visible) override;
@@ -45,13 +45,12 @@ public:
     const std::vector<BuiltControl>& controls() const { return controls_; }
     QWidget* control(int id) const;
     QWidget* dialogWidget() override { return this; }
-    LineListBox* recordList() const override { return m_lstRecords; }
-    LineListBox* debugList() const override { return m_lstDebug; }
-    QComboBox* categoryBox() const override { return m_cmbCategory; }
-    QPushButton* downloadButton() const { return m_btnDownload; }
+    LineListBox* recordList() const override { return recordList_; }
+    LineListBox* debugList() const override { return debugList_; }
+    QComboBox* categoryBox() const override { return categoryBox_; }
+    QPushButton* downloadButton() const { return downloadButton_; }
     QTimer* statusTimer() const override { return timer_; }
     QMenu* systemMenu() const override { return sysMenu_; }
-    bool initialised() const { return initialised_; }
     zor::flightview::FlightViewEntry* flightView() const { return flightView_; }
 
     void setStatusFieldText(const QString& text) override;
@@ -113,19 +112,19 @@ private:
     std::vector<std::pair<QWidget*, Qt::FocusPolicy>> focusPolicies_;  // as built
 
     // Bound controls.
-    LineListBox* m_lstRecords = nullptr;      // 1001
-    QLineEdit* m_edStatus = nullptr;          // 1002
-    QLineEdit* m_edScnt = nullptr;            // 1005 (hidden)
-    QPushButton* m_btnDownload = nullptr;     // 1003
-    LineListBox* m_lstDebug = nullptr;        // 1004
-    QCheckBox* m_chkUdpEnable = nullptr;      // 1007
-    QCheckBox* m_chkSaveDebug = nullptr;      // 1006
-    QCheckBox* m_chkSaveUdp = nullptr;        // 1008
-    QPushButton* m_btnTestOv = nullptr;       // 1009
-    QLineEdit* m_edProgress = nullptr;        // 1010
-    QComboBox* m_cmbCategory = nullptr;       // 1011
-    QCheckBox* m_chkOldParameters = nullptr;  // 1012
-    QPushButton* m_btnDelete = nullptr;       // 1015 (hidden)
-    QPushButton* m_btnAdd = nullptr;          // 1016 (hidden)
-    QCheckBox* m_chkDebugWindow = nullptr;    // 1013 (hidden)
+    LineListBox* recordList_ = nullptr;      // 1001
+    QLineEdit* statusField_ = nullptr;       // 1002
+    QLineEdit* countField_ = nullptr;        // 1005 (hidden)
+    QPushButton* downloadButton_ = nullptr;  // 1003
+    LineListBox* debugList_ = nullptr;       // 1004
+    QCheckBox* udpEnableBox_ = nullptr;      // 1007
+    QCheckBox* saveDebugBox_ = nullptr;      // 1006
+    QCheckBox* saveUdpBox_ = nullptr;        // 1008
+    QPushButton* testOvButton_ = nullptr;    // 1009
+    QLineEdit* progressField_ = nullptr;     // 1010
+    QComboBox* categoryBox_ = nullptr;       // 1011
+    QCheckBox* oldParametersBox_ = nullptr;  // 1012
+    QPushButton* deleteButton_ = nullptr;    // 1015 (hidden)
+    QPushButton* addButton_ = nullptr;       // 1016 (hidden)
+    QCheckBox* debugWindowBox_ = nullptr;    // 1013 (hidden)
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frontends/qt/about_dlg.h"
+#include "frontends/qt/about_dialog.h"
 
 #include "frontends/qt/display_text.h"
 #include "jobs/settings.h"
@@ -46,10 +46,10 @@ QStringList wrapAtSeparators(const QString& path, const QFontMetrics& fm, int wi
     return lines;
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent, const zor::Settings& settings)
-    : CAboutDlg(parent, QString::fromStdString(settings.settingsPath()), QString::fromStdString(settings.dataFolder())) {}
+AboutDialog::AboutDialog(QWidget* parent, const zor::Settings& settings)
+    : AboutDialog(parent, QString::fromStdString(settings.settingsPath()), QString::fromStdString(settings.dataFolder())) {}
 
-CAboutDlg::CAboutDlg(QWidget* parent, const QString& settingsPath, const QString& dataFolder) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent, const QString& settingsPath, const QString& dataFolder) : QDialog(parent) {
     const DialogResource* res = findDialog(IDD_ABOUTBOX);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frontends/qt/zor_read_dlg.h"
+#include "frontends/qt/main_window.h"
 
-#include "frontends/qt/about_dlg.h"
+#include "frontends/qt/about_dialog.h"
 #include "frontends/qt/display_text.h"
 #include "frontends/qt/flight_view_entry.h"
 #include "frontends/qt/icon_pixmaps.h"
@@ -11,7 +11,7 @@
 #include "jobs/app_context.h"
 #include "jobs/settings.h"
 #include "ui/list_views.h"
-#include "jobs/status_channel.h"
+#include "platform/status_channel.h"
 #include "ui/window_services.h"
 #include "platform/prompts.h"
 #include "resources/resource.h"
@@ -40,7 +40,7 @@ namespace {
 constexpr int LIST_HORIZONTAL_EXTENT = 10000;
 
 template <typename T>
-T* bound(const CZOR_ReadDlg* dlg, int id) {
+T* bound(const MainWindow* dlg, int id) {
     T* w = qobject_cast<T*>(dlg->control(id));
     Q_ASSERT(w);
     return w;
@@ -48,7 +48,7 @@ T* bound(const CZOR_ReadDlg* dlg, int id) {
 
 }  // namespace
 
-CZOR_ReadDlg::CZOR_ReadDlg(zor::AppContext& ctx, const WindowServices& services, WindowBridge& bridge, QWidget* parent)
+MainWindow::MainWindow(zor::AppContext& ctx, const WindowServices& services, WindowBridge& bridge, QWidget* parent)
     : QDialog(parent), ctx_(ctx), services_(services), bridge_(bridge) {
     const DialogResource* res = findDialog(IDD_ZOR_READ_DIALOG);
     // Caption, system menu and minimise box; no resizing frame, no maximise
@@ -67,62 +67,62 @@ CZOR_ReadDlg::CZOR_ReadDlg(zor::AppContext& ctx, const WindowServices& services,
     connectMessages();
 }
 
-CZOR_ReadDlg::~CZOR_ReadDlg() {
+MainWindow::~MainWindow() {
     timer_->stop();
     jobs().setShowTelemetryHook(nullptr);
     if (bridge_.sink() == this) bridge_.detach();
 }
 
-zor::JobRunner& CZOR_ReadDlg::jobs() const { return *ctx_.jobs; }
+zor::JobRunner& MainWindow::jobs() const { return *ctx_.jobs; }
 
-QWidget* CZOR_ReadDlg::control(int id) const {
+QWidget* MainWindow::control(int id) const {
     for (const auto& c : controls_)
         if (c.def->id == id) return c.widget;
     return nullptr;
 }
 
-void CZOR_ReadDlg::bindControls() {
-    m_lstRecords = bound<LineListBox>(this, IDC_RECORD_LIST);
-    m_edStatus = bound<QLineEdit>(this, IDC_STATUS);
-    m_lstDebug = bound<LineListBox>(this, IDC_DEBUG_LIST);
-    m_btnDownload = bound<QPushButton>(this, IDC_DOWNLOAD);
-    m_edScnt = bound<QLineEdit>(this, IDC_SCNT);
-    m_chkUdpEnable = bound<QCheckBox>(this, IDC_UDP_ENABLE);
-    m_chkSaveDebug = bound<QCheckBox>(this, IDC_SAVE_DEBUG);
-    m_chkSaveUdp = bound<QCheckBox>(this, IDC_SAVE_UDP);
-    m_btnTestOv = bound<QPushButton>(this, IDC_TEST_OV);
-    m_cmbCategory = bound<QComboBox>(this, IDC_CATEGORY);
-    m_edProgress = bound<QLineEdit>(this, IDC_PROGRESS);
-    m_chkOldParameters = bound<QCheckBox>(this, IDC_OLD_PARAMETERS);
-    m_btnDelete = bound<QPushButton>(this, IDC_DELETE);
-    m_btnAdd = bound<QPushButton>(this, IDC_ADD);
-    m_chkDebugWindow = bound<QCheckBox>(this, IDC_DEBUG_WINDOW);
+void MainWindow::bindControls() {
+    recordList_ = bound<LineListBox>(this, IDC_RECORD_LIST);
+    statusField_ = bound<QLineEdit>(this, IDC_STATUS);
+    debugList_ = bound<LineListBox>(this, IDC_DEBUG_LIST);
+    downloadButton_ = bound<QPushButton>(this, IDC_DOWNLOAD);
+    countField_ = bound<QLineEdit>(this, IDC_SCNT);
+    udpEnableBox_ = bound<QCheckBox>(this, IDC_UDP_ENABLE);
+    saveDebugBox_ = bound<QCheckBox>(this, IDC_SAVE_DEBUG);
+    saveUdpBox_ = bound<QCheckBox>(this, IDC_SAVE_UDP);
+    testOvButton_ = bound<QPushButton>(this, IDC_TEST_OV);
+    categoryBox_ = bound<QComboBox>(this, IDC_CATEGORY);
+    progressField_ = bound<QLineEdit>(this, IDC_PROGRESS);
+    oldParametersBox_ = bound<QCheckBox>(this, IDC_OLD_PARAMETERS);
+    deleteButton_ = bound<QPushButton>(this, IDC_DELETE);
+    addButton_ = bound<QPushButton>(this, IDC_ADD);
+    debugWindowBox_ = bound<QCheckBox>(this, IDC_DEBUG_WINDOW);
 }
 
-void CZOR_ReadDlg::connectMessages() {
-    auto onClick = [this](int id, void (CZOR_ReadDlg::*handler)()) {
+void MainWindow::connectMessages() {
+    auto onClick = [this](int id, void (MainWindow::*handler)()) {
         connect(bound<QPushButton>(this, id), &QPushButton::clicked, this, handler);
     };
     onClick(IDOK, &QDialog::accept);
     onClick(IDCANCEL, &QDialog::reject);
-    onClick(IDC_READ_SD, &CZOR_ReadDlg::onReadSdCard);
-    onClick(IDC_DOWNLOAD, &CZOR_ReadDlg::onDownload);
-    onClick(IDC_TEST_OV, &CZOR_ReadDlg::onTestOv);
-    onClick(IDC_SAVE_SOUND, &CZOR_ReadDlg::onSaveSound);
-    onClick(IDC_ADD, &CZOR_ReadDlg::onSaveSound);
-    onClick(IDC_TEST2, &CZOR_ReadDlg::onTest2);
-    onClick(IDC_REALTIME, &CZOR_ReadDlg::onRealTime);
-    onClick(IDC_BREAK, &CZOR_ReadDlg::onBreak);
-    onClick(IDC_START_ORVANE, &CZOR_ReadDlg::onStartOrvane);
-    onClick(IDC_READ_FILE, &CZOR_ReadDlg::onReadFromFile);
+    onClick(IDC_READ_SD, &MainWindow::onReadSdCard);
+    onClick(IDC_DOWNLOAD, &MainWindow::onDownload);
+    onClick(IDC_TEST_OV, &MainWindow::onTestOv);
+    onClick(IDC_SAVE_SOUND, &MainWindow::onSaveSound);
+    onClick(IDC_ADD, &MainWindow::onSaveSound);
+    onClick(IDC_TEST2, &MainWindow::onTest2);
+    onClick(IDC_REALTIME, &MainWindow::onRealTime);
+    onClick(IDC_BREAK, &MainWindow::onBreak);
+    onClick(IDC_START_ORVANE, &MainWindow::onStartOrvane);
+    onClick(IDC_READ_FILE, &MainWindow::onReadFromFile);
     // "Delete" (1015) and "Debug window" (1013) do nothing when clicked; the
     // four flag check boxes are read by the timer.
-    connect(m_lstRecords, &LineListBox::selectionChangedByUser, this, &CZOR_ReadDlg::onRecordSelectionChange);
-    connect(m_cmbCategory, &QComboBox::activated, this, [this](int) { showCategory(); });
-    connect(timer_, &QTimer::timeout, this, &CZOR_ReadDlg::onTimer);
+    connect(recordList_, &LineListBox::selectionChangedByUser, this, &MainWindow::onRecordSelectionChange);
+    connect(categoryBox_, &QComboBox::activated, this, [this](int) { showCategory(); });
+    connect(timer_, &QTimer::timeout, this, &MainWindow::onTimer);
 }
 
-void CZOR_ReadDlg::setVisible(bool visible) {
+void MainWindow::setVisible(bool visible) {
     if (visible && !initialised_) {
         initialised_ = true;
         onInitDialog();
@@ -149,12 +149,12 @@ void CZOR_ReadDlg::setVisible(bool visible) {
     }
 }
 
-void CZOR_ReadDlg::onInitDialog() {
+void MainWindow::onInitDialog() {
     // The controls are bound (constructor); the window now takes the status
     // channel's reports.
     bridge_.attach(this);
     jobs().setShowTelemetryHook([this] {
-        m_cmbCategory->setCurrentIndex(CAT_TELEMETRY);
+        categoryBox_->setCurrentIndex(CAT_TELEMETRY);
         showCategory();
     });
 
@@ -174,33 +174,33 @@ void CZOR_ReadDlg::onInitDialog() {
 
     setWindowIcon(mainWindowIcon());
 
-    m_lstRecords->setFont(recordListFont());
-    m_lstRecords->setHorizontalExtent(LIST_HORIZONTAL_EXTENT);
-    m_lstDebug->setHorizontalExtent(LIST_HORIZONTAL_EXTENT);
+    recordList_->setFont(recordListFont());
+    recordList_->setHorizontalExtent(LIST_HORIZONTAL_EXTENT);
+    debugList_->setHorizontalExtent(LIST_HORIZONTAL_EXTENT);
 
-    m_btnDownload->hide();
-    m_edScnt->setText(QStringLiteral("10"));
-    m_btnDelete->setEnabled(false);
-    m_btnAdd->setEnabled(false);
+    downloadButton_->hide();
+    countField_->setText(QStringLiteral("10"));
+    deleteButton_->setEnabled(false);
+    addButton_->setEnabled(false);
 
     ctx_.flags.setLogFolder(ctx_.settings.dataFolder());
     services_.openViewerLink();  // the window opens whatever it returns
     postDebugLineF("MyPort UDP=%u", static_cast<unsigned>(services_.viewerLocalPort()));
     timer_->start(STATUS_TIMER_PERIOD_MS);
 
-    for (const char* name : CATEGORY_NAMES) m_cmbCategory->addItem(toDisplay(name));
-    m_cmbCategory->setCurrentIndex(CAT_TELEMETRY);
+    for (const char* name : CATEGORY_NAMES) categoryBox_->addItem(toDisplay(name));
+    categoryBox_->setCurrentIndex(CAT_TELEMETRY);
     showCategory();
 
-    m_chkUdpEnable->setChecked(true);
-    m_chkDebugWindow->setChecked(false);
+    udpEnableBox_->setChecked(true);
+    debugWindowBox_->setChecked(false);
     sizeWindow(WindowLayout::Narrow);
-    m_chkDebugWindow->hide();
+    debugWindowBox_->hide();
     flightView_ = new zor::flightview::FlightViewEntry(*this, ctx_);
 }
 
-void CZOR_ReadDlg::addFlagEntries(QMenu* menu) {
-    for (QCheckBox* box : {m_chkUdpEnable, m_chkSaveDebug, m_chkSaveUdp, m_chkOldParameters}) {
+void MainWindow::addFlagEntries(QMenu* menu) {
+    for (QCheckBox* box : {udpEnableBox_, saveDebugBox_, saveUdpBox_, oldParametersBox_}) {
         QAction* a = menu->addAction(box->text());
         a->setCheckable(true);
         // The check box stays the flag's one place: the entry shows and sets it.
@@ -209,22 +209,22 @@ void CZOR_ReadDlg::addFlagEntries(QMenu* menu) {
     }
 }
 
-void CZOR_ReadDlg::onSysCommand(unsigned id) {
+void MainWindow::onSysCommand(unsigned id) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) showAbout();
 }
 
-void CZOR_ReadDlg::showAbout() {
-    CAboutDlg about(this, ctx_.settings);
+void MainWindow::showAbout() {
+    AboutDialog about(this, ctx_.settings);
     about.exec();
 }
 
-void CZOR_ReadDlg::onTimer() {
+void MainWindow::onTimer() {
     services_.pollViewer();
     zor::RuntimeFlags& flags = ctx_.flags;
-    flags.udpEnabled.store(m_chkUdpEnable->isChecked() ? 1 : 0);
-    flags.saveDebugFile.store(m_chkSaveDebug->isChecked() ? 1 : 0);
-    flags.saveUdpFile.store(m_chkSaveUdp->isChecked() ? 1 : 0);
-    flags.oldParameters.store(m_chkOldParameters->isChecked() ? 1 : 0);
+    flags.udpEnabled.store(udpEnableBox_->isChecked() ? 1 : 0);
+    flags.saveDebugFile.store(saveDebugBox_->isChecked() ? 1 : 0);
+    flags.saveUdpFile.store(saveUdpBox_->isChecked() ? 1 : 0);
+    flags.oldParameters.store(oldParametersBox_->isChecked() ? 1 : 0);
     if (jobs().state() == JOB_FINISHED) {
         const zor::JobRequest job = jobs().request();
         const zor::JobResult result = jobs().result();
@@ -235,31 +235,31 @@ void CZOR_ReadDlg::onTimer() {
         if (!report.statusText.empty()) postStatusText(report.statusText.c_str());
         if (report.errorBox) platform::errorBox(report.statusText);
     }
-    m_btnTestOv->setEnabled(!jobs().running());
+    testOvButton_->setEnabled(!jobs().running());
 }
 
-void CZOR_ReadDlg::showCategory() {
-    int category = m_cmbCategory->currentIndex();
+void MainWindow::showCategory() {
+    int category = categoryBox_->currentIndex();
     DownloadView view = downloadViewFor(category);
     if (view.shown) {
-        m_btnDownload->setText(toDisplay(view.caption));
-        m_btnDownload->setEnabled(false);
-        m_btnDownload->show();
+        downloadButton_->setText(toDisplay(view.caption));
+        downloadButton_->setEnabled(false);
+        downloadButton_->show();
     } else {
-        m_btnDownload->hide();
+        downloadButton_->hide();
     }
-    m_btnDelete->setEnabled(false);
-    m_btnAdd->setEnabled(false);
-    showCategoryView(*m_lstRecords, *ctx_.store, category);
+    deleteButton_->setEnabled(false);
+    addButton_->setEnabled(false);
+    showCategoryView(*recordList_, *ctx_.store, category);
 }
 
-void CZOR_ReadDlg::sizeWindow(WindowLayout layout) {
-    WindowSize s = windowSizeFor(layout, m_chkDebugWindow->isChecked());
+void MainWindow::sizeWindow(WindowLayout layout) {
+    WindowSize s = windowSizeFor(layout, debugWindowBox_->isChecked());
     outerSize_ = QSize(s.width, s.height);
     applyOuterSize();
 }
 
-void CZOR_ReadDlg::applyOuterSize() {
+void MainWindow::applyOuterSize() {
     QMargins frame;
     if (isVisible() && windowHandle()) frame = windowHandle()->frameMargins();
     appliedFrame_ = frame;
@@ -267,7 +267,7 @@ void CZOR_ReadDlg::applyOuterSize() {
     limitFocusToVisibleArea();
 }
 
-void CZOR_ReadDlg::limitFocusToVisibleArea() {
+void MainWindow::limitFocusToVisibleArea() {
     if (focusPolicies_.empty())
         for (const auto& c : controls_) focusPolicies_.emplace_back(c.widget, c.widget->focusPolicy());
     bool focusLost = false;
@@ -279,7 +279,7 @@ void CZOR_ReadDlg::limitFocusToVisibleArea() {
     if (focusLost) focusFirstTabStop();
 }
 
-bool CZOR_ReadDlg::eventFilter(QObject* watched, QEvent* e) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     // The window system tells the frame only once the window is on the
     // screen: the first expose (or a later frame change) brings it, and the
     // outer size is applied again with it.
@@ -290,18 +290,18 @@ bool CZOR_ReadDlg::eventFilter(QObject* watched, QEvent* e) {
     return QDialog::eventFilter(watched, e);
 }
 
-void CZOR_ReadDlg::moveEvent(QMoveEvent* e) {
+void MainWindow::moveEvent(QMoveEvent* e) {
     QDialog::moveEvent(e);
     // The window system may add its frame only after the window appeared.
     if (isVisible() && windowHandle() && windowHandle()->frameMargins() != appliedFrame_) applyOuterSize();
 }
 
-void CZOR_ReadDlg::showEvent(QShowEvent* e) {
+void MainWindow::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (windowHandle() && windowHandle()->frameMargins() != appliedFrame_) applyOuterSize();
 }
 
-void CZOR_ReadDlg::focusFirstTabStop() {
+void MainWindow::focusFirstTabStop() {
     for (const auto& c : controls_) {
         QWidget* w = c.widget;
         if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(this) && w->isEnabled()) {
@@ -311,32 +311,32 @@ void CZOR_ReadDlg::focusFirstTabStop() {
     }
 }
 
-void CZOR_ReadDlg::setStatusFieldText(const QString& text) { m_edStatus->setText(text); }
-void CZOR_ReadDlg::setProgressFieldText(const QString& text) { m_edProgress->setText(text); }
+void MainWindow::setStatusFieldText(const QString& text) { statusField_->setText(text); }
+void MainWindow::setProgressFieldText(const QString& text) { progressField_->setText(text); }
 
-void CZOR_ReadDlg::onReadSdCard() {
+void MainWindow::onReadSdCard() {
     jobs().askBreakRealTime();
     if (jobs().start({zor::JobId::Update}) == 0) sizeWindow(WindowLayout::List);
 }
 
-void CZOR_ReadDlg::onDownload() {
-    const int32_t category = m_cmbCategory->currentIndex();
-    const int32_t entry = m_lstRecords->selectedRow();
+void MainWindow::onDownload() {
+    const int32_t category = categoryBox_->currentIndex();
+    const int32_t entry = recordList_->selectedRow();
     // The file is asked for before the job starts; while a job runs, the runner
     // says so instead.
     const std::string path = jobs().running() ? std::string() : askDownloadPath(*ctx_.store, category, entry);
     jobs().start({zor::JobId::Download, category, entry, path});
 }
 
-void CZOR_ReadDlg::onRecordSelectionChange() {
-    if (selectionEnablesDownload(m_cmbCategory->currentIndex())) m_btnDownload->setEnabled(true);
+void MainWindow::onRecordSelectionChange() {
+    if (selectionEnablesDownload(categoryBox_->currentIndex())) downloadButton_->setEnabled(true);
 }
 
-void CZOR_ReadDlg::onTestOv() { services_.launchViewer(); }
-void CZOR_ReadDlg::onSaveSound() { services_.saveSoundFile(); }
-void CZOR_ReadDlg::onTest2() { jobs().start({zor::JobId::TestFile}); }
+void MainWindow::onTestOv() { services_.launchViewer(); }
+void MainWindow::onSaveSound() { services_.saveSoundFile(); }
+void MainWindow::onTest2() { jobs().start({zor::JobId::TestFile}); }
 
-void CZOR_ReadDlg::onRealTime() {
+void MainWindow::onRealTime() {
     // The flight view follows the stream when it is open.
     zor::JobRequest request(zor::JobId::RealTime);
     if (flightView_) request.view = flightView_->liveFeed();
@@ -346,25 +346,25 @@ void CZOR_ReadDlg::onRealTime() {
         flightView_->liveNotStarted();
 }
 
-void CZOR_ReadDlg::onBreak() { jobs().breakCommand(); }
-void CZOR_ReadDlg::onStartOrvane() { services_.launchViewer(); }
+void MainWindow::onBreak() { jobs().breakCommand(); }
+void MainWindow::onStartOrvane() { services_.launchViewer(); }
 
-void CZOR_ReadDlg::onReadFromFile() {
+void MainWindow::onReadFromFile() {
     jobs().askBreakRealTime();
     const std::string path = jobs().running() ? std::string() : askReplayPath();
     if (jobs().start({zor::JobId::Replay, 0, 0, path}) == 0) sizeWindow(WindowLayout::Narrow);
 }
 
-void CZOR_ReadDlg::keyPressEvent(QKeyEvent* e) {
+void MainWindow::keyPressEvent(QKeyEvent* e) {
     if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
             // Enter on a record line does what the line's button does
             // ("Download" or "Save"); the list never closes the window. Enter
             // presses the focused button, else runs the default button's
             // command ("OK", which closes the window).
-            if (focusWidget() == m_lstRecords) {
-                if (m_lstRecords->selectedRow() >= 0 && m_btnDownload->isVisible() && m_btnDownload->isEnabled())
-                    m_btnDownload->click();
+            if (focusWidget() == recordList_) {
+                if (recordList_->selectedRow() >= 0 && downloadButton_->isVisible() && downloadButton_->isEnabled())
+                    downloadButton_->click();
             } else if (auto* b = qobject_cast<QPushButton*>(focusWidget())) {
                 if (b->isEnabled()) b->click();
             } else {
@@ -376,7 +376,7 @@ void CZOR_ReadDlg::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);  // Escape closes the window as "Exit" does
 }
 
-void CZOR_ReadDlg::contextMenuEvent(QContextMenuEvent* e) {
+void MainWindow::contextMenuEvent(QContextMenuEvent* e) {
     QWidget* under = childAt(e->pos());
     bool background = !under || qobject_cast<QLabel*>(under) || qobject_cast<QGroupBox*>(under);
     if (sysMenu_ && background) {
