@@ -583,13 +583,13 @@ void MainWindow::onDownload() {
     const int32_t entry = selectedRecord();
     // The file is asked for before the job starts; while a job runs, the
     // runner says so instead.
-    const std::string path = ctx_.jobs->running() ? std::string() : askDownloadPath(*ctx_.store, cat, entry);
+    const std::string path = ctx_.jobs->running() ? std::string() : askDownloadPath(ctx_.settings, *ctx_.store, cat, entry);
     startJob(zor::JobRequest(zor::JobId::Download, cat, entry, path));
 }
 
 void MainWindow::onReadFromFile() {
     ctx_.jobs->askBreakRealTime();
-    const std::string path = ctx_.jobs->running() ? std::string() : askReplayPath();
+    const std::string path = ctx_.jobs->running() ? std::string() : askReplayPath(ctx_.settings);
     if (startJob(zor::JobRequest(zor::JobId::Replay, 0, 0, path)) == 0) sizeWindow(WindowLayout::Narrow);
 }
 
