@@ -3,6 +3,7 @@
 
 #include "platform/data_folders.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -56,6 +57,75 @@ bool findValue(const std::string& text, const char* section, const char* key, st
     return false;
 }
 
+// Where the writer finds section/key, by the reader's rules.
+struct KeyPlace {
+    bool sectionFound = false;
+    bool keyFound = false;
+    size_t keyBegin = 0, keyEnd = 0;  // the key's line, without its '\n'
+    size_t afterSection = 0;          // the end of the section's last line that is neither blank nor a comment
+};
+
+KeyPlace findKeyPlace(const std::string& text, const std::string& section, const std::string& key) {
+    KeyPlace place;
+    bool inSection = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const size_t begin = pos;
+        std::string line = trim(text.substr(begin, end - begin));
+        pos = end + 1;
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            if (inSection) return place;
+            size_t close = line.find(']');
+            std::string name = trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            if (!place.sectionFound && sameName(name, section.c_str())) {
+                inSection = place.sectionFound = true;
+                place.afterSection = end;
+            }
+            continue;
+        }
+        if (!inSection) continue;
+        place.afterSection = end;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || !sameName(trim(line.substr(0, eq)), key.c_str())) continue;
+        place.keyFound = true;
+        place.keyBegin = begin;
+        place.keyEnd = end;
+        return place;
+    }
+    return place;
+}
+
+bool hasControl(const std::string& s) {
+    for (unsigned char c : s)
+        if (c < 0x20 && c != '\t') return true;
+    return false;
+}
+
+// Names the reader finds again as they are: no line breaks, no blanks at
+// either end; a section name without ']', a key without '=' that does not
+// look like a section or a comment.
+bool writableNames(const ProfileEntry& e) {
+    if (e.section.empty() || hasControl(e.section) || e.section.find('\t') != std::string::npos ||
+        trim(e.section) != e.section || e.section.find(']') != std::string::npos)
+        return false;
+    if (e.key.empty() || hasControl(e.key) || e.key.find('\t') != std::string::npos || trim(e.key) != e.key ||
+        e.key.find('=') != std::string::npos || e.key[0] == '[' || e.key[0] == ';')
+        return false;
+    return !hasControl(e.value);
+}
+
+bool isBlankOrQuote(char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; }
+
+// The value as written after '=': in double quotes when the reader would
+// otherwise trim it or take a pair of quotes off it.
+std::string writtenValue(const std::string& v) {
+    if (!v.empty() && (isBlankOrQuote(v.front()) || isBlankOrQuote(v.back()))) return '"' + v + '"';
+    return v;
+}
+
 std::string readWholeFile(const std::string& path) {
     if (path.empty()) return {};
     auto f = platform::files().openRead(path);
@@ -84,6 +154,12 @@ std::string executableFolder() {
     std::string exe = platform::files().executablePath();
     if (exe.size() > EXE_NAME_MAX) exe.resize(EXE_NAME_MAX);
     return folderOf(exe);
+}
+
+std::string folderOfPath(const std::string& path) {
+    const size_t slash = path.find_last_of(std::string("/") + platform::PATH_SEPARATOR);
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
 std::string wholeExecutableFolder() { return folderOf(platform::files().executablePath()); }
@@ -117,6 +193,97 @@ std::string readProfileString(const char* section, const char* key, const char* 
 
 int32_t readProfileInt(const char* section, const char* key, int32_t def, const std::string& path) {
     return profileIntFromText(readWholeFile(path), section, key, def);
+}
+
+bool setProfileStrings(std::string& text, const std::vector<ProfileEntry>& entries) {
+    for (const ProfileEntry& e : entries)
+        if (!writableNames(e)) return false;
+    // New lines end as the file's first line does.
+    const size_t firstBreak = text.find('\n');
+    const std::string eol = firstBreak != std::string::npos && firstBreak > 0 && text[firstBreak - 1] == '\r'
+                                ? "\r\n"
+                                : "\n";
+    for (const ProfileEntry& e : entries) {
+        const std::string value = writtenValue(e.value);
+        const KeyPlace place = findKeyPlace(text, e.section, e.key);
+        if (place.keyFound) {
+            // The line keeps what stands before the value (its indent, the
+            // key's spelling, the blanks after '=') and its '\r'.
+            const std::string line = text.substr(place.keyBegin, place.keyEnd - place.keyBegin);
+            size_t at = line.find('=') + 1;
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+            const bool cr = !line.empty() && line.back() == '\r';
+            text.replace(place.keyBegin, line.size(), line.substr(0, at) + value + (cr ? "\r" : ""));
+        } else if (place.sectionFound) {
+            size_t at = place.afterSection;
+            if (at > 0 && text[at - 1] == '\r') --at;
+            text.insert(at, eol + e.key + '=' + value);
+        } else {
+            if (!text.empty() && text.back() != '\n') text += eol;
+            if (!text.empty()) text += eol;
+            text += '[' + e.section + ']' + eol + e.key + '=' + value + eol;
+        }
+    }
+    return true;
+}
+
+ProfileWrite writeProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& path, std::string& why) {
+    if (path.empty()) {
+        why = "no settings file (its folder's name is too long)";
+        return ProfileWrite::NoFile;
+    }
+    platform::FileSystem& fs = platform::files();
+    // A link is read and written through: the file it leads to is the settings.
+    const std::string target = fs.followLinks(path);
+    if (target.empty()) {
+        why = path + ": Too many levels of symbolic links";
+        return ProfileWrite::Unreadable;
+    }
+    std::string text;
+    const bool existed = fs.kind(target) != platform::PathKind::Missing;
+    if (existed) {
+        const int64_t size = fs.size(target);
+        auto f = fs.openRead(target);
+        if (!f || size < 0) {
+            why = path + ": " + fs.lastError();
+            return ProfileWrite::Unreadable;
+        }
+        if (static_cast<uint64_t>(size) > PROFILE_SIZE_LIMIT) {
+            why = path + ": larger than a settings file may be";
+            return ProfileWrite::Unreadable;
+        }
+        char buf[4096];
+        for (;;) {
+            const long n = f->read(buf, sizeof buf);
+            if (n < 0) {
+                why = path + ": " + fs.lastError();
+                return ProfileWrite::Unreadable;
+            }
+            if (n == 0) break;
+            text.append(buf, static_cast<size_t>(n));
+            if (text.size() > PROFILE_SIZE_LIMIT) {
+                why = path + ": larger than a settings file may be";
+                return ProfileWrite::Unreadable;
+            }
+        }
+    }
+    const std::string before = text;
+    if (!setProfileStrings(text, entries)) {
+        why = path + ": a name or value that cannot be written";
+        return ProfileWrite::BadName;
+    }
+    if (existed && text == before) return ProfileWrite::Unchanged;
+    // An installed program's settings folder is made when first written (a
+    // folder that cannot be made is told by the write below).
+    const size_t slash = target.rfind(platform::PATH_SEPARATOR);
+    if (slash != std::string::npos && slash > 0 && !fs.exists(target.substr(0, slash)))
+        fs.makeFolders(target.substr(0, slash));
+    platform::OutputFile out;
+    if (!out.open(path) || !out.write(text.data(), text.size()) || !out.commit()) {
+        why = out.error();
+        return ProfileWrite::NotWritten;
+    }
+    return ProfileWrite::Written;
 }
 
 namespace zor {
@@ -178,6 +345,33 @@ std::string Settings::readProgramPath() const {
 std::string Settings::readAdapterPort() const {
     buildSettingsPath();
     return readProfileString("Adapter", "Port", "", PROGRAM_PATH_SIZE, settingsPath());
+}
+
+std::string Settings::readText() const {
+    buildSettingsPath();
+    return readWholeFile(settingsPath());
+}
+
+std::string Settings::readString(const char* section, const char* key, const char* def) const {
+    buildSettingsPath();
+    return readProfileString(section, key, def, PROGRAM_PATH_SIZE, settingsPath());
+}
+
+std::string Settings::lastFolder(const char* key) const { return readString(FOLDERS_SECTION, key); }
+
+ProfileWrite Settings::rememberFolderOf(const char* key, const std::string& chosenFile) const {
+    const std::string folder = folderOfPath(chosenFile);
+    if (folder.empty()) return ProfileWrite::Unchanged;
+    return write({{FOLDERS_SECTION, key, folder}});
+}
+
+ProfileWrite Settings::write(const std::vector<ProfileEntry>& entries, std::string* why) const {
+    buildSettingsPath();
+    std::lock_guard<std::mutex> lk(writeMu_);
+    std::string said;
+    const ProfileWrite r = writeProfileStrings(entries, settingsPath(), said);
+    if (why) *why = said;
+    return r;
 }
 
 }  // namespace zor

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The read-only settings file ZOR_Read.ini, the executable's folder and the
-// folder of the files the program writes. An unpacked build keeps the
-// settings file and what it writes beside its executable; an installed one
-// in the user's folders (platform/data_folders.h). Every key has a default,
-// and every use reads the file again, so an edit takes effect at the next use.
+// The settings file ZOR_Read.ini, the executable's folder and the folder of
+// the files the program writes. An unpacked build keeps the settings file
+// and what it writes beside its executable; an installed one in the user's
+// folders (platform/data_folders.h). Every key has a default, and every use
+// reads the file again, so an edit takes effect at the next use. What the
+// windows remember (folders, the flight view's place, recent files) is
+// written back into the same file, which keeps the user's own lines.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 constexpr const char* SETTINGS_FILE_NAME = "ZOR_Read.ini";
 constexpr const char* DATA_FOLDER_NAME = "zor-read";  // below ~/.config and ~/.local/state
@@ -33,6 +36,44 @@ int32_t readProfileInt(const char* section, const char* key, int32_t def, const 
 // The same rules on text in memory (the file's contents).
 std::string profileStringFromText(const std::string& text, const char* section, const char* key, const char* def, int size);
 int32_t profileIntFromText(const std::string& text, const char* section, const char* key, int32_t def);
+
+// The profile writer. A key to set: its section, its name and its value.
+struct ProfileEntry {
+    std::string section, key, value;
+};
+enum class ProfileWrite {
+    Written,     // the file now holds the values
+    Unchanged,   // it held them already; nothing was written
+    BadName,     // a name or value the reader could not give back as it is (a line break, '=' in a key...)
+    Unreadable,  // the file is there but could not be read whole; it was left alone
+    NotWritten,  // the file could not be written; the old one is as it was
+    NoFile       // there is no settings file to write (its folder's name is too long)
+};
+// Sets the entries in the profile text as the reader will find them: a key
+// the reader finds (in the first section of that name) has its value
+// replaced on its own line; a missing key is added after the last line of
+// that section; a missing section is added at the end. Every other line
+// (comments, unknown keys, blank lines, their order and line ends) stays.
+// A value with blanks or a quote at either end is written in quotes, so the
+// reader gives it back whole. False (text untouched) when a name or value
+// cannot be written so that it reads back the same.
+bool setProfileStrings(std::string& text, const std::vector<ProfileEntry>& entries);
+// Reads the file at path, sets the entries and writes it back through the
+// safe write path (whole or not at all, symbolic links followed, a missing
+// folder made). why says what went wrong ("<path>: <reason>").
+ProfileWrite writeProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& path, std::string& why);
+// The largest settings file read or rewritten.
+constexpr size_t PROFILE_SIZE_LIMIT = size_t{1} << 20;
+
+// [Folders]: the folder each kind of file dialog went to last, so the next
+// one of that kind opens there.
+constexpr const char* FOLDERS_SECTION = "Folders";
+constexpr const char* LOG_OPEN_FOLDER = "LogOpen";     // .log files opened (the flight view, "Read data from file")
+constexpr const char* SOUND_SAVE_FOLDER = "SoundSave"; // .wav files saved from the card
+constexpr const char* EXPORT_FOLDERS[3] = {"ExportCsv", "ExportGpx", "ExportKml"};  // by export kind
+
+// The folder part of a file's path ("" when it has none).
+std::string folderOfPath(const std::string& path);
 
 namespace zor {
 
@@ -65,9 +106,24 @@ public:
     // [Adapter]
     std::string readAdapterPort() const; // Port, default "" (find the adapter by its USB description)
 
+    // The whole settings file as text ("" when missing), for reading several
+    // keys at once with profileStringFromText.
+    std::string readText() const;
+    // Any key as text, cut to PROGRAM_PATH_SIZE - 1 characters.
+    std::string readString(const char* section, const char* key, const char* def = "") const;
+    // Writes the entries into the settings file (one write for all of them;
+    // nothing when they are there already). Writers on several threads take
+    // turns. Never call on a hot path: it reads and rewrites the file.
+    ProfileWrite write(const std::vector<ProfileEntry>& entries, std::string* why = nullptr) const;
+    // [Folders]: the folder a dialog of that kind went to last ("" none),
+    // and keeping the folder of the file chosen in it.
+    std::string lastFolder(const char* key) const;
+    ProfileWrite rememberFolderOf(const char* key, const std::string& chosenFile) const;
+
 private:
     // A cache: reading a key builds it, so the readers are const.
     mutable std::mutex mu_;
+    mutable std::mutex writeMu_;  // one read-modify-write of the file at a time
     mutable std::atomic<bool> built_{false};
     mutable std::string exeDir_;
     mutable std::string iniPath_;

@@ -18,6 +18,7 @@ struct FileDialog {
     std::string filter;
     std::string defaultExtension;  // e.g. "wav"; "" for none
     std::string initialName;       // e.g. "SOUND1.wav"; "" for none
+    std::string initialFolder;     // the folder the dialog opens in; "" for the system's choice
     bool promptOverwrite = false;  // save: ask before replacing a file
 };
 

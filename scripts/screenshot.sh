@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Takes a screenshot of the ZOR_Read window under a virtual X server (Xvfb).
-#   scripts/screenshot.sh [--start|--flight] [OUT.png]   default OUT: docs/zor_read.png
+#   scripts/screenshot.sh [--start|--flight|--live] [OUT.png]   default OUT: docs/zor_read.png
 #   scripts/screenshot.sh --windows [OUT.png]            default OUT: docs/zor_read_windows.png
 #                                                        (and docs/flight_view_windows.png)
 # By default the window reads the demo card first: vantrel-sim serves it on a
@@ -9,7 +9,12 @@
 # file that names that terminal, and "Read SD Card Records" is clicked.
 # --start takes the window as it opens instead. --flight then opens the first
 # recording in the flight view (its line, right click, "View"), ticks five
-# parameters and takes that window (default OUT: docs/flight_view.png). Needs xvfb (and xdotool for
+# parameters and takes that window (default OUT: docs/flight_view.png).
+# --live starts real-time mode instead, opens the flight view from the
+# window's background menu and takes it after 60 seconds of the simulator's
+# live flight (default OUT: docs/flight_view_live.png; the stream is taken
+# in real time: the receiver stamps each message with its own clock, so a
+# faster stream would only squeeze the flight). Needs xvfb (and xdotool for
 # the clicks); builds what is missing. Nothing outside the scratch folder and
 # OUT is written, and everything it starts is stopped again.
 # --windows takes ZOR_Read.exe under wine the same way, after "Read SD Card
@@ -26,8 +31,9 @@ for a in "$@"; do
   case "$a" in
     --start) read_card=0 ;;
     --flight) read_card=2 ;;
+    --live) read_card=3 ;;
     --windows) windows=1 ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) out=$a ;;
   esac
 done
@@ -47,7 +53,13 @@ if [ $windows -eq 1 ]; then
   echo "wrote $out and $flight_out"
   exit 0
 fi
-[ -n "$out" ] || { [ $read_card -eq 2 ] && out=docs/flight_view.png || out=docs/zor_read.png; }
+if [ -z "$out" ]; then
+  case $read_card in
+    2) out=docs/flight_view.png ;;
+    3) out=docs/flight_view_live.png ;;
+    *) out=docs/zor_read.png ;;
+  esac
+fi
 build=${ZOR_BUILD_DIR:-build}
 if [ ! -x "$build/ZOR_Read" ] || [ ! -x "$build/zor-grab" ] || [ ! -x "$build/tools/vantrel-sim" ]; then
   scripts/build.sh default >/dev/null
@@ -103,7 +115,7 @@ geometry() {
 geom=""
 for _ in $(seq 100); do geom=$(geometry) && break; sleep 0.1; done
 [ -n "$geom" ] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
-if [ "$read_card" != 0 ]; then
+if [ "$read_card" = 1 ] || [ "$read_card" = 2 ]; then
   read -r x y _ _ <<<"$geom"
   sleep 0.5
   # The middle of "Read SD Card Records" (15, 47, 64 x 24 dialog units).
@@ -140,6 +152,27 @@ if [ "$read_card" = 2 ]; then
   xdotool mousemove $((fx + 480)) $((fy + 300)) click 1
   sleep 0.5
   geom="$fx $fy $(echo "$info" | awk '/Width:/ {print $2}') $(echo "$info" | awk '/Height:/ {print $2}')"
+fi
+if [ "$read_card" = 3 ]; then
+  read -r x y _ _ <<<"$geom"
+  sleep 0.5
+  # The middle of "Start RealTime mode" (15, 15, 64 x 24 dialog units).
+  xdotool mousemove $((x + 71)) $((y + 44)) click 1
+  sleep 1
+  # The window's background menu; "Flight view" is its last entry.
+  xdotool mousemove $((x + 5)) $((y + 5)) click 3
+  sleep 0.5
+  xdotool key Up Return
+  flight=""
+  for _ in $(seq 50); do
+    flight=$(xdotool search --onlyvisible --name "^Flight view" 2>/dev/null | head -1) && [ -n "$flight" ] && break
+    sleep 0.1
+  done
+  [ -n "$flight" ] || { echo "screenshot.sh: the flight view did not appear" >&2; exit 1; }
+  sleep 60  # a minute of the live flight
+  info=$(xwininfo -id "$flight")
+  geom="$(echo "$info" | awk '/Absolute upper-left X/ {print $4}') $(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')"
+  geom="$geom $(echo "$info" | awk '/Width:/ {print $2}') $(echo "$info" | awk '/Height:/ {print $2}')"
 fi
 sleep 0.5  # let the window paint
 # shellcheck disable=SC2086

@@ -74,7 +74,7 @@ protected:
     }
     // What the window does: the save dialog for a sound, then the job with the chosen path.
     int32_t download(int32_t category, int32_t entry) {
-        testJob().request.path = askDownloadPath(testStore(), category, entry);
+        testJob().request.path = askDownloadPath(testSettings(), testStore(), category, entry);
         return runBody(TaskDownload, category, entry);
     }
     int countPrefix(const std::string& prefix) {
@@ -89,7 +89,8 @@ TEST_F(Download, SoundsAreSavedAsWavFiles) {
     update();
     const auto& sounds = vantrel::demoCard().content.areas[CAT_SOUND].current;
     for (size_t i = 0; i < sounds.size(); ++i) {
-        const std::string path = "/data/" + std::to_string(i) + ".wav";
+        // Each in a folder of its own: the next dialog opens in the last one's.
+        const std::string path = "/data/" + std::to_string(i) + "/" + std::to_string(i) + ".wav";
         prompter.saveAnswer(path);
         EXPECT_EQ(download(CAT_SOUND, static_cast<int32_t>(i)), 0) << i;
         EXPECT_EQ(fs.get(path), wavOf(sounds[i].bytes)) << sounds[i].name;
@@ -100,6 +101,7 @@ TEST_F(Download, SoundsAreSavedAsWavFiles) {
         EXPECT_EQ(dlg.filter, "Wav Files (*.wav)|*.wav|All Files (*.*)|*.*||");
         EXPECT_EQ(dlg.defaultExtension, "wav");
         EXPECT_TRUE(dlg.promptOverwrite);
+        EXPECT_EQ(dlg.initialFolder, i == 0 ? std::string() : "/data/" + std::to_string(i - 1));
         EXPECT_EQ(countPrefix("Downloaded item stored to file: " + path), 1);
     }
     EXPECT_EQ(countPrefix("TaskDownload1"), static_cast<int>(sounds.size()));

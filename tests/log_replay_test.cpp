@@ -109,7 +109,7 @@ protected:
     }
     // What the window does: the open dialog, then the job with the chosen path.
     int32_t askAndRun() {
-        testJob().request.path = askReplayPath();
+        testJob().request.path = askReplayPath(testSettings());
         return runJobBody(ReadFromFile);
     }
 };

@@ -124,6 +124,27 @@ TEST_F(RealFiles, ASaveFollowsLinksAndNeverReplacesWhatIsNotAPlainFile) {
     }
 }
 
+// The settings file as a link into another folder (a dotfiles checkout):
+// rewritten through the link, which stays a link, with the user's lines kept.
+TEST_F(RealFiles, SettingsAreWrittenThroughALink) {
+    fsys::create_directory(at("dotfiles"));
+    put(at("dotfiles/zor.ini"), "; mine\n[Orvane]\nUdpPort=9000\n");
+    ASSERT_EQ(symlink(at("dotfiles/zor.ini").c_str(), at("ZOR_Read.ini").c_str()), 0);
+    std::string why;
+    EXPECT_EQ(writeProfileStrings({{"Folders", "LogOpen", "/logs"}, {"Orvane", "UdpPort", "9100"}}, at("ZOR_Read.ini"), why),
+              ProfileWrite::Written)
+        << why;
+    EXPECT_EQ(typeOf(at("ZOR_Read.ini")), S_IFLNK);
+    EXPECT_EQ(get(at("dotfiles/zor.ini")), "; mine\n[Orvane]\nUdpPort=9100\n\n[Folders]\nLogOpen=/logs\n");
+    EXPECT_EQ(readProfileString("Folders", "LogOpen", "", 260, at("ZOR_Read.ini")), "/logs");
+    EXPECT_TRUE(partFiles().empty());
+    // A settings folder that cannot hold a file: an error that says why.
+    put(at("plain"), "x");
+    EXPECT_EQ(writeProfileStrings({{"Folders", "LogOpen", "/logs"}}, at("plain/ZOR_Read.ini"), why),
+              ProfileWrite::NotWritten);
+    EXPECT_NE(why.find(at("plain/ZOR_Read.ini")), std::string::npos) << why;
+}
+
 TEST_F(RealFiles, OnlyPlainFilesAreReadAndNothingWaits) {
     // The upload's and the settings' reads: a FIFO (no writer), a device or a
     // folder reads as a file that cannot be opened.

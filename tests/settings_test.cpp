@@ -111,6 +111,123 @@ TEST_F(Settings, DiagnosticLogsAppendAndCreate) {
     EXPECT_EQ(appendTextToFile("abc", testFlags().udpLogPath), -1);  // a short write is an error
 }
 
+// The writer sets keys where the reader finds them and leaves every other
+// line as it was; each value reads back as it was written.
+TEST(ProfileWriter, SetsKeysInPlaceAndKeepsTheRest) {
+    const std::string ini =
+        "; the user's own comment\r\n"
+        "[Orvane]\r\n"
+        "  IpAddr =  192.168.1.20\r\n"
+        "Unknown=kept\r\n"
+        "\r\n"
+        "; about the adapter\r\n"
+        "[Adapter]\r\n"
+        "Port=/dev/ttyUSB0\r\n"
+        "[orvane]\r\n"
+        "Later=ignored by the reader\r\n";
+    struct Case {
+        const char* what;
+        std::vector<ProfileEntry> entries;
+        std::string expected;  // the whole text afterwards
+    };
+    const Case cases[] = {
+        {"a key is updated on its own line, its spelling and indent kept",
+         {{"orvane", "ipaddr", "10.0.0.1"}},
+         "; the user's own comment\r\n[Orvane]\r\n  IpAddr =  10.0.0.1\r\nUnknown=kept\r\n\r\n"
+         "; about the adapter\r\n[Adapter]\r\nPort=/dev/ttyUSB0\r\n[orvane]\r\nLater=ignored by the reader\r\n"},
+        {"a new key goes after the last key of the first section of that name",
+         {{"Orvane", "UdpPort", "9000"}},
+         "; the user's own comment\r\n[Orvane]\r\n  IpAddr =  192.168.1.20\r\nUnknown=kept\r\nUdpPort=9000\r\n\r\n"
+         "; about the adapter\r\n[Adapter]\r\nPort=/dev/ttyUSB0\r\n[orvane]\r\nLater=ignored by the reader\r\n"},
+        {"a new section goes at the end, in the file's line ends",
+         {{"Folders", "LogOpen", "/home/p/logs"}, {"Folders", "ExportCsv", " spaced "}},
+         ini + "\r\n[Folders]\r\nLogOpen=/home/p/logs\r\nExportCsv=\" spaced \"\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text = ini;
+        ASSERT_TRUE(setProfileStrings(text, c.entries)) << c.what;
+        EXPECT_EQ(text, c.expected) << c.what;
+        for (const ProfileEntry& e : c.entries)
+            EXPECT_EQ(profileStringFromText(text, e.section.c_str(), e.key.c_str(), "def", 260), e.value) << c.what;
+        EXPECT_EQ(profileStringFromText(text, "Orvane", "Unknown", "def", 260), "kept") << c.what;
+        EXPECT_EQ(profileStringFromText(text, "Adapter", "Port", "def", 260), "/dev/ttyUSB0") << c.what;
+    }
+
+    // Values the reader would trim or unquote are quoted; they read back whole.
+    for (const std::string v : {"", " a", "b\t", "\"q\"", "'s'", "\"", "a=b;c", "C:\\Dir\\x.log"}) {
+        std::string text;
+        ASSERT_TRUE(setProfileStrings(text, {{"S", "K", v}}));
+        EXPECT_EQ(profileStringFromText(text, "S", "K", "def", 260), v) << text;
+        ASSERT_TRUE(setProfileStrings(text, {{"S", "K", v + "x"}}));  // and again in place
+        EXPECT_EQ(profileStringFromText(text, "S", "K", "def", 260), v + "x") << text;
+    }
+
+    // Names and values that would not read back are refused, the text untouched.
+    const ProfileEntry refused[] = {{"S]", "K", "v"}, {"S", "K=1", "v"}, {"S", ";K", "v"}, {"S", "[K", "v"},
+                                    {"S", " K", "v"}, {"", "K", "v"},   {"S", "K", "line\nbreak"},
+                                    {"S", "K", "cr\r"}};
+    for (const ProfileEntry& e : refused) {
+        std::string text = ini;
+        EXPECT_FALSE(setProfileStrings(text, {{"Orvane", "IpAddr", "1.2.3.4"}, e})) << e.section << '/' << e.key;
+        EXPECT_EQ(text, ini);
+    }
+}
+
+// Writing the settings file: through the one write path, so a failed write
+// leaves the old file, a link is written through, and nothing is written
+// when nothing changed.
+TEST_F(Settings, WritingTheSettingsFile) {
+    const std::string ini = platform::nativePath("/opt/zor/ZOR_Read.ini");
+    const std::string old = "; mine\n[Orvane]\nUdpPort=9000\n";
+    fs.put(ini, old);
+    std::string why;
+    EXPECT_EQ(testSettings().write({{"Folders", "LogOpen", "/logs"}}, &why), ProfileWrite::Written) << why;
+    EXPECT_EQ(fs.get(ini), old + "\n[Folders]\nLogOpen=/logs\n");
+    EXPECT_EQ(testSettings().readString("Folders", "LogOpen"), "/logs");
+    EXPECT_EQ(testSettings().readUdpPort(8080), 9000);
+    const int opens = fs.opens();
+    EXPECT_EQ(testSettings().write({{"folders", "logopen", "/logs"}}), ProfileWrite::Unchanged);
+    EXPECT_EQ(fs.opens(), opens + 1) << "read, not written";
+    EXPECT_EQ(testSettings().write({{"Folders", "Bad=Key", "x"}}), ProfileWrite::BadName);
+
+    // A file that may not be written, or a folder where no file may be made:
+    // an error that says why, and the old file as it was, with no part file left.
+    const std::string written = fs.get(ini);
+    fs.setPermissions(ini, 0444);
+    EXPECT_EQ(testSettings().write({{"Folders", "LogOpen", "/other"}}, &why), ProfileWrite::NotWritten);
+    EXPECT_EQ(why, ini + ": the file is read-only");
+    EXPECT_EQ(fs.get(ini), written);
+    fs.setPermissions(ini, 0644);
+    fs.setWriteBudget(10);  // the disk fills up half-way
+    EXPECT_EQ(testSettings().write({{"Folders", "LogOpen", "/other"}}, &why), ProfileWrite::NotWritten);
+    EXPECT_EQ(why, ini + ": No space left on device");
+    EXPECT_EQ(fs.get(ini), written);
+    EXPECT_FALSE(fs.has(ini + ".part"));
+    fs.setWriteBudget(-1);
+    const zor::Settings elsewhere;  // a new settings file in a folder that may not be written
+    fs.exePath = platform::nativePath("/ro/ZOR_Read");
+    fs.setReadOnly(platform::nativePath("/ro/"));
+    EXPECT_EQ(elsewhere.write({{"Folders", "LogOpen", "/other"}}, &why), ProfileWrite::NotWritten);
+    EXPECT_EQ(why, platform::nativePath("/ro/ZOR_Read.ini") + ": Read-only file system");
+    EXPECT_FALSE(fs.has(platform::nativePath("/ro/ZOR_Read.ini")));
+
+    // A settings file that is a link: the file it leads to is rewritten and the link stays.
+    const zor::Settings linked;
+    fs.exePath = platform::nativePath("/usr/local/zor/ZOR_Read");
+    const std::string link = platform::nativePath("/usr/local/zor/ZOR_Read.ini");
+    const std::string real = platform::nativePath("/home/p/dotfiles/zor.ini");
+    fs.put(real, "[Adapter]\nPort=/dev/ttyUSB1\n");
+    fs.makeLink(link, real);
+    EXPECT_EQ(linked.write({{"Adapter", "Port", "/dev/ttyUSB2"}}, &why), ProfileWrite::Written) << why;
+    EXPECT_EQ(fs.get(real), "[Adapter]\nPort=/dev/ttyUSB2\n");
+    EXPECT_EQ(fs.followLinks(link), real);
+
+    // A file too large for a settings file is neither read nor replaced.
+    fs.put(real, std::string(PROFILE_SIZE_LIMIT + 1, ';'));
+    EXPECT_EQ(linked.write({{"Adapter", "Port", "x"}}, &why), ProfileWrite::Unreadable);
+    EXPECT_EQ(fs.get(real).size(), PROFILE_SIZE_LIMIT + 1);
+}
+
 TEST(HexDump, FormatAndLimit) {
     char out[HEX_DUMP_BUF_SIZE];
     const uint8_t three[] = {0x00, 0xAB, 0x7F};

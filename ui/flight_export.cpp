@@ -33,15 +33,18 @@ std::string proposedName(const std::string& name, ExportKind kind) {
     return base + "." + exportForm(kind).extension;
 }
 
-std::string askExportPath(ExportKind kind, const std::string& sourceName) {
+std::string askExportPath(ExportKind kind, const std::string& sourceName, const Settings* settings) {
     const ExportForm& form = exportForm(kind);
     platform::FileDialog dlg;
     dlg.filter = form.filter;
     dlg.defaultExtension = form.extension;
     dlg.initialName = proposedName(sourceName, kind);
     dlg.promptOverwrite = true;
+    const char* folderKey = EXPORT_FOLDERS[static_cast<int>(kind)];
+    if (settings) dlg.initialFolder = settings->lastFolder(folderKey);
     std::string path;
     if (!platform::prompter().saveFile(dlg, path)) return {};
+    if (settings) settings->rememberFolderOf(folderKey, path);
     return path;
 }
 
@@ -49,7 +52,7 @@ ExportOutcome exportViewedFlight(ExportKind kind, const ViewedFlight& flight) {
     if (!flight.any) return {"There is no flight to export.", false};
     if (flight.logPath.empty() && (flight.tapeFull || !flight.tape))
         return {"This flight is too long to be exported from the flight view.", true};
-    const std::string path = askExportPath(kind, flight.name);
+    const std::string path = askExportPath(kind, flight.name, flight.settings);
     if (path.empty()) return {};
     const flight::FlightFileRequest request = requestFor(kind, path);
     flight::FlightFilesReport report;

@@ -5,6 +5,7 @@
 // every window offers and tells them alike.
 #pragma once
 #include "flight/flight_files.h"
+#include "jobs/settings.h"
 #include "ui/flight_view_feed.h"
 
 #include <string>
@@ -32,7 +33,9 @@ std::string proposedName(const std::string& name, ExportKind kind);
 // The save dialog for a file of that kind, through the installed prompter:
 // the form's filter and extension, the name proposed for `sourceName`, and a
 // question before a file is replaced. The path chosen, "" when cancelled.
-std::string askExportPath(ExportKind kind, const std::string& sourceName);
+// With settings, the dialog opens in the folder the last export of this kind
+// went to, and the folder chosen is remembered for the next one.
+std::string askExportPath(ExportKind kind, const std::string& sourceName, const Settings* settings = nullptr);
 
 // What the window tells after writing: "Written: <path>", "no GPS positions
 // in this recording" (both information), or "Unable to write file <path>"
@@ -54,6 +57,7 @@ struct ViewedFlight {
     std::string logPath;       // a .log file's path, "" for a fed flight
     const flightview::EventTape* tape = nullptr;  // what was fed
     bool tapeFull = false;     // the tape stopped at its limit
+    const Settings* settings = nullptr;  // where the export folders are remembered, if anywhere
 };
 ExportOutcome exportViewedFlight(ExportKind kind, const ViewedFlight& flight);
 

@@ -8,6 +8,7 @@
 
 namespace zor {
 class CardStore;
+class Settings;
 }
 
 constexpr const char* WAV_FILTER = "Wav Files (*.wav)|*.wav|All Files (*.*)|*.*||";
@@ -17,9 +18,11 @@ constexpr const char* LOG_FILTER = "Log files (*.log)|*.log||";
 // ".wav", asking before it replaces a file). The chosen path, or "" when the
 // dialog was cancelled or the entry is not in the Sound list (the job then
 // reports that).
-std::string askSoundPath(const zor::CardStore& store, int32_t entryIndex);
+// Each dialog opens in the folder its kind went to last, kept in settings.
+std::string askSoundPath(const zor::Settings& settings, const zor::CardStore& store, int32_t entryIndex);
 // The open dialog for a .log file to replay; "" when cancelled.
-std::string askReplayPath();
+std::string askReplayPath(const zor::Settings& settings);
 // What a download of entryIndex of category needs asked first: the .wav path
 // for a sound, nothing for the other categories.
-std::string askDownloadPath(const zor::CardStore& store, int32_t category, int32_t entryIndex);
+std::string askDownloadPath(const zor::Settings& settings, const zor::CardStore& store, int32_t category,
+                            int32_t entryIndex);

@@ -6,8 +6,10 @@
 #include "ui/flightdraw/summary_rows.h"
 #include "flight/flight_files.h"
 #include "flight/log_parser.h"
+#include "jobs/settings.h"
 #include "ui/flight_view_text.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/threads.h"
 
@@ -15,7 +17,11 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
+#include <QScreen>
+#include <QToolButton>
 #include <QShortcut>
 #include <QUrl>
 #include <QHBoxLayout>
@@ -29,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 
 namespace zor::flightview {
 namespace {
@@ -60,15 +68,51 @@ void box(const std::string& text, platform::Icon icon) {
                                     platform::Buttons::Ok);
 }
 
+// Where the view keeps what it remembers in the settings file.
+const char* const PLACE_SECTION = "FlightView";    // Left, Top, Width, Height, Maximized
+const char* const RECENT_SECTION = "RecentFiles";  // File1 (newest) .. File8
+const char* const TICKS_SECTION = "TickedParameters";  // <device>=<label>,<label>,...
+constexpr int WHOLE_VALUE = 1 << 20;
+
+std::string recentKey(int i) { return "File" + std::to_string(i + 1); }
+
+// A device name or a parameter label as it stands in the ticks section:
+// bytes that could upset a key or the list (blanks, '=', ',', brackets,
+// quotes, ';', '%', control and non-ASCII bytes) as %XX, so that any name
+// reads back as written. "%" stands for an empty name.
+std::string tickName(const std::string& s) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (c <= 0x20 || c >= 0x7F || std::strchr("%=;[],\"'", c)) {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out.empty() ? std::string("%") : out;
+}
+
+std::string tickLabel(const flight::ModelParameter& p) { return tickName(p.label.empty() ? p.title : p.label); }
+
 }  // namespace
 
-FlightView::FlightView(QWidget* parent)
+FlightView::FlightView(QWidget* parent, const zor::Settings* settings)
     : QWidget(parent, Qt::Window), model_(std::make_unique<flight::FlightModel>()),
-      feed_(std::make_shared<FlightFeed>()) {
+      feed_(std::make_shared<FlightFeed>()), settings_(settings) {
     setWindowTitle(CAPTION);
     resize(1100, 700);
 
-    open_ = new QPushButton(tr("Open .log…"));
+    // Open: a click opens the dialog, the arrow the recent files.
+    open_ = new QToolButton;
+    open_->setText(tr("Open .log…"));
+    open_->setPopupMode(QToolButton::MenuButtonPopup);
+    openMenu_ = new QMenu(open_);
+    openMenu_->setToolTipsVisible(true);
+    open_->setMenu(openMenu_);
+    connect(openMenu_, &QMenu::aboutToShow, this, &FlightView::fillOpenMenu);
     whole_ = new QPushButton(tr("Whole flight"));
     follow_ = new QCheckBox(tr("Follow"));
     follow_->setEnabled(false);
@@ -180,7 +224,8 @@ FlightView::FlightView(QWidget* parent)
     key(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportFlight(ExportKind::Csv); });
     key(QKeySequence(Qt::Key_F11), [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); });
-    open_->setToolTip(tr("Open a .log file (Ctrl+O); a .log file dropped on the window opens too"));
+    open_->setToolTip(tr("Open a .log file (Ctrl+O), or one opened recently (the arrow); "
+                         "a .log file dropped on the window opens too"));
     whole_->setToolTip(tr("Show the whole flight (Home)"));
     exports_[0]->setToolTip(tr("Write the flight as a CSV file (Ctrl+E)"));
     plot_->setToolTip(tr("Wheel or + and -: zoom; drag or arrows: pan; Shift+arrows: move the cursor; "
@@ -191,7 +236,7 @@ FlightView::FlightView(QWidget* parent)
     timer_ = new QTimer(this);
     timer_->setInterval(REFRESH_MS);
     connect(timer_, &QTimer::timeout, this, &FlightView::refresh);
-    connect(open_, &QPushButton::clicked, this, &FlightView::chooseLogFile);
+    connect(open_, &QToolButton::clicked, this, &FlightView::chooseLogFile);
     connect(whole_, &QPushButton::clicked, this, [this] {
         follow_->setChecked(false);
         plot_->showWholeFlight();
@@ -218,9 +263,12 @@ FlightView::FlightView(QWidget* parent)
     });
 
     newFlight(Source::None, {}, false);
+    fillOpenMenu();
+    restoreGeometry();
 }
 
 FlightView::~FlightView() {
+    if (ticksDirty_) saveTicks();
     feed_->setAccepting(false);
     if (load_) load_->cancel.store(true);
 }
@@ -244,6 +292,7 @@ void FlightView::updateTimeAxis() {
 QPushButton* FlightView::button(ExportKind kind) const { return exports_[static_cast<int>(kind)]; }
 
 void FlightView::newFlight(Source source, const std::string& name, bool live) {
+    if (ticksDirty_) saveTicks();  // the last flight's, before they are read for this one
     // A flight of known length is kept whole, so the cursor shows every
     // sample as it was; a live one keeps bounded memory however long it runs.
     flight::ModelOptions options;
@@ -260,7 +309,9 @@ void FlightView::newFlight(Source source, const std::string& name, bool live) {
     history_.clear();
     historyFull_ = false;
     checked_.clear();
+    seen_.clear();
     autoChecked_ = 0;
+    tickMemory_ = settings_ ? settings_->readText() : std::string();
     listSignature_.clear();
     list_->clear();
     plot_->setModel(model_.get());
@@ -320,6 +371,7 @@ void FlightView::takeFileLoad() {
     }
     if (load->stats.notParsed > 0)
         said << fromUtf8(flighttext::linesNotRead(load->stats.notParsed, load->stats.firstNotParsed));
+    addRecentFile(load->path);
     if (said.isEmpty())
         clearLoadState();
     else if (load->result == flight::LogReadResult::Stopped)
@@ -332,8 +384,11 @@ void FlightView::chooseLogFile() {
     platform::FileDialog dlg;
     dlg.filter = "Log Files (*.log)|*.log|All Files (*.*)|*.*||";
     dlg.defaultExtension = "log";
+    if (settings_) dlg.initialFolder = settings_->lastFolder(LOG_OPEN_FOLDER);
     std::string path;
-    if (platform::prompter().openFile(dlg, path)) openLogFile(path);
+    if (!platform::prompter().openFile(dlg, path)) return;
+    if (settings_) settings_->rememberFolderOf(LOG_OPEN_FOLDER, path);
+    openLogFile(path);
 }
 
 void FlightView::expectFeed(const std::string& name, bool live) {
@@ -381,6 +436,7 @@ void FlightView::untickAll() {
     }
     list_->viewport()->update();
     plot_->setParameters({});
+    ticksChanged();
 }
 
 void FlightView::modelChanged() {
@@ -419,11 +475,19 @@ void FlightView::syncParameterList() {
     if (signature == listSignature_) return;
     listSignature_ = signature;
 
-    for (const flight::ModelParameter& mp : params)
+    for (const flight::ModelParameter& mp : params) {
+        // A device whose ticks are remembered gets them, once, when each of
+        // its parameters appears; the others get the first numbers.
+        bool ticked = false;
+        if (rememberedTicks(mp, ticked)) {
+            if (seen_.insert(mp.key).second && ticked) checked_.insert(mp.key);
+            continue;
+        }
         if (mp.kind == flight::ValueKind::Number && autoChecked_ < DEFAULT_CHECKED && !checked_.count(mp.key)) {
             checked_.insert(mp.key);
             ++autoChecked_;
         }
+    }
     const QSignalBlocker block(list_);
     list_->clear();
     for (const flight::ModelDevice& d : model_->devices()) {
@@ -453,6 +517,7 @@ void FlightView::onItemChanged(QTreeWidgetItem* item) {
     else
         checked_.erase(key);
     plot_->setParameters(checkedParameters());
+    ticksChanged();
 }
 
 void FlightView::setParameterChecked(size_t p, bool checked) {
@@ -544,7 +609,7 @@ void FlightView::clearLoadState() {
 void FlightView::exportFlight(ExportKind kind) {
     const flightexport::ExportOutcome out = flightexport::exportViewedFlight(
         kind, {source_ != Source::None && model_->summary().dataMessages > 0, sourceName_,
-               source_ == Source::LogFile ? logPath_ : std::string(), &history_, historyFull_});
+               source_ == Source::LogFile ? logPath_ : std::string(), &history_, historyFull_, settings_});
     if (!out.text.empty()) box(out.text, out.error ? platform::Icon::Error : platform::Icon::Information);
 }
 
@@ -578,6 +643,8 @@ void FlightView::showEvent(QShowEvent* e) {
 void FlightView::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     timer_->stop();
+    saveGeometry();
+    if (ticksDirty_) saveTicks();
     if (load_) {
         load_->cancel.store(true);
         load_.reset();
@@ -587,6 +654,150 @@ void FlightView::hideEvent(QHideEvent* e) {
     feed_->setAccepting(false);
     feeding_ = false;
     live_ = false;
+}
+
+// What the view remembers.
+
+// The place saved when the view closed, on a screen that still shows its
+// middle; else its size (as far as it fits) in the middle of the main screen.
+void FlightView::restoreGeometry() {
+    if (!settings_) return;
+    const std::string text = settings_->readText();
+    const QRect saved(profileIntFromText(text, PLACE_SECTION, "Left", 0), profileIntFromText(text, PLACE_SECTION, "Top", 0),
+                      profileIntFromText(text, PLACE_SECTION, "Width", 0),
+                      profileIntFromText(text, PLACE_SECTION, "Height", 0));
+    if (saved.width() <= 0 || saved.height() <= 0) return;
+    QScreen* on = nullptr;
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->availableGeometry().contains(saved.center())) on = s;
+    QScreen* screen = on ? on : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QSize size = saved.size().boundedTo(room.size());
+    if (on) {
+        setGeometry(QRect(saved.topLeft(), size));
+    } else {
+        QRect r(QPoint(0, 0), size);
+        r.moveCenter(room.center());
+        setGeometry(r);
+    }
+    if (profileIntFromText(text, PLACE_SECTION, "Maximized", 0) != 0) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void FlightView::saveGeometry() {
+    if (!settings_) return;
+    const bool maximized = isMaximized();
+    const QRect g = maximized || isFullScreen() ? normalGeometry() : geometry();
+    if (!g.isValid()) return;
+    settings_->write({{PLACE_SECTION, "Left", std::to_string(g.x())},
+                      {PLACE_SECTION, "Top", std::to_string(g.y())},
+                      {PLACE_SECTION, "Width", std::to_string(g.width())},
+                      {PLACE_SECTION, "Height", std::to_string(g.height())},
+                      {PLACE_SECTION, "Maximized", maximized ? "1" : "0"}});
+}
+
+std::vector<std::string> FlightView::recentFiles() {
+    std::vector<std::string> kept;
+    if (!settings_) return kept;
+    const std::string text = settings_->readText();
+    bool dropped = false;
+    for (int i = 0; i < RECENT_FILES; ++i) {
+        const std::string path = profileStringFromText(text, RECENT_SECTION, recentKey(i).c_str(), "", WHOLE_VALUE);
+        if (path.empty()) continue;
+        if (platform::files().exists(path))
+            kept.push_back(path);
+        else
+            dropped = true;
+    }
+    if (dropped) {
+        std::vector<ProfileEntry> entries;
+        for (int i = 0; i < RECENT_FILES; ++i)
+            entries.push_back({RECENT_SECTION, recentKey(i), i < static_cast<int>(kept.size()) ? kept[i] : std::string()});
+        settings_->write(entries);
+    }
+    return kept;
+}
+
+void FlightView::addRecentFile(const std::string& path) {
+    if (!settings_ || path.empty()) return;
+    const std::string text = settings_->readText();
+    std::vector<std::string> list{path};
+    for (int i = 0; i < RECENT_FILES; ++i) {
+        const std::string p = profileStringFromText(text, RECENT_SECTION, recentKey(i).c_str(), "", WHOLE_VALUE);
+        if (!p.empty() && p != path && static_cast<int>(list.size()) < RECENT_FILES) list.push_back(p);
+    }
+    std::vector<ProfileEntry> entries;
+    for (int i = 0; i < RECENT_FILES; ++i)
+        entries.push_back({RECENT_SECTION, recentKey(i), i < static_cast<int>(list.size()) ? list[i] : std::string()});
+    settings_->write(entries);
+    fillOpenMenu();
+}
+
+void FlightView::fillOpenMenu() {
+    openMenu_->clear();
+    QAction* open = openMenu_->addAction(tr("Open .log…") + QStringLiteral("\tCtrl+O"));
+    connect(open, &QAction::triggered, this, &FlightView::chooseLogFile);
+    openMenu_->addSeparator();
+    const std::vector<std::string> recent = recentFiles();
+    if (recent.empty()) openMenu_->addAction(tr("No recent files"))->setEnabled(false);
+    for (size_t i = 0; i < recent.size(); ++i) {
+        const QString path = fromUtf8(recent[i]);
+        const std::string name = recent[i].substr(folderOfPath(recent[i]).size());
+        QString shown = fromUtf8(name);
+        while (shown.startsWith(QLatin1Char('/')) || shown.startsWith(QLatin1Char('\\'))) shown.remove(0, 1);
+        QAction* a = openMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        a->setToolTip(path);
+        a->setData(path);
+        const std::string file = recent[i];
+        connect(a, &QAction::triggered, this, [this, file] { openLogFile(file); });
+    }
+}
+
+// True when the settings remember the ticks of p's device; ticked then says
+// whether p is one of them.
+bool FlightView::rememberedTicks(const flight::ModelParameter& p, bool& ticked) const {
+    if (!settings_ || p.device >= model_->devices().size()) return false;
+    const std::string device = tickName(model_->devices()[p.device].name);
+    const char* const MISSING = "\x01";
+    const std::string list = profileStringFromText(tickMemory_, TICKS_SECTION, device.c_str(), MISSING, WHOLE_VALUE);
+    if (list == MISSING) return false;
+    const std::string label = tickLabel(p);
+    ticked = false;
+    for (size_t at = 0; at <= list.size();) {
+        size_t comma = list.find(',', at);
+        if (comma == std::string::npos) comma = list.size();
+        if (list.compare(at, comma - at, label) == 0 && !label.empty()) ticked = true;
+        at = comma + 1;
+    }
+    return true;
+}
+
+// A tick changed: written once the changes of this step are done (a
+// device's box changes all of its parameters at once).
+void FlightView::ticksChanged() {
+    if (!settings_ || ticksDirty_) return;
+    ticksDirty_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (ticksDirty_) saveTicks();
+    });
+}
+
+// Every device of the flight with its ticked parameters, by name and label.
+void FlightView::saveTicks() {
+    ticksDirty_ = false;
+    if (!settings_) return;
+    std::map<std::string, std::string> byDevice;
+    for (const flight::ModelDevice& d : model_->devices()) byDevice[tickName(d.name)];
+    for (const flight::ModelParameter& p : model_->parameters()) {
+        if (!checked_.count(p.key) || p.device >= model_->devices().size()) continue;
+        std::string& list = byDevice[tickName(model_->devices()[p.device].name)];
+        list += (list.empty() ? "" : ",") + tickLabel(p);
+    }
+    std::vector<ProfileEntry> entries;
+    for (const auto& [device, list] : byDevice) entries.push_back({TICKS_SECTION, device, list});
+    if (entries.empty()) return;
+    settings_->write(entries);
+    setProfileStrings(tickMemory_, entries);
 }
 
 }  // namespace zor::flightview

@@ -14,6 +14,12 @@
 //     and the window redraws at most ten times a second.
 // In live mode the plots follow the last LIVE_WINDOW_MS until the user zooms
 // or pans; "Whole flight" shows everything, "Follow" follows again.
+//
+// Given the settings, the view remembers in the settings file: the folder of
+// each of its file dialogs, its place on the screen, the parameters ticked
+// per device (by the device's name and the parameter's label) and the .log
+// files opened last. It writes them when they change or when it closes,
+// never while a flight is drawn.
 #pragma once
 #include "ui/flight_export.h"
 #include "ui/flight_view_feed.h"
@@ -29,11 +35,17 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace zor {
+class Settings;
+}
 
 namespace zor::flightview {
 
@@ -52,8 +64,11 @@ public:
     // Samples per parameter kept at full resolution for a recording or a
     // file (a live flight keeps the model's default: a bounded recent part).
     static constexpr size_t FILE_RECENT_SAMPLES = size_t{4} << 20;
+    static constexpr int RECENT_FILES = 8;  // .log files listed in the Open menu
 
-    explicit FlightView(QWidget* parent = nullptr);
+    // settings: where the view remembers what it remembers (null: nothing is
+    // remembered); it must outlive the view.
+    explicit FlightView(QWidget* parent = nullptr, const zor::Settings* settings = nullptr);
     ~FlightView() override;
 
     // Starts reading a .log file on a worker (the loading row shows how far,
@@ -125,6 +140,13 @@ public:
     void untickAll();
     std::vector<size_t> checkedParameters() const;
 
+    // The Open button's menu: "Open .log…" and the recent files, rebuilt
+    // each time it is shown.
+    QMenu* openMenu() const { return openMenu_; }
+    // The recent .log files, newest first, without those no longer there
+    // (which are dropped from the settings as well).
+    std::vector<std::string> recentFiles();
+
 signals:
     // Retry after a failed read; Cancel while reading.
     void retryRequested();
@@ -148,6 +170,14 @@ private:
     void followLive();
     void pollFileLoad();
     void takeFileLoad();
+    // What the view remembers in the settings.
+    void restoreGeometry();
+    void saveGeometry();
+    void addRecentFile(const std::string& path);
+    void fillOpenMenu();
+    bool rememberedTicks(const flight::ModelParameter& p, bool& ticked) const;
+    void ticksChanged();
+    void saveTicks();
 
     std::unique_ptr<flight::FlightModel> model_;
     std::shared_ptr<FlightFeed> feed_;
@@ -162,7 +192,11 @@ private:
     uint32_t loadStartTick_ = 0;
     std::shared_ptr<FileLoad> load_;  // a .log file being read
 
+    const zor::Settings* settings_ = nullptr;
+    std::string tickMemory_;  // the settings file as read when the flight began, for the ticks remembered
+    bool ticksDirty_ = false;
     std::set<flight::ParameterKey> checked_;
+    std::set<flight::ParameterKey> seen_;  // parameters whose tick was decided when they appeared
     size_t autoChecked_ = 0;
     std::string listSignature_;
 
@@ -173,7 +207,8 @@ private:
     QTreeWidget* summary_ = nullptr;
     QLabel* summaryLine_ = nullptr;
     QLabel* sourceLine_ = nullptr;
-    QPushButton* open_ = nullptr;
+    QToolButton* open_ = nullptr;
+    QMenu* openMenu_ = nullptr;
     QPushButton* whole_ = nullptr;
     QCheckBox* follow_ = nullptr;
     QCheckBox* gpsClock_ = nullptr;

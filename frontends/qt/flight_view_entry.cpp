@@ -54,7 +54,7 @@ FlightViewEntry::FlightViewEntry(DialogParts& dlg, zor::AppContext& ctx)
     // it whenever the view is open; it takes nothing while the view is closed.
     // The view is a window of the main dialog's own: the dialog runs modally,
     // and only its own windows take input beside it.
-    view_ = std::make_unique<FlightView>(dlg.dialogWidget());
+    view_ = std::make_unique<FlightView>(dlg.dialogWidget(), &ctx.settings);
     view_->setTimeZone(ctx.timeZone.get());
     connect(view_.get(), &FlightView::retryRequested, this, [this] {
         if (viewedRow_ >= 0 && !jobs().running()) viewRecording(viewedRow_);

@@ -324,7 +324,7 @@ void MainWindow::onDownload() {
     const int32_t entry = recordList_->selectedRow();
     // The file is asked for before the job starts; while a job runs, the runner
     // says so instead.
-    const std::string path = jobs().running() ? std::string() : askDownloadPath(*ctx_.store, category, entry);
+    const std::string path = jobs().running() ? std::string() : askDownloadPath(ctx_.settings, *ctx_.store, category, entry);
     jobs().start({zor::JobId::Download, category, entry, path});
 }
 
@@ -351,7 +351,7 @@ void MainWindow::onStartOrvane() { services_.launchViewer(); }
 
 void MainWindow::onReadFromFile() {
     jobs().askBreakRealTime();
-    const std::string path = jobs().running() ? std::string() : askReplayPath();
+    const std::string path = jobs().running() ? std::string() : askReplayPath(ctx_.settings);
     if (jobs().start({zor::JobId::Replay, 0, 0, path}) == 0) sizeWindow(WindowLayout::Narrow);
 }
 

@@ -69,6 +69,7 @@ bool showFileDialog(const platform::FileDialog& d, bool save, std::string& path)
     QStringList filters = qtNameFilters(d.filter);
     if (!filters.isEmpty()) dlg.setNameFilters(filters);
     if (!d.defaultExtension.empty()) dlg.setDefaultSuffix(toDisplay(d.defaultExtension));
+    if (!d.initialFolder.empty()) dlg.setDirectory(toDisplay(d.initialFolder));
     if (!d.initialName.empty()) dlg.selectFile(toDisplay(d.initialName));
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !(save && d.promptOverwrite));
     if (dlg.exec() != QDialog::Accepted) return false;

@@ -588,13 +588,13 @@ void MainWindow::onDownload() {
     const int32_t entry = selectedRecord();
     // The file is asked for before the job starts; while a job runs, the
     // runner says so instead.
-    const std::string path = ctx_.jobs->running() ? std::string() : askDownloadPath(*ctx_.store, cat, entry);
+    const std::string path = ctx_.jobs->running() ? std::string() : askDownloadPath(ctx_.settings, *ctx_.store, cat, entry);
     startJob(zor::JobRequest(zor::JobId::Download, cat, entry, path));
 }
 
 void MainWindow::onReadFromFile() {
     ctx_.jobs->askBreakRealTime();
-    const std::string path = ctx_.jobs->running() ? std::string() : askReplayPath();
+    const std::string path = ctx_.jobs->running() ? std::string() : askReplayPath(ctx_.settings);
     if (startJob(zor::JobRequest(zor::JobId::Replay, 0, 0, path)) == 0) sizeWindow(WindowLayout::Narrow);
 }
 
@@ -610,7 +610,7 @@ void MainWindow::exportRecording(int row, flightexport::ExportKind kind) {
         auto card = ctx_.store->view();
         name = getNameFAT(card->fatArea[CAT_TELEMETRY], static_cast<uint32_t>(row));
     }
-    const std::string path = flightexport::askExportPath(kind, name);
+    const std::string path = flightexport::askExportPath(kind, name, &ctx_.settings);
     if (path.empty()) return;
     auto files = std::make_unique<flight::FlightFiles>(flightexport::requestFor(kind, path));
     if (!files->open()) {

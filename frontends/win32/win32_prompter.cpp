@@ -55,6 +55,7 @@ bool showFileDialog(HWND owner, const platform::FileDialog& d, bool save, std::s
     const std::wstring ext = widen(d.defaultExtension);
     std::vector<wchar_t> buffer(32768, L'\0');
     const std::wstring initial = widen(d.initialName);
+    const std::wstring folder = widen(d.initialFolder);
     initial.copy(buffer.data(), std::min(initial.size(), buffer.size() - 1));
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
@@ -64,6 +65,7 @@ bool showFileDialog(HWND owner, const platform::FileDialog& d, bool save, std::s
     ofn.lpstrFile = buffer.data();
     ofn.nMaxFile = static_cast<DWORD>(buffer.size());
     ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (save) {
         if (d.promptOverwrite) ofn.Flags |= OFN_OVERWRITEPROMPT;

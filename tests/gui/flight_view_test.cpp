@@ -9,6 +9,8 @@
 #include "jobs/job_runner.h"
 #include "ui/flight_view_text.h"
 #include "jobs/job_result.h"
+#include "jobs/settings.h"
+#include "ui/job_dialogs.h"
 #include "flight/log_parser.h"
 #include "gui_fixture.h"
 #include "resources/resource.h"
@@ -20,6 +22,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QImage>
@@ -185,6 +189,14 @@ class FlightViewTest : public QObject {
         v->refresh();            // the window takes it
         if (v->loadingFile()) return nullptr;
         return v;
+    }
+
+    // A file read to its end through a view that remembers.
+    void readIn(FlightView& v, const std::string& path) {
+        QVERIFY(v.openLogFile(path));
+        env->threads.runNext();
+        v.refresh();
+        QVERIFY(!v.loadingFile());
     }
 
 private slots:
@@ -1151,6 +1163,182 @@ private slots:
         v.refresh();
         QCOMPARE(env->prompter.boxesSeen().back().text, std::string("Unable to read file /nowhere/missing.log"));
         QCOMPARE(v.model().summary().dataMessages, uint64_t{0});
+    }
+
+    // What the view remembers goes into the settings file, next to the
+    // user's own lines, and a view opened later finds it there.
+
+    // Each dialog opens in the folder its kind went to last: .log files
+    // (shared with the main window's "Read data from file") and each export.
+    void dialogsOpenInTheFolderUsedLast() {
+        testSettings().buildSettingsPath();
+        const std::string ini = testSettings().settingsPath();
+        env->fs.put(ini, "; the pilot's own\n[Orvane]\nUdpPort=9000\n");
+        env->fs.put("/flights/june/one.log", flight(0, 5));
+        FlightView v(nullptr, &testSettings());
+        env->prompter.openAnswer("/flights/june/one.log");
+        v.chooseLogFile();
+        QCOMPARE(env->prompter.dialogs.back().initialFolder, std::string());
+        env->threads.runNext();
+        v.refresh();
+        v.chooseLogFile();  // cancelled
+        QCOMPARE(env->prompter.dialogs.back().initialFolder, std::string("/flights/june"));
+        QCOMPARE(askReplayPath(testSettings()), std::string());
+        QCOMPARE(env->prompter.dialogs.back().initialFolder, std::string("/flights/june"));
+
+        const std::pair<ExportKind, const char*> kinds[] = {
+            {ExportKind::Csv, "/out/csv/f.csv"}, {ExportKind::Gpx, "/out/gpx/f.gpx"}, {ExportKind::Kml, "/out/kml/f.kml"}};
+        for (const auto& [kind, path] : kinds) {
+            env->prompter.saveAnswer(path);
+            v.exportFlight(kind);
+            QVERIFY(env->fs.has(path));
+        }
+        for (const auto& [kind, path] : kinds) {
+            v.exportFlight(kind);  // cancelled
+            QCOMPARE(env->prompter.dialogs.back().initialFolder, std::string(path).substr(0, 8));
+        }
+        // The pilot's lines are still there.
+        QVERIFY(env->fs.get(ini).rfind("; the pilot's own\n[Orvane]\nUdpPort=9000\n", 0) == 0);
+        QCOMPARE(testSettings().readUdpPort(8080), 9000);
+    }
+
+    // The recent files: the last eight opened (a drop too), newest first,
+    // one entry per file; those gone are dropped when the menu is shown; an
+    // entry opens its file.
+    void recentFilesInTheOpenMenu() {
+        FlightView v(nullptr, &testSettings());
+        QCOMPARE(v.openMenu()->actions().size(), 3);  // Open, a line, "No recent files"
+        QVERIFY(!v.openMenu()->actions()[2]->isEnabled());
+        std::vector<std::string> paths;
+        for (int i = 0; i < 10; ++i) {
+            paths.push_back("/flights/f" + std::to_string(i) + ".log");
+            env->fs.put(paths.back(), flight(0, 2));
+            readIn(v, paths.back());
+        }
+        QCOMPARE(v.recentFiles(), (std::vector<std::string>{paths[9], paths[8], paths[7], paths[6], paths[5],
+                                                             paths[4], paths[3], paths[2]}));
+        readIn(v, paths[5]);  // opened again: to the top, not twice
+        QCOMPARE(v.recentFiles(), (std::vector<std::string>{paths[5], paths[9], paths[8], paths[7], paths[6],
+                                                             paths[4], paths[3], paths[2]}));
+        // A dropped file counts as opened.
+        env->fs.put("/flights/dropped.log", flight(0, 2));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile("/flights/dropped.log")});
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&v, &dropped);
+        env->threads.runNext();
+        v.refresh();
+        QCOMPARE(v.recentFiles().front(), std::string("/flights/dropped.log"));
+        QCOMPARE(v.recentFiles().size(), size_t{8});
+
+        // A file gone is left out of the menu, and out of the settings.
+        env->fs.remove(paths[9]);
+        emit v.openMenu()->aboutToShow();
+        const QList<QAction*> actions = v.openMenu()->actions();
+        QCOMPARE(actions.size(), 2 + 7);
+        QCOMPARE(actions[2]->text(), QString("&1 dropped.log"));
+        QCOMPARE(actions[3]->text(), QString("&2 f5.log"));
+        QCOMPARE(actions[3]->toolTip(), QString("/flights/f5.log"));
+        for (const QAction* a : actions) QVERIFY(a->text() != QString("&3 f9.log"));
+        QCOMPARE(testSettings().readString("RecentFiles", "File8"), std::string());
+        // A file opened from the menu moves to the top.
+        actions[4]->trigger();  // f8.log
+        QVERIFY(v.loadingFile());
+        env->threads.runNext();
+        v.refresh();
+        QCOMPARE(v.recentFiles().front(), std::string("/flights/f8.log"));
+        // Without settings nothing is remembered.
+        FlightView plain;
+        QVERIFY(plain.recentFiles().empty());
+    }
+
+    // The ticked parameters of each device come back when the same flight
+    // (or another with those devices) is opened again; a device never seen
+    // gets the first numbers ticked.
+    void tickedParametersAreRestored() {
+        env->fs.put("/flights/t.log", flight(0, 5));
+        std::vector<size_t> ticked;
+        {
+            FlightView v(nullptr, &testSettings());
+            readIn(v, "/flights/t.log");
+            const size_t alt = *parameterNamed(v, "Alt [m]"), lat = *parameterNamed(v, "Lat"),
+                         amps = *parameterNamed(v, "Current [A]");
+            v.setParameterChecked(alt, false);
+            v.setParameterChecked(lat, true);
+            v.setParameterChecked(amps, false);
+            ticked = v.checkedParameters();
+            QCOMPARE(ticked, (std::vector<size_t>{lat, *parameterNamed(v, "Voltage [V]")}));
+            pump();  // written once the step's changes are done
+            QCOMPARE(testSettings().readString("TickedParameters", "GPS"), std::string("Lat"));
+            QCOMPARE(testSettings().readString("TickedParameters", "Battery"), std::string("Voltage"));
+        }
+        {
+            FlightView v(nullptr, &testSettings());
+            readIn(v, "/flights/t.log");
+            QCOMPARE(v.checkedParameters(), ticked);
+            QCOMPARE(v.plot()->parameters(), ticked);
+            // "Untick all" is remembered too (on closing at the latest).
+            v.untickAll();
+        }
+        {
+            FlightView v(nullptr, &testSettings());
+            readIn(v, "/flights/t.log");
+            QVERIFY(v.checkedParameters().empty());
+        }
+        // Names with characters that mean something in the file.
+        std::string odd = descriptor(0, 1, 2, 0, "Rx; [left]=1", "") + descriptor(0, 1, 2, 1, "A,B", "V") +
+                          descriptor(0, 1, 2, 2, "C", "V");
+        for (int i = 0; i < 20; ++i) odd += dataLine(i * 100, 1, 2, {{1, "1.5"}, {2, "2.5"}});
+        env->fs.put("/flights/odd.log", odd);
+        {
+            FlightView v(nullptr, &testSettings());
+            readIn(v, "/flights/odd.log");
+            QCOMPARE(v.checkedParameters().size(), size_t{2});
+            v.setParameterChecked(*parameterNamed(v, "C [V]"), false);
+        }
+        {
+            FlightView v(nullptr, &testSettings());
+            readIn(v, "/flights/odd.log");
+            QCOMPARE(v.checkedParameters(), (std::vector<size_t>{*parameterNamed(v, "A,B [V]")}));
+        }
+        // Without settings: the first numbers, whatever was remembered.
+        FlightView plain;
+        plain.openLogFile("/flights/t.log");
+        env->threads.runNext();
+        plain.refresh();
+        QCOMPARE(plain.checkedParameters().size(), size_t{3});
+    }
+
+    // The view's place: kept when it closes and taken again on a screen that
+    // still shows it; else its size in the middle of the screen.
+    void placeOnTheScreenIsRestored() {
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect place(room.left() + 30, room.top() + 40, 420, 300);
+        {
+            FlightView v(nullptr, &testSettings());
+            v.show();
+            v.setGeometry(place);
+            QCoreApplication::processEvents();
+            v.close();
+        }
+        QCOMPARE(testSettings().readString("FlightView", "Width"), std::string("420"));
+        {
+            FlightView v(nullptr, &testSettings());
+            QCOMPARE(v.geometry(), place);
+        }
+        // A screen that is gone: the window's middle no longer on any screen.
+        testSettings().write({{"FlightView", "Left", std::to_string(room.right() + 500)}});
+        {
+            FlightView v(nullptr, &testSettings());
+            QCOMPARE(v.size(), place.size());
+            QCOMPARE(v.geometry().center(), room.center());
+        }
+        // Too large for the screen: cut to it.
+        testSettings().write({{"FlightView", "Left", "0"}, {"FlightView", "Width", std::to_string(room.width() * 3)}});
+        {
+            FlightView v(nullptr, &testSettings());
+            QVERIFY(v.width() <= room.width());
+        }
     }
 };
 
