@@ -52,7 +52,8 @@ TEST(FlightViewFeed, TapeTellsAgainWhatItWasTold) {
 }
 
 TEST(FlightViewFeed, TakesOnlyWhileAcceptingAndDropsPastItsLimit) {
-    FlightFeed feed(200);
+    constexpr size_t limit = 400;  // a whole flight of tellFlight fits, 40 more parameters do not
+    FlightFeed feed(limit);
     EventTape taken;
     tellFlight(feed);  // no view looks: nothing is kept
     feed.take(taken);
@@ -67,11 +68,11 @@ TEST(FlightViewFeed, TakesOnlyWhileAcceptingAndDropsPastItsLimit) {
     EXPECT_EQ(replayed.events, direct.events);
     EXPECT_EQ(feed.dropped(), 0u);
 
-    // Nobody takes: past 200 bytes pending, messages are counted, not kept.
+    // Nobody takes: past the limit of bytes pending, messages are counted, not kept.
     for (int i = 0; i < 40; ++i) feed.parameter({1, 1, 0, "Altitude", "m"});
     feed.take(taken);
-    EXPECT_GE(taken.size(), 200u);
-    EXPECT_LT(taken.size(), 200u + 40u);
+    EXPECT_GE(taken.size(), limit);
+    EXPECT_LT(taken.size(), limit + 40u);
     EXPECT_GT(feed.dropped(), 0u);
     feed.take(taken);  // the take emptied what was pending
     EXPECT_TRUE(taken.empty());

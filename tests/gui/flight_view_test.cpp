@@ -1224,8 +1224,12 @@ private slots:
         env->fs.put("/flights/dropped.log", flight(0, 2));
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile("/flights/dropped.log")});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&v, &enter);
+        QVERIFY(enter.isAccepted());
         QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&v, &dropped);
+        QVERIFY(v.loadingFile());
         env->threads.runNext();
         v.refresh();
         QCOMPARE(v.recentFiles().front(), std::string("/flights/dropped.log"));
@@ -1313,7 +1317,9 @@ private slots:
     // still shows it; else its size in the middle of the screen.
     void placeOnTheScreenIsRestored() {
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
-        const QRect place(room.left() + 30, room.top() + 40, 420, 300);
+        // A size the view can take: no smaller than its controls need.
+        const QSize size = FlightView(nullptr).minimumSizeHint().expandedTo(QSize(420, 300));
+        const QRect place(room.left() + 10, room.top() + 20, size.width(), size.height());
         {
             FlightView v(nullptr, &testSettings());
             v.show();
@@ -1321,7 +1327,8 @@ private slots:
             QCoreApplication::processEvents();
             v.close();
         }
-        QCOMPARE(testSettings().readString("FlightView", "Width"), std::string("420"));
+        QCOMPARE(QString::fromStdString(testSettings().readString("FlightView", "Width")),
+                 QString::number(place.width()));
         {
             FlightView v(nullptr, &testSettings());
             QCOMPARE(v.geometry(), place);
