@@ -22,15 +22,24 @@ void LinkSequence::frameAccepted() {
 
 }  // namespace zor
 
-uint16_t crc16Update(uint16_t crc, uint8_t byte) {
-    uint8_t x = static_cast<uint8_t>(byte ^ (crc & 0xFF));
-    x = static_cast<uint8_t>(x ^ (x << 4));
-    return static_cast<uint16_t>(((x << 8) | (crc >> 8)) ^ (x >> 4) ^ (x << 3));
-}
+namespace {
+
+// crc16Update's effect of each byte value on a zero low byte, so that a
+// whole run takes one look-up per byte: the update is linear, and the low
+// byte of the CRC only ever meets the byte by exclusive or.
+struct Crc16Table {
+    uint16_t step[256];
+    constexpr Crc16Table() : step() {
+        for (unsigned b = 0; b < 256; ++b) step[b] = crc16Update(0, static_cast<uint8_t>(b));
+    }
+};
+
+}  // namespace
 
 uint16_t crc16(const uint8_t* bytes, size_t count) {
+    static constexpr Crc16Table table;
     uint16_t crc = 0;
-    for (size_t i = 0; i < count; ++i) crc = crc16Update(crc, bytes[i]);
+    for (size_t i = 0; i < count; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ table.step[(crc ^ bytes[i]) & 0xFF]);
     return crc;
 }
 

@@ -30,7 +30,11 @@ struct LinkExchange {
 
 // CRC-16/KERMIT: reflected 0x1021, initial 0, no final XOR. "123456789" gives 0x2189.
 uint16_t crc16(const uint8_t* bytes, size_t count);
-uint16_t crc16Update(uint16_t crc, uint8_t byte);
+constexpr uint16_t crc16Update(uint16_t crc, uint8_t byte) {
+    uint8_t x = static_cast<uint8_t>(byte ^ (crc & 0xFF));
+    x = static_cast<uint8_t>(x ^ (x << 4));
+    return static_cast<uint16_t>(((x << 8) | (crc >> 8)) ^ (x >> 4) ^ (x << 3));
+}
 
 namespace zor {
 

@@ -2,7 +2,6 @@
 #include "telemetry/log_replay.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -39,7 +38,8 @@ void zor::ReplayBase::rebaseTimestamp(char* line) {
     const char* semi = static_cast<const char*>(memchr(line, ';', strnlen(line, 12)));
     if (!semi) return;
     size_t i = static_cast<size_t>(semi - line);
-    char digits[16];
-    snprintf(digits, sizeof digits, "%012u", d);
+    // The last i of d's twelve digits (zeros in front) replace the old ones.
+    char digits[12];
+    for (int k = 11; k >= 0; --k, d /= 10) digits[k] = static_cast<char>('0' + d % 10);
     memcpy(line, digits + 12 - i, i);
 }

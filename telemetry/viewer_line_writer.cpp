@@ -17,21 +17,30 @@ size_t formatParameterLine(char* out, size_t size, const ParameterInfo& p) {
 }
 
 size_t formatDataLine(char* out, size_t size, const DataMessage& m, bool oldForm) {
+    // "%09u;%05u%05u", then per value ";index;text" (old form) or
+    // ";index;type;decimals;raw".
     out[0] = '\0';
-    size_t len = appendFormatted(out, 0, size, "%09u;%05u%05u", m.timestampMs, static_cast<unsigned>(m.id1),
-                                 static_cast<unsigned>(m.id2));
+    size_t len = appendUnsigned(out, 0, size, m.timestampMs, 9);
+    len = appendBytes(out, len, size, ";", 1);
+    len = appendUnsigned(out, len, size, m.id1, 5);
+    len = appendUnsigned(out, len, size, m.id2, 5);
     for (const SampleValue& v : m.values) {
+        len = appendBytes(out, len, size, ";", 1);
+        len = appendUnsigned(out, len, size, v.index);
+        len = appendBytes(out, len, size, ";", 1);
         if (oldForm) {
-            len = appendFormatted(out, len, size, ";%u;", static_cast<unsigned>(v.index));
             // A decoded value's text, or the text a .log line gave.
             if (v.value.kind != ValueKind::None)
                 len = appendValueText(out, len, size, v.value);
             else
-                len = appendFormatted(out, len, size, "%.*s", static_cast<int>(v.text.size()), v.text.data());
-        } else
-            len = appendFormatted(out, len, size, ";%u;%u;%u;%ld", static_cast<unsigned>(v.index),
-                                  static_cast<unsigned>(v.dataType), static_cast<unsigned>(v.decimals),
-                                  static_cast<long>(v.rawValue));
+                len = appendBytes(out, len, size, v.text.data(), v.text.size());
+            continue;
+        }
+        len = appendUnsigned(out, len, size, static_cast<uint32_t>(v.dataType));
+        len = appendBytes(out, len, size, ";", 1);
+        len = appendUnsigned(out, len, size, static_cast<uint32_t>(v.decimals));
+        len = appendBytes(out, len, size, ";", 1);
+        len = appendSigned(out, len, size, v.rawValue);
     }
     return len;
 }

@@ -153,8 +153,7 @@ void ViewerLink::pollViewer(uint32_t waitMs) {
     }
 }
 
-void ViewerLink::sendEnvelope(const char* envelope) {
-    size_t len = strlen(envelope);
+void ViewerLink::sendEnvelope(const char* envelope, size_t len) {
     if (flags_.saveUdpFile.load()) {
         std::string entry = "\r\n";
         entry.append(envelope, len);
@@ -199,6 +198,18 @@ void ViewerLink::sendEnvelope(const char* envelope) {
     alive_.store(0);
 }
 
+namespace {
+
+// Four upper-case hex digits of v at out.
+void putHex4(char* out, uint16_t v) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (int i = 3; i >= 0; --i, v = static_cast<uint16_t>(v >> 4)) out[i] = digits[v & 0xF];
+}
+
+}  // namespace
+
+static_assert(11 + LOG_LINE_MAX + 6 + 1 <= ENVELOPE_SIZE, "the longest line's envelope fits");
+
 void ViewerLink::sendLogLine(const char* line) {
     if (!line) line = "";
     size_t n = strlen(line);
@@ -208,12 +219,19 @@ void ViewerLink::sendLogLine(const char* line) {
     }
     uint16_t number = static_cast<uint16_t>(msgCounter_.load() + 1);
     msgCounter_.store(number);
-    char head[ENVELOPE_HEAD_SIZE];
-    int headLen = snprintf(head, sizeof head, ">1SF%04X,T;%s", number, line);
-    uint16_t crc = crc16(reinterpret_cast<const uint8_t*>(head), static_cast<size_t>(headLen));
+    // ">1SF" number ",T;" line ";$" CRC-16 of all before ";$", built in place
+    // (one line per round trip: no formatting library on this path).
     char envelope[ENVELOPE_SIZE];
-    snprintf(envelope, sizeof envelope, "%s;$%04X", head, crc);
-    sendEnvelope(envelope);
+    memcpy(envelope, ">1SF", 4);
+    putHex4(envelope + 4, number);
+    memcpy(envelope + 8, ",T;", 3);
+    memcpy(envelope + 11, line, n);
+    size_t headLen = 11 + n;
+    uint16_t crc = crc16(reinterpret_cast<const uint8_t*>(envelope), headLen);
+    memcpy(envelope + headLen, ";$", 2);
+    putHex4(envelope + headLen + 2, crc);
+    envelope[headLen + 6] = '\0';
+    sendEnvelope(envelope, headLen + 6);
 }
 
 void ViewerLink::close() {

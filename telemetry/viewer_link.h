@@ -19,8 +19,7 @@
 #include <string>
 
 constexpr int VIEWER_DATAGRAM_MAX = 2000;   // receive buffer
-constexpr int ENVELOPE_HEAD_SIZE = 1032;    // ">1SF%04X,T;%s"
-constexpr int ENVELOPE_SIZE = 1040;         // "%s;$%04X"
+constexpr int ENVELOPE_SIZE = 1040;         // ">1SF" number ",T;" line ";$" CRC, and a NUL
 constexpr int LOG_LINE_MAX = 1020;          // the longest line that fits the envelope
 constexpr int VIEWER_ADDRESS_MAX = 259;
 constexpr int SEND_ATTEMPTS = 5;
@@ -81,8 +80,9 @@ public:
     std::function<void(const char*)> lineSender() {
         return [this](const char* line) { sendLogLine(line); };
     }
-    // Sends a finished envelope until it is acknowledged or given up.
-    void sendEnvelope(const char* envelope);
+    // Sends a finished envelope of len bytes until it is acknowledged or
+    // given up.
+    void sendEnvelope(const char* envelope, size_t len);
     // 0 sent (or count <= 0), -1 no socket, -2 fewer bytes went out.
     int32_t sendDatagram(const uint8_t* bytes, int32_t count);
 

@@ -55,6 +55,15 @@ TEST(Crc16, CheckValues) {
     const Case cases[] = {{"123456789", 0x2189}, {"abc", 0x58E9}, {"", 0x0000}};
     for (const auto& c : cases)
         EXPECT_EQ(crc16(reinterpret_cast<const uint8_t*>(c.text), strlen(c.text)), c.crc) << c.text;
+    // The whole-run form agrees with the byte-at-a-time update for every byte
+    // value after every CRC so far.
+    std::vector<uint8_t> run;
+    for (int i = 0; i < 4096; ++i) run.push_back(static_cast<uint8_t>(i * 7 + (i >> 8)));
+    uint16_t crc = 0;
+    for (size_t n = 0; n < run.size(); ++n) {
+        EXPECT_EQ(crc16(run.data(), n), crc) << n;
+        crc = crc16Update(crc, run[n]);
+    }
 }
 
 TEST_F(LinkFrame, InformationBlockRequest) {

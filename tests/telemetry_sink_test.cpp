@@ -7,10 +7,12 @@
 #include "telemetry/announcing_sink.h"
 #include "telemetry/decoder.h"
 #include "telemetry/fan_out_sink.h"
+#include "telemetry/text_append.h"
 #include "telemetry/viewer_line_writer.h"
 #include "test_support.h"
 
 #include <atomic>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,36 @@ TEST(ViewerLineWriter, ALineIsCutAtItsBuffer) {
     size_t n = zor::formatDataLine(line, sizeof line, {1, 2, 3, many}, false);
     EXPECT_EQ(n, zor::VIEWER_LINE_SIZE - 1);
     EXPECT_EQ(std::string(line).size(), n);
+}
+
+// The line as printf formats it: what the writer's own number formatting
+// must give, byte for byte, also where the buffer cuts it.
+size_t printfDataLine(char* out, size_t size, const zor::DataMessage& m) {
+    out[0] = '\0';
+    size_t len = appendFormatted(out, 0, size, "%09u;%05u%05u", m.timestampMs, static_cast<unsigned>(m.id1),
+                                 static_cast<unsigned>(m.id2));
+    for (const zor::SampleValue& v : m.values)
+        len = appendFormatted(out, len, size, ";%u;%u;%u;%ld", static_cast<unsigned>(v.index),
+                              static_cast<unsigned>(v.dataType), static_cast<unsigned>(v.decimals),
+                              static_cast<long>(v.rawValue));
+    return len;
+}
+
+TEST(ViewerLineWriter, NumbersAsPrintfGivesThemAtEveryCut) {
+    const zor::SampleValue values[] = {
+        {0, 0, 0, 0, {}, {}},
+        {4294967295u, -1, -7, INT32_MIN, {}, {}},
+        {31, 15, 3, INT32_MAX, {}, {}},
+        {7, 2, 0, -1, {}, {}},
+    };
+    const zor::DataMessage messages[] = {{0, 0, 0, values}, {4294967295u, 65535, 65535, values}, {123, 7, 42, {}}};
+    for (const zor::DataMessage& m : messages)
+        for (size_t size = 1; size <= 160; ++size) {
+            char want[160], got[160];
+            const size_t wantLen = printfDataLine(want, size, m);
+            EXPECT_EQ(zor::formatDataLine(got, size, m, false), wantLen) << size;
+            EXPECT_STREQ(got, want) << size;
+        }
 }
 
 TEST(FanOutSink, EverySinkHearsEverythingInOrder) {
