@@ -29,6 +29,12 @@ bool hex4(const uint8_t* p, uint16_t& out) {
     return true;
 }
 
+// Four upper-case hex digits of v at out.
+void putHex4(char* out, uint16_t v) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (int i = 3; i >= 0; --i, v = static_cast<uint16_t>(v >> 4)) out[i] = digits[v & 0xF];
+}
+
 bool parseNumber(const std::string& text, uint32_t maxValue, uint32_t& out) {
     if (text.empty() || text.size() > 10) return false;
     uint64_t v = 0;
@@ -195,14 +201,20 @@ bool checkEnvelope(const uint8_t* data, size_t n, uint16_t& number, std::string&
     return true;
 }
 
+// "<1SF" number ",T;OK;" then "$" and the CRC-16 of what comes before it: the
+// tool reads replies of 15 bytes or more. Built in place: one for every line.
+void writeAck(uint16_t number, char (&out)[ACK_DATAGRAM_LEN]) {
+    memcpy(out, "<1SF", 4);
+    putHex4(out + 4, number);
+    memcpy(out + 8, ",T;OK;", 6);
+    out[14] = '$';
+    putHex4(out + 15, crc16(reinterpret_cast<const uint8_t*>(out), 14));
+}
+
 std::string ackDatagram(uint16_t number) {
-    // The tool reads replies of 15 bytes or more: the acknowledgement is
-    // closed by "$" and the CRC-16 of what comes before it.
-    char head[32];
-    snprintf(head, sizeof head, "<1SF%04X,T;OK;", number);
-    char out[40];
-    snprintf(out, sizeof out, "%s$%04X", head, crc16(reinterpret_cast<const uint8_t*>(head), strlen(head)));
-    return out;
+    char out[ACK_DATAGRAM_LEN];
+    writeAck(number, out);
+    return std::string(out, sizeof out);
 }
 
 std::string waitDatagram(uint16_t number) {
@@ -355,8 +367,8 @@ bool Viewer::pick(uint32_t every) {
     return fresh_ % every == 0;
 }
 
-void Viewer::reply(const std::string& bytes, const platform::UdpAddress& to) {
-    if (!o_.silent) sock_->sendTo(bytes.data(), bytes.size(), to);
+void Viewer::reply(const char* bytes, size_t n, const platform::UdpAddress& to) {
+    if (!o_.silent) sock_->sendTo(bytes, n, to);
 }
 
 void Viewer::record(const std::string& line) {
@@ -391,8 +403,7 @@ void Viewer::handle(const uint8_t* data, size_t n, const platform::UdpAddress& f
         return;
     }
     uint16_t number = 0;
-    std::string line;
-    if (!checkEnvelope(data, n, number, line)) {
+    if (!checkEnvelope(data, n, number, line_)) {
         std::lock_guard<std::mutex> lk(mu_);
         ++counts_.bad;
         return;
@@ -401,15 +412,16 @@ void Viewer::handle(const uint8_t* data, size_t n, const platform::UdpAddress& f
         std::lock_guard<std::mutex> lk(mu_);
         ++counts_.good;
     }
-    std::string envelope(reinterpret_cast<const char*>(data), n);
-    if (o_.answerLines && fresh_ >= o_.answerLines && envelope != current_) {
+    // The same envelope again (its answer was lost) is compared in place.
+    const bool fresh = current_.size() != n || memcmp(current_.data(), data, n) != 0;
+    if (o_.answerLines && fresh_ >= o_.answerLines && fresh) {
         // The viewer stops answering part-way (it hangs, say) but stays alive.
         std::lock_guard<std::mutex> lk(mu_);
         ++counts_.ignored;
         return;
     }
-    if (envelope != current_) {
-        current_ = std::move(envelope);
+    if (fresh) {
+        current_.assign(reinterpret_cast<const char*>(data), n);
         currentRecorded_ = false;
         ++fresh_;
         if (pick(o_.waitEvery)) {
@@ -417,7 +429,8 @@ void Viewer::handle(const uint8_t* data, size_t n, const platform::UdpAddress& f
                 std::lock_guard<std::mutex> lk(mu_);
                 ++counts_.waits;
             }
-            reply(waitDatagram(number), from);
+            const std::string wait = waitDatagram(number);
+            reply(wait.data(), wait.size(), from);
             return;
         }
         if (pick(o_.ignoreEvery)) {
@@ -430,10 +443,12 @@ void Viewer::handle(const uint8_t* data, size_t n, const platform::UdpAddress& f
         std::lock_guard<std::mutex> lk(mu_);
         ++counts_.repeated;
     } else {
-        record(line);
+        record(line_);
         currentRecorded_ = true;
     }
-    reply(ackDatagram(number), from);
+    char ack[ACK_DATAGRAM_LEN];
+    writeAck(number, ack);
+    reply(ack, sizeof ack, from);
 }
 
 Counts Viewer::counts() const {

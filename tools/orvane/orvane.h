@@ -61,6 +61,9 @@ std::string countsText(const Counts& c);
 // Checks one envelope; on success gives its number and line.
 bool checkEnvelope(const uint8_t* data, size_t n, uint16_t& number, std::string& line);
 std::string ackDatagram(uint16_t number);
+// The acknowledgement of envelope number written to out (ACK_DATAGRAM_LEN bytes).
+constexpr size_t ACK_DATAGRAM_LEN = 19;
+void writeAck(uint16_t number, char (&out)[ACK_DATAGRAM_LEN]);
 std::string waitDatagram(uint16_t number);
 std::string aliveDatagram();
 std::string handOverDatagram(const platform::UdpAddress& target);
@@ -112,7 +115,7 @@ private:
     // others never), and sends the alive datagram when it is due.
     void serveUpTo(int count, uint32_t waitMs);
     void handle(const uint8_t* data, size_t n, const platform::UdpAddress& from);
-    void reply(const std::string& bytes, const platform::UdpAddress& to);
+    void reply(const char* bytes, size_t n, const platform::UdpAddress& to);
     void record(const std::string& line);
     void sendAlive();
     bool pick(uint32_t every);
@@ -125,6 +128,7 @@ private:
     std::string error_;
     uint32_t lastAlive_ = 0;
     std::string current_;    // the last good envelope, as it came
+    std::string line_;       // its line (kept, so that its room is reused)
     bool currentRecorded_ = false;
     uint64_t fresh_ = 0;     // new envelopes seen
     std::mt19937 rng_;
