@@ -100,79 +100,23 @@ void MainWindow::run() {
 }
 
 void MainWindow::attach(void* hwnd) {
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        hwnd_ = hwnd;
-        open_ = true;
-        windowThread_ = GetCurrentThreadId();
-    }
+    hwnd_ = hwnd;
+    // One wake-up per call; when the system's queue is full, the timer runs what waits.
+    calls_.open([hwnd] { PostMessageW(hwndOf(hwnd), WM_RUN_QUEUED, 0, 0); });
     platform::setStatusWindow(this);
 }
 
 void MainWindow::detach() {
     if (platform::statusWindow() == this) platform::setStatusWindow(nullptr);
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        open_ = false;
-        queue_.clear();
-        ++generation_;
-        hwnd_ = nullptr;
-    }
-    cv_.notify_all();
+    calls_.close();
+    hwnd_ = nullptr;
 }
 
 // ---- the status channel's side of the window ----
 
-bool MainWindow::post(std::function<void()> fn) {
-    std::lock_guard<std::mutex> lk(mu_);
-    if (!open_) return false;
-    queue_.push_back(std::move(fn));
-    // One wake-up per call, each running the oldest call still queued, so
-    // calls keep their order even when a box's loop runs some of them. When
-    // the system's queue is full, the timer runs what waits.
-    PostMessageW(hwndOf(hwnd_), WM_RUN_QUEUED, 0, 0);
-    return true;
-}
-
-bool MainWindow::send(std::function<void()> fn) {
-    if (onWindowThread()) {
-        fn();
-        return true;
-    }
-    auto done = std::make_shared<bool>(false);
-    std::unique_lock<std::mutex> lk(mu_);
-    if (!open_) return false;
-    const uint64_t gen = generation_;
-    queue_.push_back([this, done, fn = std::move(fn)] {
-        fn();
-        {
-            std::lock_guard<std::mutex> g(mu_);
-            *done = true;
-        }
-        cv_.notify_all();
-    });
-    PostMessageW(hwndOf(hwnd_), WM_RUN_QUEUED, 0, 0);
-    // The window thread may be busy a while (a box); the sender waits for it
-    // and is released when the window goes away.
-    cv_.wait(lk, [&] { return *done || generation_ != gen; });
-    return *done;
-}
-
-bool MainWindow::onWindowThread() const {
-    std::lock_guard<std::mutex> lk(mu_);
-    return open_ && GetCurrentThreadId() == windowThread_;
-}
-
-void MainWindow::runQueued() {
-    std::function<void()> fn;
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        if (queue_.empty()) return;
-        fn = std::move(queue_.front());
-        queue_.pop_front();
-    }
-    fn();
-}
+bool MainWindow::post(std::function<void()> fn) { return calls_.post(std::move(fn)); }
+bool MainWindow::send(std::function<void()> fn) { return calls_.send(std::move(fn)); }
+bool MainWindow::onWindowThread() const { return calls_.onWindowThread(); }
 
 int MainWindow::debugCount() {
     return hwnd_ ? static_cast<int>(SendMessageW(hwndOf(item(IDC_DEBUG_LIST)), LB_GETCOUNT, 0, 0)) : 0;
@@ -237,7 +181,7 @@ intptr_t MainWindow::handleMessage(unsigned msg, uintptr_t wParam, intptr_t lPar
     case WM_INITDIALOG:
         onInitDialog();
         return FALSE;  // the focus is set
-    case WM_RUN_QUEUED: runQueued(); return TRUE;
+    case WM_RUN_QUEUED: calls_.runOne(); return TRUE;
     case WM_TIMER:
         if (wParam == STATUS_TIMER_ID) onTimer();
         return TRUE;
@@ -378,14 +322,7 @@ void MainWindow::onEnter() {
 }
 
 void MainWindow::onTimer() {
-    // Calls whose wake-up found the system's queue full.
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lk(mu_);
-            if (queue_.empty()) break;
-        }
-        runQueued();
-    }
+    calls_.runAll();  // calls whose wake-up found the system's queue full
     services_.pollViewer();
     RuntimeFlags& flags = ctx_.flags;
     flags.udpEnabled.store(checked(IDC_UDP_ENABLE) ? 1 : 0);

@@ -3,7 +3,8 @@
 // modal dialog, with the same rules as the Qt window (ui/main_dialog.h,
 // ui/list_views.h), the 100 ms timer that closes finished jobs, and the
 // window side of the status channel: calls from any thread are queued and
-// run on the window thread in the order they were made.
+// run on the window thread in the order they were made
+// (platform/window_call_queue.h, woken by a posted message).
 #pragma once
 #include "ui/flight_export.h"
 #include "jobs/job_result.h"
@@ -11,16 +12,13 @@
 #include "ui/main_dialog.h"
 #include "ui/window_services.h"
 #include "platform/status_window.h"
+#include "platform/window_call_queue.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace zor {
@@ -61,7 +59,6 @@ public:
 
 private:
     void detach();
-    void runQueued();  // window thread: the oldest queued call
 
     void onInitDialog();
     void onCommand(int id, int code);
@@ -121,13 +118,7 @@ private:
     bool liveHandedOver_ = false;      // a real-time job was started with the view's feed
     int viewedRow_ = -1;               // the recording "View" read last (for Retry)
 
-    // The status channel's queue.
-    mutable std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> queue_;
-    bool open_ = false;  // guarded by mu_: calls are taken
-    unsigned long windowThread_ = 0;
-    uint64_t generation_ = 0;  // grows at each detach, so that waiting senders see it
+    platform::WindowCallQueue calls_;  // the status channel's calls
 };
 
 }  // namespace zor::win32ui
