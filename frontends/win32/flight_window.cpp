@@ -144,15 +144,12 @@ std::string droppedLogFile(HDROP drop) {
 
 }  // namespace
 
-FlightWindow::FlightWindow()
-    : model_(std::make_unique<flight::FlightModel>()), feed_(std::make_shared<flightview::FlightFeed>()) {
-    scene_.setModel(model_.get());
-    track_.setModel(model_.get());
+FlightWindow::FlightWindow() {
+    scene_.setModel(&flight_.model());
+    track_.setModel(&flight_.model());
 }
 
 FlightWindow::~FlightWindow() {
-    feed_->setAccepting(false);
-    if (load_) load_->cancel.store(true);
     if (hwnd_) {
         HWND h = hwnd_;
         hwnd_ = nullptr;
@@ -250,7 +247,7 @@ void FlightWindow::create(HWND owner) {
 
     if (!hook_) hook_ = SetWindowsHookExW(WH_MSGFILTER, messageFilter, nullptr, GetCurrentThreadId());
     layout();
-    newFlight(source_, sourceName_, live_);
+    newFlight(flight_.source(), flight_.sourceName(), flight_.live());
 }
 
 // ---- layout ----
@@ -364,10 +361,8 @@ LRESULT FlightWindow::frameMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_NCDESTROY:
         // Gone with the main window (which owns it).
-        feed_->setAccepting(false);
-        if (load_) load_->cancel.store(true);
-        load_.reset();
-        feeding_ = live_ = false;
+        flight_.cancelLoad();
+        flight_.endFeed();
         hwnd_ = plot_ = map_ = list_ = summary_ = nullptr;
         return 0;
     }
@@ -443,13 +438,13 @@ void FlightWindow::onCommand(int id, int code) {
         }
         return;
     case IDC_FV_CANCEL:
-        if (load_) load_->cancel.store(true);
+        flight_.stopLoad();
         if (onCancel) onCancel();
         return;
     case IDC_FV_RETRY:
         clearLoadState();
-        if (source_ == Source::LogFile)
-            openLogFile(logPath_);
+        if (flight_.source() == Source::LogFile)
+            openLogFile(flight_.logPath());
         else if (onRetry)
             onRetry();
         return;
@@ -466,14 +461,11 @@ void FlightWindow::onCommand(int id, int code) {
 
 void FlightWindow::onHide() {
     KillTimer(hwnd_, REFRESH_TIMER);
-    if (load_) {
-        load_->cancel.store(true);
-        load_.reset();
+    if (flight_.loading()) {
+        flight_.cancelLoad();
         clearLoadState();
     }
-    feed_->setAccepting(false);
-    feeding_ = false;
-    live_ = false;
+    flight_.endFeed();
 }
 
 void FlightWindow::box(const std::string& text, bool error) {
@@ -484,26 +476,16 @@ void FlightWindow::box(const std::string& text, bool error) {
 // ---- sources ----
 
 void FlightWindow::newFlight(Source source, const std::string& name, bool live) {
-    // A flight of known length is kept whole, so the cursor shows every
-    // sample as it was; a live one keeps bounded memory however long it runs.
-    flight::ModelOptions options;
-    if (!live) options.recentSamples = FILE_RECENT_SAMPLES;
-    model_ = std::make_unique<flight::FlightModel>(options);
-    if (load_) {
-        load_->cancel.store(true);
-        load_.reset();
-    }
-    live_ = live;
-    source_ = source;
-    sourceName_ = name;
-    history_.clear();
-    historyFull_ = false;
+    if (source == Source::Fed)
+        flight_.expectFeed(name, live);
+    else
+        flight_.begin(source, name, live);
     checked_.clear();
     autoChecked_ = 0;
     listSignature_.clear();
     scene_ = flightdraw::PlotScene();
-    scene_.setModel(model_.get());
-    track_.setModel(model_.get());
+    scene_.setModel(&flight_.model());
+    track_.setModel(&flight_.model());
     if (hwnd_) {
         SendMessageW(list_, LB_RESETCONTENT, 0, 0);
         rows_.clear();
@@ -516,13 +498,10 @@ void FlightWindow::newFlight(Source source, const std::string& name, bool live) 
 bool FlightWindow::openLogFile(const std::string& path) {
     feedEnded();
     newFlight(Source::LogFile, path, false);
-    logPath_ = path;
-    auto load = std::make_shared<flightview::FileLoad>(path);
-    if (!platform::threads().start([load] { load->run(FILE_RECENT_SAMPLES, DEFAULT_CHECKED); })) {
+    if (!flight_.startLoad(DEFAULT_CHECKED)) {
         showLoadFailure("Unable to read file " + path);
         return false;
     }
-    load_ = load;
     loadStartTick_ = platform::clock().tickMs();
     showLoadProgress(0, 0);
     if (visible()) SetTimer(hwnd_, REFRESH_TIMER, REFRESH_MS, nullptr);
@@ -530,43 +509,35 @@ bool FlightWindow::openLogFile(const std::string& path) {
 }
 
 void FlightWindow::pollFileLoad() {
-    if (!load_) return;
-    if (load_->finished.load(std::memory_order_acquire))
-        takeFileLoad();
+    if (!flight_.loading()) return;
+    if (const std::shared_ptr<flightview::FileLoad> load = flight_.finishedLoad())
+        takeFileLoad(*load);
     else
-        showLoadProgress(load_->bytesRead.load(), static_cast<uint64_t>(std::max<int64_t>(0, load_->bytesTotal.load())));
+        showLoadProgress(flight_.load()->bytesRead.load(),
+                         static_cast<uint64_t>(std::max<int64_t>(0, flight_.load()->bytesTotal.load())));
 }
 
-void FlightWindow::takeFileLoad() {
-    const std::shared_ptr<flightview::FileLoad> load = std::move(load_);
-    load_.reset();
-    model_ = std::move(load->model);
-    scene_.setModel(model_.get());
-    track_.setModel(model_.get());
+void FlightWindow::takeFileLoad(const flightview::FileLoad& load) {
+    scene_.setModel(&flight_.model());
+    track_.setModel(&flight_.model());
     listSignature_.clear();
     modelChanged();
-    scene_.presetRanges(load->ranges);
-    for (auto& o : load->overviews) scene_.presetOverview(o.parameter, std::move(o.columns), o.span);
+    scene_.presetRanges(load.ranges);
+    for (const auto& o : load.overviews) scene_.presetOverview(o.parameter, o.columns, o.span);
     scene_.showWholeFlight();
     plotChanged(false);
-    if (load->result == flight::LogReadResult::NotOpened || load->result == flight::LogReadResult::ReadError) {
-        showLoadFailure("Unable to read file " + load->path);
+    const flightview::LoadReport report = flightview::reportOf(load, flight_.model());
+    if (report.failed) {
+        showLoadFailure(report.text);
         return;
     }
-    std::string said;
-    auto say = [&](const std::string& s) { said += (said.empty() ? "" : " ") + s; };
-    if (load->result == flight::LogReadResult::Stopped) say(flighttext::READ_CANCELLED);
-    if (model_->summary().dataMessages == 0) {
-        scene_.setEmptyText(flighttext::NO_TELEMETRY);
-        say(flighttext::NO_TELEMETRY);
-    }
-    if (load->stats.notParsed > 0) say(flighttext::linesNotRead(load->stats.notParsed, load->stats.firstNotParsed));
-    if (said.empty())
+    if (report.noTelemetry) scene_.setEmptyText(flighttext::NO_TELEMETRY);
+    if (report.text.empty())
         clearLoadState();
-    else if (load->result == flight::LogReadResult::Stopped)
-        showLoadStopped(said);
+    else if (report.stopped)
+        showLoadStopped(report.text);
     else
-        showLoadNotice(said);
+        showLoadNotice(report.text);
 }
 
 void FlightWindow::chooseLogFile() {
@@ -578,26 +549,20 @@ void FlightWindow::chooseLogFile() {
 }
 
 void FlightWindow::expectFeed(const std::string& name, bool live) {
-    feed_->setAccepting(false);
-    feed_->take(taken_);  // what an earlier job left is not this flight's
     newFlight(Source::Fed, name, live);
-    feeding_ = true;
     loadStartTick_ = platform::clock().tickMs();
     follow_ = live;
     if (hwnd_) {
         EnableWindow(item(IDC_FV_FOLLOW), live);
         CheckDlgButton(hwnd_, IDC_FV_FOLLOW, live ? BST_CHECKED : BST_UNCHECKED);
     }
-    feed_->setAccepting(true);
     if (visible()) SetTimer(hwnd_, REFRESH_TIMER, REFRESH_MS, nullptr);
 }
 
 void FlightWindow::feedEnded() {
-    if (!feeding_) return;
+    if (!flight_.feeding()) return;
     refresh();  // what arrived before the end
-    feed_->setAccepting(false);
-    feeding_ = false;
-    live_ = false;
+    flight_.endFeed();
     follow_ = false;
     if (hwnd_) {
         CheckDlgButton(hwnd_, IDC_FV_FOLLOW, BST_UNCHECKED);
@@ -608,15 +573,7 @@ void FlightWindow::feedEnded() {
 
 void FlightWindow::refresh() {
     pollFileLoad();
-    feed_->take(taken_);
-    if (taken_.empty()) return;
-    taken_.replay(*model_);
-    if (!historyFull_ && history_.size() + taken_.size() <= HISTORY_LIMIT)
-        history_.append(taken_);
-    else
-        historyFull_ = true;
-    if (sourceName_.empty() || !model_->sourceName().empty()) sourceName_ = model_->sourceName();
-    modelChanged();
+    if (flight_.take()) modelChanged();
 }
 
 void FlightWindow::modelChanged() {
@@ -625,7 +582,7 @@ void FlightWindow::modelChanged() {
     if (!hwnd_) return;
     EnableWindow(item(IDC_FV_GPS_CLOCK), scene_.hasGpsClock());
     syncParameterList();
-    if (live_ && follow_) followLive();
+    if (flight_.live() && follow_) followLive();
     mapPictureValid_ = false;
     InvalidateRect(map_, nullptr, FALSE);
     setText(map_, track_.extent().empty ? flightdraw::TrackScene::NO_TRACK
@@ -636,16 +593,14 @@ void FlightWindow::modelChanged() {
 }
 
 void FlightWindow::followLive() {
-    const int64_t end = model_->endMs();
+    const int64_t end = flight_.model().endMs();
     scene_.setWindow(end - LIVE_WINDOW_MS, end);
     plotChanged(false);
 }
 
 void FlightWindow::updateTitle() {
     if (!hwnd_) return;
-    std::string text = sourceName_;
-    if (live_) text = "Live" + (text.empty() ? std::string() : " \u2013 " + text);
-    if (feed_->dropped() > 0) text += "  (" + std::to_string(feed_->dropped()) + " messages dropped)";
+    const std::string text = flight_.title();
     setText(item(IDC_FV_SOURCE), text);
     setText(hwnd_, text.empty() ? std::string(CAPTION) : std::string(CAPTION) + " \u2013 " + text);
 }
@@ -655,9 +610,9 @@ void FlightWindow::updateTitle() {
 // Rebuilds the list when a device or a parameter appeared or was renamed,
 // keeping what was ticked. New numbers are ticked until DEFAULT_CHECKED are.
 void FlightWindow::syncParameterList() {
-    const auto& params = model_->parameters();
+    const auto& params = flight_.model().parameters();
     std::string signature;
-    for (const flight::ModelDevice& d : model_->devices()) {
+    for (const flight::ModelDevice& d : flight_.model().devices()) {
         signature += d.name + '\n';
         for (size_t p : d.parameters) signature += params[p].title + '\t' + char('0' + int(params[p].kind)) + '\n';
     }
@@ -677,7 +632,7 @@ void FlightWindow::fillParameterList() {
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list_, LB_RESETCONTENT, 0, 0);
     rows_.clear();
-    const auto& devices = model_->devices();
+    const auto& devices = flight_.model().devices();
     char head[32];
     for (size_t d = 0; d < devices.size(); ++d) {
         snprintf(head, sizeof head, " (%05u:%05u)", static_cast<unsigned>(devices[d].id1),
@@ -686,7 +641,7 @@ void FlightWindow::fillParameterList() {
         SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(devices[d].name + head).c_str()));
         for (size_t p : devices[d].parameters) {
             rows_.push_back({false, p});
-            SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(model_->parameters()[p].title).c_str()));
+            SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(flight_.model().parameters()[p].title).c_str()));
         }
     }
     for (size_t i = 0; i < rows_.size(); ++i)
@@ -698,10 +653,10 @@ void FlightWindow::fillParameterList() {
 
 // 0 unticked, 1 ticked, 2 some of a device's parameters ticked.
 int FlightWindow::tickState(const ListRow& row) const {
-    const auto& params = model_->parameters();
+    const auto& params = flight_.model().parameters();
     if (!row.device) return checked_.count(params[row.index].key) ? 1 : 0;
     size_t on = 0;
-    const auto& ps = model_->devices()[row.index].parameters;
+    const auto& ps = flight_.model().devices()[row.index].parameters;
     for (size_t p : ps) on += checked_.count(params[p].key);
     return on == 0 ? 0 : on == ps.size() ? 1 : 2;
 }
@@ -709,11 +664,11 @@ int FlightWindow::tickState(const ListRow& row) const {
 void FlightWindow::toggleRow(int index) {
     if (index < 0 || static_cast<size_t>(index) >= rows_.size()) return;
     const ListRow& row = rows_[static_cast<size_t>(index)];
-    const auto& params = model_->parameters();
+    const auto& params = flight_.model().parameters();
     if (row.device) {
         // A device's box ticks all of its parameters, or unticks them when all are.
         const bool all = tickState(row) == 1;
-        for (size_t p : model_->devices()[row.index].parameters)
+        for (size_t p : flight_.model().devices()[row.index].parameters)
             all ? (void)checked_.erase(params[p].key) : (void)checked_.insert(params[p].key);
     } else if (!checked_.erase(params[row.index].key)) {
         checked_.insert(params[row.index].key);
@@ -725,8 +680,8 @@ void FlightWindow::toggleRow(int index) {
 }
 
 void FlightWindow::setParameterChecked(size_t p, bool checked) {
-    if (p >= model_->parameters().size()) return;
-    const bool now = checked_.count(model_->parameters()[p].key) != 0;
+    if (p >= flight_.model().parameters().size()) return;
+    const bool now = checked_.count(flight_.model().parameters()[p].key) != 0;
     if (now == checked) return;
     for (size_t i = 0; i < rows_.size(); ++i)
         if (!rows_[i].device && rows_[i].index == p) toggleRow(static_cast<int>(i));
@@ -741,9 +696,9 @@ void FlightWindow::untickAll() {
 
 std::vector<size_t> FlightWindow::checkedParameters() const {
     std::vector<size_t> out;
-    for (const flight::ModelDevice& d : model_->devices())
+    for (const flight::ModelDevice& d : flight_.model().devices())
         for (size_t p : d.parameters)
-            if (checked_.count(model_->parameters()[p].key)) out.push_back(p);
+            if (checked_.count(flight_.model().parameters()[p].key)) out.push_back(p);
     return out;
 }
 
@@ -814,10 +769,10 @@ void FlightWindow::drawParameterItem(const DRAWITEMSTRUCT& d) {
 
 void FlightWindow::updateSummary() {
     if (!hwnd_) return;
-    const flight::Summary s = model_->summary();
+    const flight::Summary s = flight_.model().summary();
     setText(item(IDC_FV_SUMMARY_LINE), flightdraw::summaryLine(s));
     std::vector<std::wstring> lines{widen(SUMMARY_HEADER)};
-    for (const flightdraw::SummaryRow& r : flightdraw::summaryRows(*model_, s))
+    for (const flightdraw::SummaryRow& r : flightdraw::summaryRows(flight_.model(), s))
         lines.push_back(widen(r.device + '\t' + r.name + '\t' + r.min + '\t' + r.max + '\t' + r.last));
     // The device and the figures take the width they need, the parameter the rest.
     HDC dc = GetDC(summary_);
@@ -1159,7 +1114,7 @@ void FlightWindow::showLoadFailure(const std::string& text) {
 void FlightWindow::showLoadProgress(uint64_t done, uint64_t total) {
     if (!hwnd_) return;
     const uint32_t elapsed = platform::clock().tickMs() - loadStartTick_;
-    setText(item(IDC_FV_LOAD_TEXT), "Reading " + sourceName_ + ": " + flighttext::loadProgress(done, total, elapsed));
+    setText(item(IDC_FV_LOAD_TEXT), "Reading " + flight_.sourceName() + ": " + flighttext::loadProgress(done, total, elapsed));
     SendMessageW(item(IDC_FV_PROGRESS), PBM_SETPOS,
                  total > 0 ? static_cast<WPARAM>(std::min(done, total) * 1000 / total) : 0, 0);
     ShowWindow(item(IDC_FV_PROGRESS), SW_SHOW);
@@ -1200,9 +1155,7 @@ void FlightWindow::clearLoadState() {
 // ---- the exports ----
 
 void FlightWindow::exportFlight(ExportKind kind) {
-    const flightexport::ExportOutcome out = flightexport::exportViewedFlight(
-        kind, {source_ != Source::None && model_->summary().dataMessages > 0, sourceName_,
-               source_ == Source::LogFile ? logPath_ : std::string(), &history_, historyFull_});
+    const flightexport::ExportOutcome out = flightexport::exportViewedFlight(kind, flight_.viewed(nullptr));
     if (!out.text.empty()) box(out.text, out.error);
 }
 

@@ -28,6 +28,8 @@
 #pragma once
 #include "ui/flight_export.h"
 #include "ui/flight_view_feed.h"
+#include "ui/flight_view_jobs.h"
+#include "ui/shown_flight.h"
 #include "ui/flightdraw/plot_scene.h"
 #include "ui/flightdraw/track_scene.h"
 #include "frontends/win32/gdi_painter.h"
@@ -67,47 +69,48 @@ enum FlightViewId : int {
     IDC_FV_RETRY = 2020,
 };
 
-class FlightWindow {
+class FlightWindow : public flightview::FedView {
 public:
     static constexpr UINT REFRESH_MS = 100;
     static constexpr int64_t LIVE_WINDOW_MS = 60000;
     static constexpr size_t DEFAULT_CHECKED = 3;
-    static constexpr size_t HISTORY_LIMIT = size_t{64} << 20;
-    static constexpr size_t FILE_RECENT_SAMPLES = size_t{4} << 20;
     static constexpr const char* CAPTION = "Flight view";
 
     FlightWindow();
-    ~FlightWindow();
+    ~FlightWindow() override;
     FlightWindow(const FlightWindow&) = delete;
     FlightWindow& operator=(const FlightWindow&) = delete;
 
     // Opens (made on first use, owned by owner) or raises the window.
     void show(HWND owner);
     bool visible() const;
+    bool shown() const override { return visible(); }
     HWND handle() const { return hwnd_; }
 
     bool openLogFile(const std::string& path);
-    bool loadingFile() const { return load_ != nullptr; }
+    bool loadingFile() const { return flight_.loading(); }
     void chooseLogFile();
 
-    const std::shared_ptr<flightview::FlightFeed>& feed() const { return feed_; }
-    void expectFeed(const std::string& name, bool live);
-    void feedEnded();
-    bool feeding() const { return feeding_; }
-    bool live() const { return live_; }
+    const std::shared_ptr<flightview::FlightFeed>& feed() const override { return flight_.feed(); }
+    void expectFeed(const std::string& name, bool live) override;
+    void feedEnded() override;
+    bool feeding() const override { return flight_.feeding(); }
+    bool live() const { return flight_.live(); }
     void refresh();
 
     void showLoadFailure(const std::string& text);
-    void showLoadProgress(uint64_t done, uint64_t total);
+    void showLoadProgress(uint64_t done, uint64_t total) override;
     void showLoadStopped(const std::string& text = {});
     void showLoadNotice(const std::string& text);
-    void clearLoadState();
+    void clearLoadState() override;
+    void loadStopped() override { showLoadStopped(); }
+    void loadFailed(const std::string& text) override { showLoadFailure(text); }
 
     void exportFlight(ExportKind kind);
     void setParameterChecked(size_t p, bool checked);
     void untickAll();
     std::vector<size_t> checkedParameters() const;
-    const flight::FlightModel& model() const { return *model_; }
+    const flight::FlightModel& model() const { return flight_.model(); }
 
     // Retry after a failed read of a recording, Cancel while it is read
     // (the entry that started the job answers them).
@@ -123,7 +126,7 @@ public:
     bool filtering = false;  // the message filter is at work (it is asked again from inside)
 
 private:
-    enum class Source { None, LogFile, Fed };
+    using Source = flightview::ShownFlight::Source;
     struct ListRow {
         bool device = false;
         size_t index = 0;  // the device's index in the model, or the parameter's
@@ -147,7 +150,7 @@ private:
     void updateTitle();
     void followLive();
     void pollFileLoad();
-    void takeFileLoad();
+    void takeFileLoad(const flightview::FileLoad& load);
     void onCommand(int id, int code);
     void onHide();
     void box(const std::string& text, bool error);
@@ -172,15 +175,9 @@ private:
     bool mapPictureValid_ = false;
     std::vector<int> summaryColumns_;  // the summary's column widths (device pixels)
 
-    std::unique_ptr<flight::FlightModel> model_;
-    std::shared_ptr<flightview::FlightFeed> feed_;
-    flightview::EventTape taken_, history_;
-    bool historyFull_ = false;
-    Source source_ = Source::None;
-    std::string sourceName_, logPath_;
-    bool live_ = false, feeding_ = false, follow_ = false;
+    flightview::ShownFlight flight_;
+    bool follow_ = false;
     uint32_t loadStartTick_ = 0;
-    std::shared_ptr<flightview::FileLoad> load_;
 
     std::set<flight::ParameterKey> checked_;
     size_t autoChecked_ = 0;

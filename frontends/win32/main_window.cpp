@@ -2,7 +2,6 @@
 #include "frontends/win32/main_window.h"
 
 #include "jobs/app_context.h"
-#include "ui/flight_view_text.h"
 #include "ui/job_dialogs.h"
 #include "jobs/job_runner.h"
 #include "jobs/job_result.h"
@@ -79,13 +78,10 @@ private:
 }  // namespace
 
 MainWindow::MainWindow(AppContext& ctx, const WindowServices& services)
-    : ctx_(ctx), services_(services), flight_(std::make_unique<FlightWindow>()) {
-    flight_->onRetry = [this] {
-        if (viewedRow_ >= 0 && !ctx_.jobs->running()) viewRecording(viewedRow_);
-    };
-    flight_->onCancel = [this] {
-        if (fedBy_ == zor::JobId::ViewRecording && ctx_.jobs->running()) ctx_.jobs->breakCommand();
-    };
+    : ctx_(ctx), services_(services), flight_(std::make_unique<FlightWindow>()),
+      flightJobs_(*ctx.jobs, *ctx.store, *flight_, [this] { flight_->show(hwndOf(hwnd_)); }) {
+    flight_->onRetry = [this] { flightJobs_.retry(); };
+    flight_->onCancel = [this] { flightJobs_.cancel(); };
 }
 
 MainWindow::~MainWindow() {
@@ -286,11 +282,11 @@ void MainWindow::onCommand(int id, int code) {
         // The flight view's feed rides in the request; an open view follows
         // the stream from its first message.
         zor::JobRequest request(zor::JobId::RealTime);
-        request.view = liveFeed();
+        request.view = flightJobs_.liveFeed();
         if (startJob(std::move(request)) == 0)
             sizeWindow(WindowLayout::Narrow);
         else
-            liveNotStarted();
+            flightJobs_.liveNotStarted();
         return;
     }
     case IDC_BREAK: ctx_.jobs->breakCommand(); return;
@@ -330,7 +326,7 @@ void MainWindow::onTimer() {
     flags.saveUdpFile.store(checked(IDC_SAVE_UDP) ? 1 : 0);
     flags.oldParameters.store(checked(IDC_OLD_PARAMETERS) ? 1 : 0);
     if (ctx_.jobs->state() == JOB_FINISHED) closeFinishedJob();
-    followFlightJob();
+    flightJobs_.step();
     EnableWindow(hwndOf(item(IDC_TEST_OV)), !ctx_.jobs->running());
 }
 
@@ -473,7 +469,7 @@ void MainWindow::showBackgroundMenu(int x, int y) {
     } else if (chosen == MENU_ABOUT) {
         showAbout();
     } else if (chosen == MENU_FLIGHT_VIEW) {
-        showFlightView();
+        flightJobs_.showView();
     }
 }
 
@@ -504,7 +500,7 @@ void MainWindow::showRecordMenu(int x, int y, bool fromKeyboard) {
                     widen(flightexport::exportForm(static_cast<flightexport::ExportKind>(k)).entry).c_str());
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, hwndOf(hwnd_), nullptr);
     DestroyMenu(menu);
-    if (chosen == MENU_VIEW) viewRecording(row);
+    if (chosen == MENU_VIEW) flightJobs_.viewRecording(row);
     if (chosen >= MENU_EXPORT_FIRST && chosen < MENU_EXPORT_FIRST + flightexport::EXPORT_KIND_COUNT)
         exportRecording(row, static_cast<flightexport::ExportKind>(chosen - MENU_EXPORT_FIRST));
 }
@@ -560,96 +556,6 @@ void MainWindow::exportRecording(int row, flightexport::ExportKind kind) {
     if (startJob(std::move(request)) != 0) return;
     exportFiles_ = std::move(files);
     exportPath_ = path;
-}
-
-// ---- the flight view ----
-
-FlightWindow& MainWindow::showFlightView() {
-    flight_->show(hwndOf(hwnd_));
-    followFlightJob();
-    // Real-time mode already running with the view's feed: follow it now.
-    if (!fedBy_ && liveHandedOver_ && ctx_.jobs->running()) {
-        flight_->expectFeed("Real-time", true);
-        fedBy_ = zor::JobId::RealTime;
-    }
-    return *flight_;
-}
-
-std::shared_ptr<TelemetrySink> MainWindow::liveFeed() {
-    liveHandedOver_ = true;
-    // An open view takes the stream from its first message on (while another
-    // job runs, the start is refused and the view keeps what it shows).
-    if (flight_->visible() && !ctx_.jobs->running()) {
-        flight_->expectFeed("Real-time", true);
-        fedBy_ = zor::JobId::RealTime;
-    }
-    return flight_->feed();
-}
-
-void MainWindow::liveNotStarted() {
-    liveHandedOver_ = false;
-    if (fedBy_ == zor::JobId::RealTime) {
-        flight_->feedEnded();
-        fedBy_.reset();
-    }
-}
-
-// "View": entry `row` of the Telemetry catalogue read from the card into the
-// flight view, drawn while it arrives.
-void MainWindow::viewRecording(int row) {
-    std::string name;
-    uint32_t length = 0;
-    {
-        auto card = ctx_.store->view();
-        const FatArea& area = card->fatArea[CAT_TELEMETRY];
-        if (row >= 0 && static_cast<uint32_t>(row) < getCntFAT(area)) {
-            name = getNameFAT(area, static_cast<uint32_t>(row));
-            length = getLenFAT(area, static_cast<uint32_t>(row));
-        }
-    }
-    if (name.empty() && row < 0) return;
-    viewedRow_ = row;
-    FlightWindow& v = showFlightView();
-    v.expectFeed(name, false);
-    zor::JobRequest request(zor::JobId::ViewRecording, CAT_TELEMETRY, row);
-    request.view = flight_->feed();
-    if (startJob(std::move(request)) == 0) {
-        fedBy_ = zor::JobId::ViewRecording;
-        v.showLoadProgress(0, length);
-    } else {
-        v.feedEnded();
-    }
-}
-
-// The recording's job has ended: a failure is told in the view itself (the
-// main window lies behind it), with Retry.
-void MainWindow::recordingEnded(JobResult result) {
-    if (result == JobResult::Done)
-        flight_->clearLoadState();
-    else if (result == JobResult::Stopped)
-        flight_->showLoadStopped();
-    else
-        flight_->showLoadFailure(flighttext::recordingFailure(result));
-}
-
-void MainWindow::followFlightJob() {
-    const bool running = ctx_.jobs->running();
-    const zor::JobId jobId = ctx_.jobs->request().id;
-    if (liveHandedOver_ && (!running || jobId != zor::JobId::RealTime)) liveHandedOver_ = false;
-    if (!flight_->visible()) {
-        fedBy_.reset();
-        return;
-    }
-    if (fedBy_ && (!running || jobId != *fedBy_)) {
-        const zor::JobId endedJob = *fedBy_;
-        const bool stillShown = flight_->feeding();  // not replaced by a .log file meanwhile
-        flight_->feedEnded();
-        fedBy_.reset();
-        if (stillShown && endedJob == zor::JobId::ViewRecording && !running && jobId == zor::JobId::ViewRecording)
-            recordingEnded(ctx_.jobs->result());
-    }
-    if (fedBy_ == zor::JobId::ViewRecording && flight_->feeding())
-        flight_->showLoadProgress(ctx_.jobs->job().bytesDone.load(), ctx_.jobs->job().bytesTotal.load());
 }
 
 }  // namespace zor::win32ui

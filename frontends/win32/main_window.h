@@ -7,6 +7,7 @@
 // (platform/window_call_queue.h, woken by a posted message).
 #pragma once
 #include "ui/flight_export.h"
+#include "ui/flight_view_jobs.h"
 #include "jobs/job_result.h"
 #include "jobs/job_runner.h"
 #include "ui/main_dialog.h"
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,15 +83,6 @@ private:
     // The timer's step for a finished job.
     void closeFinishedJob();
 
-    // The flight view: opened from the background menu, "View" of a
-    // recording, real-time mode feeding an open view; the timer's step
-    // follows the job that feeds it.
-    FlightWindow& showFlightView();
-    void viewRecording(int row);
-    std::shared_ptr<TelemetrySink> liveFeed();
-    void liveNotStarted();
-    void followFlightJob();
-    void recordingEnded(JobResult result);
 
     void* item(int id) const;
     bool checked(int id) const;
@@ -113,10 +104,11 @@ private:
     std::unique_ptr<flight::FlightFiles> exportFiles_;
     std::string exportPath_;
 
+    // The flight view: opened from the background menu, "View" of a
+    // recording, real-time mode feeding an open view; the timer's step
+    // follows the job that feeds it.
     std::unique_ptr<FlightWindow> flight_;
-    std::optional<zor::JobId> fedBy_;  // the job that feeds the flight view, if any
-    bool liveHandedOver_ = false;      // a real-time job was started with the view's feed
-    int viewedRow_ = -1;               // the recording "View" read last (for Retry)
+    flightview::FlightViewJobs flightJobs_;
 
     platform::WindowCallQueue calls_;  // the status channel's calls
 };
