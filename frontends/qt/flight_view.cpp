@@ -8,6 +8,7 @@
 #include "flight/log_parser.h"
 #include "jobs/settings.h"
 #include "ui/flight_view_text.h"
+#include "ui/job_dialogs.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
@@ -357,14 +358,8 @@ void FlightView::takeFileLoad(const FileLoad& load) {
 }
 
 void FlightView::chooseLogFile() {
-    platform::FileDialog dlg;
-    dlg.filter = "Log Files (*.log)|*.log|All Files (*.*)|*.*||";
-    dlg.defaultExtension = "log";
-    if (settings_) dlg.initialFolder = settings_->lastFolder(LOG_OPEN_FOLDER);
-    std::string path;
-    if (!platform::prompter().openFile(dlg, path)) return;
-    if (settings_) settings_->rememberFolderOf(LOG_OPEN_FOLDER, path);
-    openLogFile(path);
+    const std::string path = askFlightLogPath(settings_);
+    if (!path.empty()) openLogFile(path);
 }
 
 void FlightView::expectFeed(const std::string& name, bool live) {

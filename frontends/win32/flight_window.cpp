@@ -2,6 +2,7 @@
 #include "frontends/win32/flight_window.h"
 
 #include "ui/flight_view_text.h"
+#include "ui/job_dialogs.h"
 #include "ui/flightdraw/summary_rows.h"
 #include "ui/plot_geometry.h"
 #include "frontends/win32/window_dpi.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 using platform::win32::narrow;
 using platform::win32::widen;
@@ -35,6 +38,7 @@ constexpr int CHECK_BOX = 13;    // the tick box in the parameter list (layout p
 constexpr int DEVICE_INDENT = 4, PARAMETER_INDENT = 20;
 const char* const TRACK_COLOURINGS[] = {"Track: one colour", "Track: coloured by altitude", "Track: coloured by speed"};
 const char* const SUMMARY_HEADER = "Device\tParameter\tMin\tMax\tLast";
+const char* const OVERLAY_HINT = "Drag a strip's heading here to draw it in this strip";
 
 FlightWindow* selfOf(HWND h) { return reinterpret_cast<FlightWindow*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
 
@@ -144,7 +148,7 @@ std::string droppedLogFile(HDROP drop) {
 
 }  // namespace
 
-FlightWindow::FlightWindow() {
+FlightWindow::FlightWindow(const Settings* settings) : settings_(settings) {
     scene_.setModel(&flight_.model());
     track_.setModel(&flight_.model());
 }
@@ -218,6 +222,7 @@ void FlightWindow::create(HWND owner) {
     child(L"Button", "Whole flight", button, IDC_FV_WHOLE);
     EnableWindow(child(L"Button", "Follow", WS_TABSTOP | BS_AUTOCHECKBOX, IDC_FV_FOLLOW), FALSE);
     EnableWindow(child(L"Button", "GPS time (UTC)", WS_TABSTOP | BS_AUTOCHECKBOX, IDC_FV_GPS_CLOCK), FALSE);
+    EnableWindow(child(L"Button", "Local time", WS_TABSTOP | BS_AUTOCHECKBOX, IDC_FV_LOCAL_TIME), FALSE);
     child(L"Static", "", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX, IDC_FV_SOURCE);
     for (int k = 0; k < flightexport::EXPORT_KIND_COUNT; ++k)
         child(L"Button", flightexport::exportForm(static_cast<ExportKind>(k)).entry, button, IDC_FV_EXPORT_FIRST + k);
@@ -263,7 +268,8 @@ void FlightWindow::layout() {
     };
     // The bar: the buttons on the left, the exports on the right, the source between.
     int x = m;
-    for (auto [id, width] : {std::pair{IDC_FV_OPEN, 90}, {IDC_FV_WHOLE, 90}, {IDC_FV_FOLLOW, 70}, {IDC_FV_GPS_CLOCK, 120}}) {
+    for (auto [id, width] : {std::pair{IDC_FV_OPEN, 90}, {IDC_FV_WHOLE, 90}, {IDC_FV_FOLLOW, 70}, {IDC_FV_GPS_CLOCK, 120},
+                              {IDC_FV_LOCAL_TIME, 90}}) {
         place(id, x, m, px(width), row);
         x += px(width) + gap;
     }
@@ -422,8 +428,8 @@ void FlightWindow::onCommand(int id, int code) {
         if (follow_) followLive();
         return;
     case IDC_FV_GPS_CLOCK:
-        scene_.setTimeAxis(IsDlgButtonChecked(hwnd_, IDC_FV_GPS_CLOCK) == BST_CHECKED ? flightdraw::TimeAxis::GpsClock
-                                                                                     : flightdraw::TimeAxis::Flight);
+    case IDC_FV_LOCAL_TIME:
+        updateTimeAxis();
         plotChanged(false);
         return;
     case IDC_FV_UNTICK_ALL: untickAll(); return;
@@ -484,6 +490,7 @@ void FlightWindow::newFlight(Source source, const std::string& name, bool live) 
     autoChecked_ = 0;
     listSignature_.clear();
     scene_ = flightdraw::PlotScene();
+    scene_.setTimeZone(zone_);
     scene_.setModel(&flight_.model());
     track_.setModel(&flight_.model());
     if (hwnd_) {
@@ -541,11 +548,8 @@ void FlightWindow::takeFileLoad(const flightview::FileLoad& load) {
 }
 
 void FlightWindow::chooseLogFile() {
-    platform::FileDialog dlg;
-    dlg.filter = "Log Files (*.log)|*.log|All Files (*.*)|*.*||";
-    dlg.defaultExtension = "log";
-    std::string path;
-    if (platform::prompter().openFile(dlg, path)) openLogFile(path);
+    const std::string path = askFlightLogPath(settings_);
+    if (!path.empty()) openLogFile(path);
 }
 
 void FlightWindow::expectFeed(const std::string& name, bool live) {
@@ -581,6 +585,7 @@ void FlightWindow::modelChanged() {
     track_.modelChanged();
     if (!hwnd_) return;
     EnableWindow(item(IDC_FV_GPS_CLOCK), scene_.hasGpsClock());
+    updateTimeAxis();
     syncParameterList();
     if (flight_.live() && follow_) followLive();
     mapPictureValid_ = false;
@@ -590,6 +595,24 @@ void FlightWindow::modelChanged() {
     plotChanged(false);
     updateSummary();
     updateTitle();
+}
+
+void FlightWindow::setTimeZone(const platform::TimeZone* zone) {
+    zone_ = zone;
+    scene_.setTimeZone(zone);
+    if (hwnd_) updateTimeAxis();
+}
+
+// The GPS clock when its box is ticked (and the flight has it), in local time
+// when that box is ticked too.
+void FlightWindow::updateTimeAxis() {
+    const auto ticked = [&](int id) { return IsWindowEnabled(item(id)) && IsDlgButtonChecked(hwnd_, id) == BST_CHECKED; };
+    const bool gps = ticked(IDC_FV_GPS_CLOCK);
+    EnableWindow(item(IDC_FV_LOCAL_TIME), gps && zone_);
+    const bool local = ticked(IDC_FV_LOCAL_TIME);
+    scene_.setTimeAxis(local ? flightdraw::TimeAxis::LocalClock
+                       : gps ? flightdraw::TimeAxis::GpsClock
+                             : flightdraw::TimeAxis::Flight);
 }
 
 void FlightWindow::followLive() {
@@ -861,7 +884,14 @@ void FlightWindow::plotChanged(bool byUser) {
 
 void FlightWindow::cursorMoved() {
     std::string text = sizedScene().cursorTimeText();
-    for (const std::string& s : scene_.cursorTexts()) text += (text.empty() ? "" : "\n") + s;
+    const std::vector<size_t>& ticked = scene_.parameters();
+    const std::vector<std::string> values = scene_.cursorTexts();
+    for (size_t i = 0; i < values.size() && i < ticked.size(); ++i) {
+        // A parameter drawn in the strip of another ticked one: "+ " before its line.
+        const std::optional<size_t> host = scene_.hostOf(ticked[i]);
+        const bool overlaid = host && std::find(ticked.begin(), ticked.end(), *host) != ticked.end();
+        text += (text.empty() ? "" : "\n") + std::string(overlaid ? "+ " : "") + values[i];
+    }
     setText(plot_, text);
     InvalidateRect(map_, nullptr, FALSE);
 }
@@ -1008,6 +1038,7 @@ LRESULT FlightWindow::plotMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         SetCapture(hwnd);
+        if (plotButton(WM_LBUTTONDOWN, x, y)) return 0;
         dragX_ = static_cast<int>(x);
         scene_.setCursorTime(sizedScene().timeAtX(x));
         plotChanged(false);
@@ -1017,7 +1048,9 @@ LRESULT FlightWindow::plotMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         scene_.setCursorTime(sizedScene().timeAtX(x));
         plotChanged(false);
         return 0;
+    case WM_CONTEXTMENU: stripMenu(hwnd, lParam); return 0;
     case WM_MOUSEMOVE: {
+        if ((wParam & MK_LBUTTON) && plotButton(msg, x, y)) return 0;
         flightdraw::PlotScene& s = sizedScene();
         if (dragX_ && (wParam & MK_LBUTTON)) {
             const int64_t delta = s.timeAtX(*dragX_) - s.timeAtX(x);
@@ -1034,12 +1067,70 @@ LRESULT FlightWindow::plotMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         return 0;
     }
     case WM_LBUTTONUP:
+        dragX_.reset();
+        plotButton(msg, x, y);
+        ReleaseCapture();
+        return 0;
     case WM_CAPTURECHANGED:
         dragX_.reset();
-        if (msg == WM_LBUTTONUP) ReleaseCapture();
+        headingPressed_.reset();
+        draggingHeading_ = false;
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A press on a strip's heading starts a drag of its parameter instead of a
+// pan; let go on another strip, the parameter is drawn there, off the strips
+// it gets its own strip again. True when the message was the drag's.
+bool FlightWindow::plotButton(UINT msg, double x, double y) {
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+        headingPressed_ = sizedScene().headingAt(x, y);
+        pressedAt_ = {std::lround(x * scale()), std::lround(y * scale())};
+        draggingHeading_ = false;
+        return headingPressed_.has_value();
+    case WM_MOUSEMOVE:
+        if (!headingPressed_) return false;
+        if (std::abs(std::lround(x * scale()) - pressedAt_.x) >= GetSystemMetrics(SM_CXDRAG) ||
+            std::abs(std::lround(y * scale()) - pressedAt_.y) >= GetSystemMetrics(SM_CYDRAG))
+            draggingHeading_ = true;
+        if (draggingHeading_) SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32646) /* the four arrows */));
+        return true;
+    case WM_LBUTTONUP: {
+        const std::optional<size_t> p = std::exchange(headingPressed_, std::nullopt);
+        if (std::exchange(draggingHeading_, false) && p && sizedScene().dropHeading(*p, y)) plotChanged(false);
+        return p.has_value();
+    }
+    }
+    return false;
+}
+
+// A strip's menu: each parameter drawn in the strip besides its own can get
+// its own strip again.
+void FlightWindow::stripMenu(HWND hwnd, LPARAM screenPoint) {
+    POINT at{static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
+    if (screenPoint == -1) {  // from the keyboard: the strip in the middle
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        at = {rc.right / 2, rc.bottom / 2};
+        ClientToScreen(hwnd, &at);
+    }
+    POINT client = at;
+    ScreenToClient(hwnd, &client);
+    const double y = client.y / scale();
+    if (!sizedScene().stripAt(y)) return;
+    const std::vector<size_t> guests = scene_.guestsAt(y);
+    HMENU menu = CreatePopupMenu();
+    for (size_t i = 0; i < guests.size(); ++i)
+        AppendMenuW(menu, MF_STRING, i + 1,
+                    widen("Draw " + flight_.model().parameters()[guests[i]].title + " in a strip of its own").c_str());
+    if (guests.empty()) AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, widen(OVERLAY_HINT).c_str());
+    const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
+    DestroyMenu(menu);
+    if (chosen == 0 || chosen > guests.size()) return;
+    scene_.separate(guests[chosen - 1]);
+    plotChanged(false);
 }
 
 // ---- the map ----
@@ -1155,7 +1246,7 @@ void FlightWindow::clearLoadState() {
 // ---- the exports ----
 
 void FlightWindow::exportFlight(ExportKind kind) {
-    const flightexport::ExportOutcome out = flightexport::exportViewedFlight(kind, flight_.viewed(nullptr));
+    const flightexport::ExportOutcome out = flightexport::exportViewedFlight(kind, flight_.viewed(settings_));
     if (!out.text.empty()) box(out.text, out.error);
 }
 

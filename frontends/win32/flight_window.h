@@ -17,14 +17,19 @@
 // Keys of the plots: wheel or + and -: zoom; drag or arrows: pan;
 // Shift+arrows: the cursor; Home: the whole flight; Ctrl+wheel: a strip's
 // values (double click: back); Page Up/Down and Shift+wheel: scroll the
-// strips. Of the whole window: Ctrl+O open, Ctrl+E CSV, Ctrl+W close, F11
-// full screen.
+// strips. A strip's heading dragged onto another strip draws its parameter
+// there, dragged off the strips gives it its own strip again, and a strip's
+// menu (right click) gives each parameter drawn in it its own strip again.
+// Of the whole window: Ctrl+O open, Ctrl+E CSV, Ctrl+W close, F11 full
+// screen. The time axis counts from the start, or shows the GPS clock's
+// time of day in UTC or in this computer's time zone.
 //
 // What the window shows can be read from outside (its tests): the
 // parameter list's lines carry their tick state as item data (0 unticked,
 // 1 ticked, 2 some of a device's), the summary's lines are its columns
 // separated by tabs, the plots' text is the cursor's time and values, one
-// per line, and the map's text is its scale bar's length.
+// per line (a parameter drawn in another's strip with "+ " before it), and
+// the map's text is its scale bar's length.
 #pragma once
 #include "ui/flight_export.h"
 #include "ui/flight_view_feed.h"
@@ -34,6 +39,7 @@
 #include "ui/flightdraw/track_scene.h"
 #include "frontends/win32/gdi_painter.h"
 #include "flight/flight_model.h"
+#include "platform/time_zone.h"
 
 #include <windows.h>
 
@@ -67,6 +73,7 @@ enum FlightViewId : int {
     IDC_FV_PROGRESS = 2018,
     IDC_FV_CANCEL = 2019,
     IDC_FV_RETRY = 2020,
+    IDC_FV_LOCAL_TIME = 2021,
 };
 
 class FlightWindow : public flightview::FedView {
@@ -76,7 +83,9 @@ public:
     static constexpr size_t DEFAULT_CHECKED = 3;
     static constexpr const char* CAPTION = "Flight view";
 
-    FlightWindow();
+    // settings: where the view remembers the folders of its file dialogs
+    // (null: nowhere); it must outlive the window.
+    explicit FlightWindow(const Settings* settings = nullptr);
     ~FlightWindow() override;
     FlightWindow(const FlightWindow&) = delete;
     FlightWindow& operator=(const FlightWindow&) = delete;
@@ -105,6 +114,10 @@ public:
     void clearLoadState() override;
     void loadStopped() override { showLoadStopped(); }
     void loadFailed(const std::string& text) override { showLoadFailure(text); }
+
+    // The zone "Local time" shows the GPS clock in (kept by the caller;
+    // nullptr: none, and the box stays off).
+    void setTimeZone(const platform::TimeZone* zone);
 
     void exportFlight(ExportKind kind);
     void setParameterChecked(size_t p, bool checked);
@@ -148,6 +161,7 @@ private:
     void parametersChanged();
     void updateSummary();
     void updateTitle();
+    void updateTimeAxis();
     void followLive();
     void pollFileLoad();
     void takeFileLoad(const flightview::FileLoad& load);
@@ -162,6 +176,8 @@ private:
     void updatePlotScroll();
     void paintPlot(HWND hwnd);
     void plotKey(UINT key);
+    bool plotButton(UINT msg, double x, double y);
+    void stripMenu(HWND hwnd, LPARAM screenPoint);
     // The map.
     void paintMap(HWND hwnd);
     void drawSummaryItem(const DRAWITEMSTRUCT& d);
@@ -175,6 +191,7 @@ private:
     bool mapPictureValid_ = false;
     std::vector<int> summaryColumns_;  // the summary's column widths (device pixels)
 
+    const Settings* settings_ = nullptr;
     flightview::ShownFlight flight_;
     bool follow_ = false;
     uint32_t loadStartTick_ = 0;
@@ -185,8 +202,12 @@ private:
     std::vector<ListRow> rows_;
 
     flightdraw::PlotScene scene_;
+    const platform::TimeZone* zone_ = nullptr;
     flightdraw::TrackScene track_;
     std::optional<int> dragX_;
+    std::optional<size_t> headingPressed_;  // a strip's heading under the pressed button: its parameter
+    POINT pressedAt_{0, 0};
+    bool draggingHeading_ = false;
     bool loadRowShown_ = false;
     HHOOK hook_ = nullptr;           // the message filter that brings the window's keys
     WINDOWPLACEMENT placement_{};  // before full screen

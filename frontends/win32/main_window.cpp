@@ -78,8 +78,9 @@ private:
 }  // namespace
 
 MainWindow::MainWindow(AppContext& ctx, const WindowServices& services)
-    : ctx_(ctx), services_(services), flight_(std::make_unique<FlightWindow>()),
+    : ctx_(ctx), services_(services), flight_(std::make_unique<FlightWindow>(&ctx.settings)),
       flightJobs_(*ctx.jobs, *ctx.store, *flight_, [this] { flight_->show(hwndOf(hwnd_)); }) {
+    flight_->setTimeZone(ctx.timeZone.get());
     flight_->onRetry = [this] { flightJobs_.retry(); };
     flight_->onCancel = [this] { flightJobs_.cancel(); };
 }
