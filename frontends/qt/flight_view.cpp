@@ -12,7 +12,6 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
-#include "platform/threads.h"
 
 #include <QCheckBox>
 #include <QComboBox>

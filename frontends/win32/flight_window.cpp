@@ -10,7 +10,6 @@
 #include "flight/log_parser.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
-#include "platform/threads.h"
 #include "platform/win32/wide_text.h"
 
 #include <commctrl.h>
@@ -326,7 +325,7 @@ LRESULT FlightWindow::frameMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: layout(); return 0;
     case WM_GETMINMAXINFO: {
         auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
-        mm->ptMinTrackSize = {px(760), px(460)};
+        mm->ptMinTrackSize = {px(820), px(460)};  // the bar's buttons and boxes beside the exports
         return 0;
     }
     case WM_TIMER:
