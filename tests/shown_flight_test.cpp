@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,6 +109,32 @@ TEST(ShownFlight, ExportsWriteFromTheFileOrTheTape) {
     EXPECT_EQ(f.viewed(nullptr).logPath, "");
     const zor::Settings settings;  // only handed on, to remember the export's folder
     EXPECT_EQ(f.viewed(&settings).settings, &settings);
+}
+
+TEST(ShownFlight, ListChangesWithItsParametersAndKeepsItsOrder) {
+    ShownFlight f;
+    f.expectFeed("Recording 5", false);
+    zor::TelemetrySink& feed = *f.feed();
+    feed.parameter({0x1234, 7, 0, "Receiver", ""});
+    feed.parameter({0x1234, 7, 1, "Altitude", "m"});
+    feed.parameter({0x0042, 1, 1, "Voltage", "V"});
+    ASSERT_TRUE(f.take());
+    const std::string shape = f.listSignature();
+    const zor::SampleValue v[] = {{1, 1, 1, 1234, "123.4"}};
+    feed.data({1000, 0x1234, 7, v});  // data alone: the same list
+    ASSERT_TRUE(f.take());
+    EXPECT_EQ(f.listSignature(), shape);
+    feed.parameter({0x1234, 7, 2, "Climb rate", "m/s"});  // a new parameter: another list
+    ASSERT_TRUE(f.take());
+    EXPECT_NE(f.listSignature(), shape);
+
+    // Ticked ones come in the list's order (by device), not by index: the
+    // climb rate (2) lies in the first device, the voltage (1) in the second.
+    ASSERT_EQ(f.model().parameters().size(), 3u);
+    std::set<zor::flight::ParameterKey> ticked;
+    for (size_t p : {size_t{1}, size_t{2}}) ticked.insert(f.model().parameters()[p].key);
+    EXPECT_EQ(f.inListOrder(ticked), (std::vector<size_t>{2, 1}));
+    EXPECT_TRUE(f.inListOrder({}).empty());
 }
 
 TEST(ShownFlight, LoadReportSaysWhatWentWrong) {

@@ -92,6 +92,24 @@ flightexport::ViewedFlight ShownFlight::viewed(const Settings* settings) const {
             source_ == Source::LogFile ? logPath_ : std::string(), &history_, historyFull_, settings};
 }
 
+std::string ShownFlight::listSignature() const {
+    const auto& params = model_->parameters();
+    std::string signature;
+    for (const flight::ModelDevice& d : model_->devices()) {
+        signature += d.name + '\n';
+        for (size_t p : d.parameters) signature += params[p].title + '\t' + char('0' + int(params[p].kind)) + '\n';
+    }
+    return signature;
+}
+
+std::vector<size_t> ShownFlight::inListOrder(const std::set<flight::ParameterKey>& ticked) const {
+    std::vector<size_t> out;
+    for (const flight::ModelDevice& d : model_->devices())
+        for (size_t p : d.parameters)
+            if (ticked.count(model_->parameters()[p].key)) out.push_back(p);
+    return out;
+}
+
 LoadReport reportOf(const FileLoad& load, const flight::FlightModel& model) {
     LoadReport r;
     if (load.result == flight::LogReadResult::NotOpened || load.result == flight::LogReadResult::ReadError) {

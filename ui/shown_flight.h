@@ -16,7 +16,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace zor {
 class Settings;
@@ -67,6 +69,11 @@ public:
     std::string title() const;
     // What the exports write from.
     flightexport::ViewedFlight viewed(const Settings* settings) const;
+    // The parameter list's shape: each device's name, its parameters' titles
+    // and kinds; a view builds its list again only when this changes.
+    std::string listSignature() const;
+    // The ticked parameters in the list's order: by device, then by index.
+    std::vector<size_t> inListOrder(const std::set<flight::ParameterKey>& ticked) const;
 
     flight::FlightModel& model() { return *model_; }
     const flight::FlightModel& model() const { return *model_; }

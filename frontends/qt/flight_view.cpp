@@ -369,6 +369,11 @@ void FlightView::expectFeed(const std::string& name, bool live) {
     if (isVisible()) timer_->start();
 }
 
+void FlightView::refresh() {
+    pollFileLoad();
+    if (flight_.take()) modelChanged();
+}
+
 void FlightView::feedEnded() {
     if (!flight_.feeding()) return;
     refresh();  // what arrived before the end
@@ -376,11 +381,6 @@ void FlightView::feedEnded() {
     follow_->setChecked(false);
     follow_->setEnabled(false);
     updateTitle();
-}
-
-void FlightView::refresh() {
-    pollFileLoad();
-    if (flight_.take()) modelChanged();
 }
 
 void FlightView::untickAll() {
@@ -421,11 +421,7 @@ void FlightView::updateTitle() {
 // keeping what was ticked. New numbers are ticked until DEFAULT_CHECKED are.
 void FlightView::syncParameterList() {
     const auto& params = flight_.model().parameters();
-    std::string signature;
-    for (const flight::ModelDevice& d : flight_.model().devices()) {
-        signature += d.name + '\n';
-        for (size_t p : d.parameters) signature += params[p].title + '\t' + char('0' + int(params[p].kind)) + '\n';
-    }
+    std::string signature = flight_.listSignature();
     if (signature == listSignature_) return;
     listSignature_ = signature;
 
@@ -484,13 +480,7 @@ void FlightView::setParameterChecked(size_t p, bool checked) {
 }
 
 // In list order: by device, then by parameter index.
-std::vector<size_t> FlightView::checkedParameters() const {
-    std::vector<size_t> out;
-    for (const flight::ModelDevice& d : flight_.model().devices())
-        for (size_t p : d.parameters)
-            if (checked_.count(flight_.model().parameters()[p].key)) out.push_back(p);
-    return out;
-}
+std::vector<size_t> FlightView::checkedParameters() const { return flight_.inListOrder(checked_); }
 
 void FlightView::updateSummary() {
     const flight::Summary s = flight_.model().summary();

@@ -633,11 +633,7 @@ void FlightWindow::updateTitle() {
 // keeping what was ticked. New numbers are ticked until DEFAULT_CHECKED are.
 void FlightWindow::syncParameterList() {
     const auto& params = flight_.model().parameters();
-    std::string signature;
-    for (const flight::ModelDevice& d : flight_.model().devices()) {
-        signature += d.name + '\n';
-        for (size_t p : d.parameters) signature += params[p].title + '\t' + char('0' + int(params[p].kind)) + '\n';
-    }
+    std::string signature = flight_.listSignature();
     if (signature == listSignature_) return;
     listSignature_ = signature;
     for (const flight::ModelParameter& mp : params)
@@ -716,13 +712,7 @@ void FlightWindow::untickAll() {
     parametersChanged();
 }
 
-std::vector<size_t> FlightWindow::checkedParameters() const {
-    std::vector<size_t> out;
-    for (const flight::ModelDevice& d : flight_.model().devices())
-        for (size_t p : d.parameters)
-            if (checked_.count(flight_.model().parameters()[p].key)) out.push_back(p);
-    return out;
-}
+std::vector<size_t> FlightWindow::checkedParameters() const { return flight_.inListOrder(checked_); }
 
 void FlightWindow::parametersChanged() {
     scene_.setParameters(checkedParameters());
