@@ -343,16 +343,22 @@ TEST(PlotScene, SpikesAreClippedAndMarkedAtTheEdge) {
     EXPECT_TRUE(marksOf(curveColour(1)).empty());
 }
 
-// A parameter drawn in another's strip: one value axis shared by one unit,
-// a second on the right for a second unit, never a third; the strip's
-// heading split between its curves; taken back out.
-TEST(PlotScene, OverlaidParametersShareAStripWithAnAxisPerUnit) {
-    FlightModel m;
+// A battery device: its voltage (V), current (A), a cell's voltage (V) and
+// temperature (C), parameters 0 to 3 of the model.
+void batteryParameters(FlightModel& m) {
     m.parameter({42001, 17, 0, "Battery", ""});
     m.parameter({42001, 17, 1, "Voltage", "V"});
     m.parameter({42001, 17, 2, "Current", "A"});
     m.parameter({42001, 17, 3, "Cell", "V"});
     m.parameter({42001, 17, 4, "Temperature", "C"});
+}
+
+// A parameter drawn in another's strip: one value axis shared by one unit,
+// a second on the right for a second unit, never a third; the strip's
+// heading split between its curves; taken back out.
+TEST(PlotScene, OverlaidParametersShareAStripWithAnAxisPerUnit) {
+    FlightModel m;
+    batteryParameters(m);
     for (uint32_t k = 0; k < 600; ++k) {
         number(m, 100 * k, 1, 1100 + static_cast<int32_t>(k % 100), 2);  // 11.00 .. 11.99 V
         number(m, 100 * k, 2, static_cast<int32_t>(k % 30), 0);          // 0 .. 29 A
@@ -439,6 +445,37 @@ TEST(PlotScene, OverlaidParametersShareAStripWithAnAxisPerUnit) {
     EXPECT_EQ(s.strips().size(), 3u);
     s.setParameters({volt, amps, cell, temp});
     EXPECT_EQ(s.strips().size(), 2u);
+}
+
+// A strip's heading let go somewhere, as both windows drag it: onto another
+// strip it is drawn there, onto its own strip or refused nothing changes,
+// off the strips it gets its own strip again; a strip's menu lists its guests.
+TEST(PlotScene, HeadingDroppedOverlaysOrSeparates) {
+    FlightModel m;
+    batteryParameters(m);
+    for (uint32_t k = 0; k < 100; ++k)
+        for (uint32_t p = 1; p <= 4; ++p) number(m, 100 * k, p, static_cast<int32_t>(k % 10), 0);
+    const size_t volt = 0, amps = 1, temp = 3;
+    PlotScene s;
+    s.setModel(&m);
+    s.setParameters({volt, amps, temp});
+    s.setSize(800, 500);
+    auto middleOf = [&](size_t strip) { return s.strips()[strip].curve.y + s.strips()[strip].curve.h / 2.0; };
+    const double below = s.plotArea().bottom() + 5.0, above = -20.0;
+
+    EXPECT_FALSE(s.dropHeading(amps, middleOf(1)));  // its own strip
+    EXPECT_FALSE(s.dropHeading(amps, below));         // off the strips, but it has its own
+    EXPECT_TRUE(s.guestsAt(middleOf(0)).empty());
+    EXPECT_TRUE(s.dropHeading(amps, middleOf(0)));
+    EXPECT_EQ(s.hostOf(amps), volt);
+    EXPECT_EQ(s.guestsAt(middleOf(0)), (std::vector<size_t>{amps}));
+    EXPECT_TRUE(s.guestsAt(below).empty());
+    EXPECT_FALSE(s.dropHeading(temp, middleOf(0)));  // a third unit: refused
+    EXPECT_EQ(s.strips().size(), 2u);
+    EXPECT_FALSE(s.dropHeading(amps, middleOf(0)));  // already there
+    EXPECT_TRUE(s.dropHeading(amps, above));          // dragged off the strips: its own strip again
+    EXPECT_FALSE(s.hostOf(amps).has_value());
+    EXPECT_EQ(s.strips().size(), 3u);
 }
 
 TEST(PlotScene, KeysZoomPanAndMoveTheCursor) {

@@ -42,6 +42,15 @@ std::string askReplayPath(const zor::Settings& settings) {
     return askInFolder(settings, LOG_OPEN_FOLDER, dlg, false);
 }
 
+std::string askFlightLogPath(const zor::Settings* settings) {
+    platform::FileDialog dlg;
+    dlg.filter = "Log Files (*.log)|*.log|All Files (*.*)|*.*||";
+    dlg.defaultExtension = "log";
+    if (settings) return askInFolder(*settings, LOG_OPEN_FOLDER, dlg, false);
+    std::string path;
+    return platform::prompter().openFile(dlg, path) ? path : std::string();
+}
+
 std::string askDownloadPath(const zor::Settings& settings, const zor::CardStore& store, int32_t category,
                             int32_t entryIndex) {
     return category == CAT_SOUND ? askSoundPath(settings, store, entryIndex) : std::string();

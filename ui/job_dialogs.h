@@ -22,6 +22,10 @@ constexpr const char* LOG_FILTER = "Log files (*.log)|*.log||";
 std::string askSoundPath(const zor::Settings& settings, const zor::CardStore& store, int32_t entryIndex);
 // The open dialog for a .log file to replay; "" when cancelled.
 std::string askReplayPath(const zor::Settings& settings);
+// The flight view's "Open .log…": the open dialog for a .log file (or any
+// file); with settings, in the folder of the last .log file opened, which
+// it remembers. "" when cancelled.
+std::string askFlightLogPath(const zor::Settings* settings);
 // What a download of entryIndex of category needs asked first: the .wav path
 // for a sound, nothing for the other categories.
 std::string askDownloadPath(const zor::Settings& settings, const zor::CardStore& store, int32_t category,

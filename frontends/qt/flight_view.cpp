@@ -8,10 +8,10 @@
 #include "flight/log_parser.h"
 #include "jobs/settings.h"
 #include "ui/flight_view_text.h"
+#include "ui/job_dialogs.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
-#include "platform/threads.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,8 +100,7 @@ std::string tickLabel(const flight::ModelParameter& p) { return tickName(p.label
 }  // namespace
 
 FlightView::FlightView(QWidget* parent, const zor::Settings* settings)
-    : QWidget(parent, Qt::Window), model_(std::make_unique<flight::FlightModel>()),
-      feed_(std::make_shared<FlightFeed>()), settings_(settings) {
+    : QWidget(parent, Qt::Window), settings_(settings) {
     setWindowTitle(CAPTION);
     resize(1100, 700);
 
@@ -201,13 +200,13 @@ FlightView::FlightView(QWidget* parent, const zor::Settings* settings)
     connect(cancel_, &QPushButton::clicked, this, &FlightView::cancelRequested);
     connect(retry_, &QPushButton::clicked, this, [this] {
         clearLoadState();
-        if (source_ == Source::LogFile)
-            openLogFile(logPath_);
+        if (flight_.source() == Source::LogFile)
+            openLogFile(flight_.logPath());
         else
             emit retryRequested();
     });
     connect(cancel_, &QPushButton::clicked, this, [this] {
-        if (load_) load_->cancel.store(true);
+        flight_.stopLoad();
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -269,8 +268,6 @@ FlightView::FlightView(QWidget* parent, const zor::Settings* settings)
 
 FlightView::~FlightView() {
     if (ticksDirty_) saveTicks();
-    feed_->setAccepting(false);
-    if (load_) load_->cancel.store(true);
 }
 
 void FlightView::setTimeZone(const platform::TimeZone* zone) {
@@ -293,29 +290,19 @@ QPushButton* FlightView::button(ExportKind kind) const { return exports_[static_
 
 void FlightView::newFlight(Source source, const std::string& name, bool live) {
     if (ticksDirty_) saveTicks();  // the last flight's, before they are read for this one
-    // A flight of known length is kept whole, so the cursor shows every
-    // sample as it was; a live one keeps bounded memory however long it runs.
-    flight::ModelOptions options;
-    if (!live) options.recentSamples = FILE_RECENT_SAMPLES;
-    model_ = std::make_unique<flight::FlightModel>(options);
-    if (load_) {
-        load_->cancel.store(true);
-        load_.reset();
-        plot_->unsetCursor();
-    }
-    live_ = live;
-    source_ = source;
-    sourceName_ = name;
-    history_.clear();
-    historyFull_ = false;
+    if (flight_.loading()) plot_->unsetCursor();
+    if (source == Source::Fed)
+        flight_.expectFeed(name, live);
+    else
+        flight_.begin(source, name, live);
     checked_.clear();
     seen_.clear();
     autoChecked_ = 0;
     tickMemory_ = settings_ ? settings_->readText() : std::string();
     listSignature_.clear();
     list_->clear();
-    plot_->setModel(model_.get());
-    map_->setModel(model_.get());
+    plot_->setModel(&flight_.model());
+    map_->setModel(&flight_.model());
     clearLoadState();
     modelChanged();
 }
@@ -323,13 +310,10 @@ void FlightView::newFlight(Source source, const std::string& name, bool live) {
 bool FlightView::openLogFile(const std::string& path) {
     feedEnded();
     newFlight(Source::LogFile, path, false);
-    logPath_ = path;
-    auto load = std::make_shared<FileLoad>(path);
-    if (!platform::threads().start([load] { load->run(FILE_RECENT_SAMPLES, DEFAULT_CHECKED); })) {
+    if (!flight_.startLoad(DEFAULT_CHECKED)) {
         showLoadFailure(tr("Unable to read file %1").arg(fromUtf8(path)));
         return false;
     }
-    load_ = load;
     loadStartTick_ = platform::clock().tickMs();
     plot_->setCursor(Qt::BusyCursor);
     showLoadProgress(0, 0);
@@ -338,93 +322,65 @@ bool FlightView::openLogFile(const std::string& path) {
 }
 
 void FlightView::pollFileLoad() {
-    if (!load_) return;
-    if (load_->finished.load(std::memory_order_acquire))
-        takeFileLoad();
+    if (!flight_.loading()) return;
+    if (const std::shared_ptr<FileLoad> load = flight_.finishedLoad())
+        takeFileLoad(*load);
     else
-        showLoadProgress(load_->bytesRead.load(), static_cast<uint64_t>(std::max<int64_t>(0, load_->bytesTotal.load())));
+        showLoadProgress(flight_.load()->bytesRead.load(),
+                         static_cast<uint64_t>(std::max<int64_t>(0, flight_.load()->bytesTotal.load())));
 }
 
-// The worker has read the file: its model becomes the view's, and the view
+// The worker has read the file: its model is the flight's now, and the view
 // says what could not be read.
-void FlightView::takeFileLoad() {
-    const std::shared_ptr<FileLoad> load = std::move(load_);
-    load_.reset();
+void FlightView::takeFileLoad(const FileLoad& load) {
     plot_->unsetCursor();
-    model_ = std::move(load->model);
-    plot_->setModel(model_.get());
-    map_->setModel(model_.get());
+    plot_->setModel(&flight_.model());
+    map_->setModel(&flight_.model());
     listSignature_.clear();
     modelChanged();
-    plot_->presetRanges(load->ranges);
-    for (FileLoad::Overview& o : load->overviews) plot_->presetOverview(o.parameter, std::move(o.columns), o.span);
+    plot_->presetRanges(load.ranges);
+    for (const FileLoad::Overview& o : load.overviews) plot_->presetOverview(o.parameter, o.columns, o.span);
     plot_->showWholeFlight();
-    if (load->result == flight::LogReadResult::NotOpened || load->result == flight::LogReadResult::ReadError) {
-        showLoadFailure(tr("Unable to read file %1").arg(fromUtf8(load->path)));
+    const LoadReport report = reportOf(load, flight_.model());
+    if (report.failed) {
+        showLoadFailure(fromUtf8(report.text));
         return;
     }
-    QStringList said;
-    if (load->result == flight::LogReadResult::Stopped) said << tr(flighttext::READ_CANCELLED);
-    if (model_->summary().dataMessages == 0) {
-        plot_->setEmptyText(tr(flighttext::NO_TELEMETRY));
-        said << tr(flighttext::NO_TELEMETRY);
-    }
-    if (load->stats.notParsed > 0)
-        said << fromUtf8(flighttext::linesNotRead(load->stats.notParsed, load->stats.firstNotParsed));
-    addRecentFile(load->path);
-    if (said.isEmpty())
+    if (report.noTelemetry) plot_->setEmptyText(tr(flighttext::NO_TELEMETRY));
+    addRecentFile(load.path);
+    if (report.text.empty())
         clearLoadState();
-    else if (load->result == flight::LogReadResult::Stopped)
-        showLoadStopped(said.join(QLatin1Char(' ')));
+    else if (report.stopped)
+        showLoadStopped(fromUtf8(report.text));
     else
-        showLoadNotice(said.join(QLatin1Char(' ')));
+        showLoadNotice(fromUtf8(report.text));
 }
 
 void FlightView::chooseLogFile() {
-    platform::FileDialog dlg;
-    dlg.filter = "Log Files (*.log)|*.log|All Files (*.*)|*.*||";
-    dlg.defaultExtension = "log";
-    if (settings_) dlg.initialFolder = settings_->lastFolder(LOG_OPEN_FOLDER);
-    std::string path;
-    if (!platform::prompter().openFile(dlg, path)) return;
-    if (settings_) settings_->rememberFolderOf(LOG_OPEN_FOLDER, path);
-    openLogFile(path);
+    const std::string path = askFlightLogPath(settings_);
+    if (!path.empty()) openLogFile(path);
 }
 
 void FlightView::expectFeed(const std::string& name, bool live) {
-    feed_->setAccepting(false);
-    feed_->take(taken_);  // what an earlier job left is not this flight's
     newFlight(Source::Fed, name, live);
-    feeding_ = true;
     loadStartTick_ = platform::clock().tickMs();
     follow_->setEnabled(live);
     follow_->setChecked(live);
-    feed_->setAccepting(true);
     if (isVisible()) timer_->start();
-}
-
-void FlightView::feedEnded() {
-    if (!feeding_) return;
-    refresh();  // what arrived before the end
-    feed_->setAccepting(false);
-    feeding_ = false;
-    live_ = false;
-    follow_->setChecked(false);
-    follow_->setEnabled(false);
-    updateTitle();
 }
 
 void FlightView::refresh() {
     pollFileLoad();
-    feed_->take(taken_);
-    if (taken_.empty()) return;
-    taken_.replay(*model_);
-    if (!historyFull_ && history_.size() + taken_.size() <= HISTORY_LIMIT)
-        history_.append(taken_);
-    else
-        historyFull_ = true;
-    if (sourceName_.empty() || !model_->sourceName().empty()) sourceName_ = model_->sourceName();
-    modelChanged();
+    if (flight_.take()) modelChanged();
+}
+
+void FlightView::feedEnded() {
+    if (!flight_.feeding()) return;
+    refresh();  // what arrived before the end
+    flight_.endFeed();
+    follow_->setChecked(false);
+    follow_->setEnabled(false);
+    updateTitle();
 }
 
 void FlightView::untickAll() {
@@ -445,20 +401,18 @@ void FlightView::modelChanged() {
     syncParameterList();
     plot_->modelChanged();
     map_->modelChanged();
-    if (live_ && follow_->isChecked()) followLive();
+    if (flight_.live() && follow_->isChecked()) followLive();
     updateSummary();
     updateTitle();
 }
 
 void FlightView::followLive() {
-    const int64_t end = model_->endMs();
+    const int64_t end = flight_.model().endMs();
     plot_->setWindow(end - LIVE_WINDOW_MS, end);
 }
 
 void FlightView::updateTitle() {
-    QString text = fromUtf8(sourceName_);
-    if (live_) text = tr("Live") + (text.isEmpty() ? QString() : QStringLiteral(" – ") + text);
-    if (feed_->dropped() > 0) text += tr("  (%1 messages dropped)").arg(feed_->dropped());
+    const QString text = fromUtf8(flight_.title());
     sourceLine_->setText(text);
     setWindowTitle(text.isEmpty() ? QString(CAPTION) : QStringLiteral("%1 – %2").arg(CAPTION, text));
 }
@@ -466,12 +420,8 @@ void FlightView::updateTitle() {
 // Rebuilds the list when a device or a parameter appeared or was renamed,
 // keeping what was ticked. New numbers are ticked until DEFAULT_CHECKED are.
 void FlightView::syncParameterList() {
-    const auto& params = model_->parameters();
-    std::string signature;
-    for (const flight::ModelDevice& d : model_->devices()) {
-        signature += d.name + '\n';
-        for (size_t p : d.parameters) signature += params[p].title + '\t' + char('0' + int(params[p].kind)) + '\n';
-    }
+    const auto& params = flight_.model().parameters();
+    std::string signature = flight_.listSignature();
     if (signature == listSignature_) return;
     listSignature_ = signature;
 
@@ -490,7 +440,7 @@ void FlightView::syncParameterList() {
     }
     const QSignalBlocker block(list_);
     list_->clear();
-    for (const flight::ModelDevice& d : model_->devices()) {
+    for (const flight::ModelDevice& d : flight_.model().devices()) {
         auto* dev = new QTreeWidgetItem(list_, {QStringLiteral("%1 (%2:%3)")
                                                     .arg(fromUtf8(d.name))
                                                     .arg(d.id1, 5, 10, QLatin1Char('0'))
@@ -511,7 +461,7 @@ void FlightView::syncParameterList() {
 void FlightView::onItemChanged(QTreeWidgetItem* item) {
     const QVariant v = item->data(0, PARAMETER_ROLE);
     if (!v.isValid()) return;
-    const flight::ParameterKey key = model_->parameters()[v.toULongLong()].key;
+    const flight::ParameterKey key = flight_.model().parameters()[v.toULongLong()].key;
     if (item->checkState(0) == Qt::Checked)
         checked_.insert(key);
     else
@@ -530,18 +480,12 @@ void FlightView::setParameterChecked(size_t p, bool checked) {
 }
 
 // In list order: by device, then by parameter index.
-std::vector<size_t> FlightView::checkedParameters() const {
-    std::vector<size_t> out;
-    for (const flight::ModelDevice& d : model_->devices())
-        for (size_t p : d.parameters)
-            if (checked_.count(model_->parameters()[p].key)) out.push_back(p);
-    return out;
-}
+std::vector<size_t> FlightView::checkedParameters() const { return flight_.inListOrder(checked_); }
 
 void FlightView::updateSummary() {
-    const flight::Summary s = model_->summary();
+    const flight::Summary s = flight_.model().summary();
     summaryLine_->setText(fromUtf8(flightdraw::summaryLine(s)));
-    const std::vector<flightdraw::SummaryRow> rows = flightdraw::summaryRows(*model_, s);
+    const std::vector<flightdraw::SummaryRow> rows = flightdraw::summaryRows(flight_.model(), s);
     summary_->setUpdatesEnabled(false);
     int row = 0;
     for (const flightdraw::SummaryRow& r : rows) {
@@ -575,7 +519,7 @@ void FlightView::showLoadFailure(const QString& text) {
 void FlightView::showLoadProgress(uint64_t done, uint64_t total) {
     const uint32_t elapsed = platform::clock().tickMs() - loadStartTick_;
     loadText_->setText(tr("Reading %1: %2")
-                           .arg(fromUtf8(sourceName_),
+                           .arg(fromUtf8(flight_.sourceName()),
                                 fromUtf8(flighttext::loadProgress(done, total, elapsed))));
     progress_->setValue(total > 0 ? static_cast<int>(std::min(done, total) * 1000 / total) : 0);
     progress_->show();
@@ -607,9 +551,7 @@ void FlightView::clearLoadState() {
 }
 
 void FlightView::exportFlight(ExportKind kind) {
-    const flightexport::ExportOutcome out = flightexport::exportViewedFlight(
-        kind, {source_ != Source::None && model_->summary().dataMessages > 0, sourceName_,
-               source_ == Source::LogFile ? logPath_ : std::string(), &history_, historyFull_, settings_});
+    const flightexport::ExportOutcome out = flightexport::exportViewedFlight(kind, flight_.viewed(settings_));
     if (!out.text.empty()) box(out.text, out.error ? platform::Icon::Error : platform::Icon::Information);
 }
 
@@ -645,15 +587,12 @@ void FlightView::hideEvent(QHideEvent* e) {
     timer_->stop();
     saveGeometry();
     if (ticksDirty_) saveTicks();
-    if (load_) {
-        load_->cancel.store(true);
-        load_.reset();
+    if (flight_.loading()) {
+        flight_.cancelLoad();
         plot_->unsetCursor();
         clearLoadState();
     }
-    feed_->setAccepting(false);
-    feeding_ = false;
-    live_ = false;
+    flight_.endFeed();
 }
 
 // What the view remembers.
@@ -756,8 +695,8 @@ void FlightView::fillOpenMenu() {
 // True when the settings remember the ticks of p's device; ticked then says
 // whether p is one of them.
 bool FlightView::rememberedTicks(const flight::ModelParameter& p, bool& ticked) const {
-    if (!settings_ || p.device >= model_->devices().size()) return false;
-    const std::string device = tickName(model_->devices()[p.device].name);
+    if (!settings_ || p.device >= flight_.model().devices().size()) return false;
+    const std::string device = tickName(flight_.model().devices()[p.device].name);
     const char* const MISSING = "\x01";
     const std::string list = profileStringFromText(tickMemory_, TICKS_SECTION, device.c_str(), MISSING, WHOLE_VALUE);
     if (list == MISSING) return false;
@@ -787,10 +726,10 @@ void FlightView::saveTicks() {
     ticksDirty_ = false;
     if (!settings_) return;
     std::map<std::string, std::string> byDevice;
-    for (const flight::ModelDevice& d : model_->devices()) byDevice[tickName(d.name)];
-    for (const flight::ModelParameter& p : model_->parameters()) {
-        if (!checked_.count(p.key) || p.device >= model_->devices().size()) continue;
-        std::string& list = byDevice[tickName(model_->devices()[p.device].name)];
+    for (const flight::ModelDevice& d : flight_.model().devices()) byDevice[tickName(d.name)];
+    for (const flight::ModelParameter& p : flight_.model().parameters()) {
+        if (!checked_.count(p.key) || p.device >= flight_.model().devices().size()) continue;
+        std::string& list = byDevice[tickName(flight_.model().devices()[p.device].name)];
         list += (list.empty() ? "" : ",") + tickLabel(p);
     }
     std::vector<ProfileEntry> entries;

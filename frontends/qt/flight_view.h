@@ -23,6 +23,8 @@
 #pragma once
 #include "ui/flight_export.h"
 #include "ui/flight_view_feed.h"
+#include "ui/flight_view_jobs.h"
+#include "ui/shown_flight.h"
 #include "flight/flight_model.h"
 #include "platform/time_zone.h"
 
@@ -54,16 +56,13 @@ class TrackMap;
 
 using ExportKind = flightexport::ExportKind;
 
-class FlightView : public QWidget {
+class FlightView : public QWidget, public FedView {
     Q_OBJECT
 public:
     static constexpr int REFRESH_MS = 100;
     static constexpr int64_t LIVE_WINDOW_MS = 60000;
     static constexpr size_t DEFAULT_CHECKED = 3;          // numbers ticked when a source starts
-    static constexpr size_t HISTORY_LIMIT = size_t{64} << 20;  // what is kept of a fed source for the exports
-    // Samples per parameter kept at full resolution for a recording or a
-    // file (a live flight keeps the model's default: a bounded recent part).
-    static constexpr size_t FILE_RECENT_SAMPLES = size_t{4} << 20;
+    static constexpr size_t FILE_RECENT_SAMPLES = ShownFlight::FILE_RECENT_SAMPLES;
     static constexpr int RECENT_FILES = 8;  // .log files listed in the Open menu
 
     // settings: where the view remembers what it remembers (null: nothing is
@@ -76,20 +75,21 @@ public:
     // cannot be read is told in the view and in a box. False when no worker
     // could be started.
     bool openLogFile(const std::string& path);
-    bool loadingFile() const { return load_ != nullptr; }
+    bool loadingFile() const { return flight_.loading(); }
     // "Open .log…": the open dialog, then openLogFile.
     void chooseLogFile();
 
     // The sink jobs write to. It takes data only after expectFeed().
-    const std::shared_ptr<FlightFeed>& feed() const { return feed_; }
+    const std::shared_ptr<FlightFeed>& feed() const override { return flight_.feed(); }
     // A job is about to write into the feed: the view starts a new flight
     // (name shown until the source names itself) and takes what comes.
-    void expectFeed(const std::string& name, bool live);
+    void expectFeed(const std::string& name, bool live) override;
     // The job has ended (the feed keeps what arrived until the next step).
-    void feedEnded();
-    bool live() const { return live_; }
+    void feedEnded() override;
+    bool live() const { return flight_.live(); }
     // A job's feed is being shown (from expectFeed until feedEnded or another source).
-    bool feeding() const { return feeding_; }
+    bool feeding() const override { return flight_.feeding(); }
+    bool shown() const override { return isVisible(); }
     // One redraw step: takes what the feed holds into the model and, when
     // something came, updates list, plots, track and summary.
     void refresh();
@@ -99,12 +99,15 @@ public:
     void showLoadFailure(const QString& text);
     // Reading: bytes arrived of total (the time left is reckoned from the
     // moment the source was expected), with Cancel.
-    void showLoadProgress(uint64_t done, uint64_t total);
+    void showLoadProgress(uint64_t done, uint64_t total) override;
     // Cancelled: the row says so (what was read stays), with Retry.
     void showLoadStopped(const QString& text = {});
     // A remark on what was read (no buttons), e.g. lines that could not be read.
     void showLoadNotice(const QString& text);
-    void clearLoadState();
+    void clearLoadState() override;
+    // A recording's read, stopped or failed (told by the entry).
+    void loadStopped() override { showLoadStopped(); }
+    void loadFailed(const std::string& text) override { showLoadFailure(QString::fromStdString(text)); }
     QWidget* loadRow() const { return loadRow_; }
     QLabel* loadText() const { return loadText_; }
     QPushButton* retryButton() const { return retry_; }
@@ -119,7 +122,7 @@ public:
     void exportFlight(ExportKind kind);
 
     // Parts, for the tests.
-    const flight::FlightModel& model() const { return *model_; }
+    const flight::FlightModel& model() const { return flight_.model(); }
     QTreeWidget* parameterList() const { return list_; }
     FlightPlot* plot() const { return plot_; }
     TrackMap* trackMap() const { return map_; }
@@ -133,7 +136,7 @@ public:
     QPushButton* untickAllButton() const { return untickAll_; }
     QComboBox* trackColourBox() const { return trackColour_; }
     QTimer* refreshTimer() const { return timer_; }
-    size_t historyBytes() const { return history_.size(); }
+    size_t historyBytes() const { return flight_.historyBytes(); }
     // Ticks or unticks parameter p of the model (as a click on its box does).
     void setParameterChecked(size_t p, bool checked);
     // Unticks every parameter (the plots show none).
@@ -159,7 +162,7 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
-    enum class Source { None, LogFile, Fed };
+    using Source = ShownFlight::Source;
     void newFlight(Source source, const std::string& name, bool live);
     void modelChanged();
     void syncParameterList();
@@ -169,7 +172,7 @@ private:
     void onItemChanged(QTreeWidgetItem* item);
     void followLive();
     void pollFileLoad();
-    void takeFileLoad();
+    void takeFileLoad(const FileLoad& load);
     // What the view remembers in the settings.
     void restoreGeometry();
     void saveGeometry();
@@ -179,18 +182,8 @@ private:
     void ticksChanged();
     void saveTicks();
 
-    std::unique_ptr<flight::FlightModel> model_;
-    std::shared_ptr<FlightFeed> feed_;
-    EventTape taken_;    // what the last step took from the feed
-    EventTape history_;  // everything fed since the flight began, for the exports
-    bool historyFull_ = false;
-    Source source_ = Source::None;
-    std::string sourceName_;
-    std::string logPath_;
-    bool live_ = false;
-    bool feeding_ = false;
+    ShownFlight flight_;
     uint32_t loadStartTick_ = 0;
-    std::shared_ptr<FileLoad> load_;  // a .log file being read
 
     const zor::Settings* settings_ = nullptr;
     std::string tickMemory_;  // the settings file as read when the flight began, for the ticks remembered

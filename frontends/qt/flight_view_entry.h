@@ -9,11 +9,11 @@
 // and on the main window's timer tells the view when that job has ended.
 #pragma once
 #include "jobs/job_runner.h"
+#include "ui/flight_view_jobs.h"
 
 #include <QObject>
 
 #include <memory>
-#include <optional>
 
 class DialogParts;
 class QAction;
@@ -38,15 +38,13 @@ public:
     FlightView* view() const { return view_.get(); }
     // The view's feed, for a job that reports into the view.
     std::shared_ptr<zor::TelemetrySink> feed() const;
-    // Real-time mode is about to start: the feed for its request. An open
-    // view follows the stream from its first message (a view opened later
-    // follows it from then on). liveNotStarted: the start was refused.
-    std::shared_ptr<zor::TelemetrySink> liveFeed();
-    void liveNotStarted();
+    // Real-time mode is about to start (ui/flight_view_jobs.h).
+    std::shared_ptr<zor::TelemetrySink> liveFeed() { return jobs_->liveFeed(); }
+    void liveNotStarted() { jobs_->liveNotStarted(); }
     // "View": reads entry `row` of the Telemetry catalogue into the view.
-    void viewRecording(int row);
+    void viewRecording(int row) { jobs_->viewRecording(row); }
     // The main window's timer step: follows the job that feeds the view.
-    void onTimer();
+    void onTimer() { jobs_->step(); }
 
     QAction* viewAction() const { return viewAction_; }
     // The record list's context menu: one entry, "View".
@@ -54,18 +52,13 @@ public:
 
 private:
     void showRecordMenu(const QPoint& at);
-    void recordingEnded(zor::JobResult result);
-
-    JobRunner& jobs() const;
 
     DialogParts* dlg_;
     zor::AppContext& ctx_;
     std::unique_ptr<FlightView> view_;
+    std::unique_ptr<FlightViewJobs> jobs_;  // which job feeds the view
     QAction* viewAction_ = nullptr;
     QAction* openAction_ = nullptr;
-    std::optional<zor::JobId> fedBy_;  // the job that feeds the view, if any
-    bool liveHandedOver_ = false;       // a real-time job was started with the view's feed
-    int viewedRow_ = -1;  // the recording "View" read last (for Retry)
 };
 
 }  // namespace zor::flightview

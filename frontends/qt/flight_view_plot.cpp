@@ -138,14 +138,11 @@ void FlightPlot::separate(size_t p) {
 }
 
 std::unique_ptr<QMenu> FlightPlot::stripMenu(const QPoint& at) {
-    const auto strip = sized().stripAt(at.y());
-    if (!strip) return nullptr;
+    if (!sized().stripAt(at.y())) return nullptr;
     auto menu = std::make_unique<QMenu>(this);
     const auto& params = scene_.model()->parameters();
-    for (size_t i = 1; i < strip->curves.size(); ++i) {
-        const size_t p = strip->curves[i].parameter;
+    for (const size_t p : scene_.guestsAt(at.y()))
         menu->addAction(tr("Draw %1 in a strip of its own").arg(fromUtf8(params[p].title)), this, [this, p] { separate(p); });
-    }
     if (menu->isEmpty())
         menu->addAction(tr("Drag a strip's heading or a parameter of the list here to draw it in this strip"))->setEnabled(false);
     return menu;
@@ -356,14 +353,9 @@ void FlightPlot::mouseReleaseEvent(QMouseEvent* e) {
     const std::optional<size_t> p = std::exchange(headingPressed_, std::nullopt);
     if (!std::exchange(draggingHeading_, false) || !p) return;
     unsetCursor();
-    const auto strip = sized().stripAt(e->position().y());
-    if (!strip) {
-        separate(*p);
-        return;
-    }
-    const bool inIt = std::any_of(strip->curves.begin(), strip->curves.end(),
-                                  [&](const flightdraw::PlotScene::Curve& c) { return c.parameter == *p; });
-    if (!inIt) overlay(*p, strip->parameter);
+    if (!sized().dropHeading(*p, e->position().y())) return;
+    layoutScrollBar();
+    update();
 }
 
 }  // namespace zor::flightview

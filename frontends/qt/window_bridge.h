@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window side of the status channel: calls from any thread queued to the
-// window thread and run there in the order they were made, and the three
-// places its reports end up (the debug list, the status field, the progress
-// field) on the main dialog.
+// window thread and run there in the order they were made (the queue is
+// platform/window_call_queue.h; the bridge wakes the window thread through
+// Qt's event queue), and the three places its reports end up (the debug
+// list, the status field, the progress field) on the main dialog.
 //
 // The application object owns the bridge and it outlives the dialogs that
 // attach to it (and the job's worker, which is joined before the bridge
@@ -12,13 +13,9 @@
 #pragma once
 #include <QPointer>
 #include "platform/status_window.h"
+#include "platform/window_call_queue.h"
 
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 class QObject;
 class QWidget;
@@ -52,17 +49,7 @@ public:
     void setProgressField(const std::string& text) override;
 
 private:
-    // Queues fn and wakes the window thread for it; false when detached.
-    bool enqueue(std::function<void()> fn);
-    void runOne();  // window thread: runs the oldest queued call
-
-    mutable std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> queue_;
-    QObject* target_ = nullptr;  // the waker while attached; guarded by mu_
-    QPointer<QObject> waker_;    // window thread: the waker, gone with the dialog
-    friend class BridgeWaker;
-    std::thread::id windowThread_;
-    uint64_t generation_ = 0;  // grows at each detach, so waiting senders see it
+    platform::WindowCallQueue calls_;
+    QPointer<QObject> waker_;  // window thread: the waker, gone with the dialog
     StatusSink* sink_ = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "frontends/win32/flight_window.h"
 
 #include "ui/flight_view_text.h"
+#include "ui/job_dialogs.h"
 #include "ui/flightdraw/summary_rows.h"
 #include "ui/plot_geometry.h"
 #include "frontends/win32/window_dpi.h"
@@ -9,7 +10,6 @@
 #include "flight/log_parser.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
-#include "platform/threads.h"
 #include "platform/win32/wide_text.h"
 
 #include <commctrl.h>
@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 using platform::win32::narrow;
 using platform::win32::widen;
@@ -35,6 +37,7 @@ constexpr int CHECK_BOX = 13;    // the tick box in the parameter list (layout p
 constexpr int DEVICE_INDENT = 4, PARAMETER_INDENT = 20;
 const char* const TRACK_COLOURINGS[] = {"Track: one colour", "Track: coloured by altitude", "Track: coloured by speed"};
 const char* const SUMMARY_HEADER = "Device\tParameter\tMin\tMax\tLast";
+const char* const OVERLAY_HINT = "Drag a strip's heading here to draw it in this strip";
 
 FlightWindow* selfOf(HWND h) { return reinterpret_cast<FlightWindow*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
 
@@ -144,15 +147,12 @@ std::string droppedLogFile(HDROP drop) {
 
 }  // namespace
 
-FlightWindow::FlightWindow()
-    : model_(std::make_unique<flight::FlightModel>()), feed_(std::make_shared<flightview::FlightFeed>()) {
-    scene_.setModel(model_.get());
-    track_.setModel(model_.get());
+FlightWindow::FlightWindow(const Settings* settings) : settings_(settings) {
+    scene_.setModel(&flight_.model());
+    track_.setModel(&flight_.model());
 }
 
 FlightWindow::~FlightWindow() {
-    feed_->setAccepting(false);
-    if (load_) load_->cancel.store(true);
     if (hwnd_) {
         HWND h = hwnd_;
         hwnd_ = nullptr;
@@ -221,6 +221,7 @@ void FlightWindow::create(HWND owner) {
     child(L"Button", "Whole flight", button, IDC_FV_WHOLE);
     EnableWindow(child(L"Button", "Follow", WS_TABSTOP | BS_AUTOCHECKBOX, IDC_FV_FOLLOW), FALSE);
     EnableWindow(child(L"Button", "GPS time (UTC)", WS_TABSTOP | BS_AUTOCHECKBOX, IDC_FV_GPS_CLOCK), FALSE);
+    EnableWindow(child(L"Button", "Local time", WS_TABSTOP | BS_AUTOCHECKBOX, IDC_FV_LOCAL_TIME), FALSE);
     child(L"Static", "", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX, IDC_FV_SOURCE);
     for (int k = 0; k < flightexport::EXPORT_KIND_COUNT; ++k)
         child(L"Button", flightexport::exportForm(static_cast<ExportKind>(k)).entry, button, IDC_FV_EXPORT_FIRST + k);
@@ -250,7 +251,7 @@ void FlightWindow::create(HWND owner) {
 
     if (!hook_) hook_ = SetWindowsHookExW(WH_MSGFILTER, messageFilter, nullptr, GetCurrentThreadId());
     layout();
-    newFlight(source_, sourceName_, live_);
+    newFlight(flight_.source(), flight_.sourceName(), flight_.live());
 }
 
 // ---- layout ----
@@ -266,7 +267,8 @@ void FlightWindow::layout() {
     };
     // The bar: the buttons on the left, the exports on the right, the source between.
     int x = m;
-    for (auto [id, width] : {std::pair{IDC_FV_OPEN, 90}, {IDC_FV_WHOLE, 90}, {IDC_FV_FOLLOW, 70}, {IDC_FV_GPS_CLOCK, 120}}) {
+    for (auto [id, width] : {std::pair{IDC_FV_OPEN, 90}, {IDC_FV_WHOLE, 90}, {IDC_FV_FOLLOW, 70}, {IDC_FV_GPS_CLOCK, 120},
+                              {IDC_FV_LOCAL_TIME, 90}}) {
         place(id, x, m, px(width), row);
         x += px(width) + gap;
     }
@@ -323,7 +325,7 @@ LRESULT FlightWindow::frameMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: layout(); return 0;
     case WM_GETMINMAXINFO: {
         auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
-        mm->ptMinTrackSize = {px(760), px(460)};
+        mm->ptMinTrackSize = {px(820), px(460)};  // the bar's buttons and boxes beside the exports
         return 0;
     }
     case WM_TIMER:
@@ -364,10 +366,8 @@ LRESULT FlightWindow::frameMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_NCDESTROY:
         // Gone with the main window (which owns it).
-        feed_->setAccepting(false);
-        if (load_) load_->cancel.store(true);
-        load_.reset();
-        feeding_ = live_ = false;
+        flight_.cancelLoad();
+        flight_.endFeed();
         hwnd_ = plot_ = map_ = list_ = summary_ = nullptr;
         return 0;
     }
@@ -427,8 +427,8 @@ void FlightWindow::onCommand(int id, int code) {
         if (follow_) followLive();
         return;
     case IDC_FV_GPS_CLOCK:
-        scene_.setTimeAxis(IsDlgButtonChecked(hwnd_, IDC_FV_GPS_CLOCK) == BST_CHECKED ? flightdraw::TimeAxis::GpsClock
-                                                                                     : flightdraw::TimeAxis::Flight);
+    case IDC_FV_LOCAL_TIME:
+        updateTimeAxis();
         plotChanged(false);
         return;
     case IDC_FV_UNTICK_ALL: untickAll(); return;
@@ -443,13 +443,13 @@ void FlightWindow::onCommand(int id, int code) {
         }
         return;
     case IDC_FV_CANCEL:
-        if (load_) load_->cancel.store(true);
+        flight_.stopLoad();
         if (onCancel) onCancel();
         return;
     case IDC_FV_RETRY:
         clearLoadState();
-        if (source_ == Source::LogFile)
-            openLogFile(logPath_);
+        if (flight_.source() == Source::LogFile)
+            openLogFile(flight_.logPath());
         else if (onRetry)
             onRetry();
         return;
@@ -466,14 +466,11 @@ void FlightWindow::onCommand(int id, int code) {
 
 void FlightWindow::onHide() {
     KillTimer(hwnd_, REFRESH_TIMER);
-    if (load_) {
-        load_->cancel.store(true);
-        load_.reset();
+    if (flight_.loading()) {
+        flight_.cancelLoad();
         clearLoadState();
     }
-    feed_->setAccepting(false);
-    feeding_ = false;
-    live_ = false;
+    flight_.endFeed();
 }
 
 void FlightWindow::box(const std::string& text, bool error) {
@@ -484,26 +481,17 @@ void FlightWindow::box(const std::string& text, bool error) {
 // ---- sources ----
 
 void FlightWindow::newFlight(Source source, const std::string& name, bool live) {
-    // A flight of known length is kept whole, so the cursor shows every
-    // sample as it was; a live one keeps bounded memory however long it runs.
-    flight::ModelOptions options;
-    if (!live) options.recentSamples = FILE_RECENT_SAMPLES;
-    model_ = std::make_unique<flight::FlightModel>(options);
-    if (load_) {
-        load_->cancel.store(true);
-        load_.reset();
-    }
-    live_ = live;
-    source_ = source;
-    sourceName_ = name;
-    history_.clear();
-    historyFull_ = false;
+    if (source == Source::Fed)
+        flight_.expectFeed(name, live);
+    else
+        flight_.begin(source, name, live);
     checked_.clear();
     autoChecked_ = 0;
     listSignature_.clear();
     scene_ = flightdraw::PlotScene();
-    scene_.setModel(model_.get());
-    track_.setModel(model_.get());
+    scene_.setTimeZone(zone_);
+    scene_.setModel(&flight_.model());
+    track_.setModel(&flight_.model());
     if (hwnd_) {
         SendMessageW(list_, LB_RESETCONTENT, 0, 0);
         rows_.clear();
@@ -516,13 +504,10 @@ void FlightWindow::newFlight(Source source, const std::string& name, bool live) 
 bool FlightWindow::openLogFile(const std::string& path) {
     feedEnded();
     newFlight(Source::LogFile, path, false);
-    logPath_ = path;
-    auto load = std::make_shared<flightview::FileLoad>(path);
-    if (!platform::threads().start([load] { load->run(FILE_RECENT_SAMPLES, DEFAULT_CHECKED); })) {
+    if (!flight_.startLoad(DEFAULT_CHECKED)) {
         showLoadFailure("Unable to read file " + path);
         return false;
     }
-    load_ = load;
     loadStartTick_ = platform::clock().tickMs();
     showLoadProgress(0, 0);
     if (visible()) SetTimer(hwnd_, REFRESH_TIMER, REFRESH_MS, nullptr);
@@ -530,74 +515,57 @@ bool FlightWindow::openLogFile(const std::string& path) {
 }
 
 void FlightWindow::pollFileLoad() {
-    if (!load_) return;
-    if (load_->finished.load(std::memory_order_acquire))
-        takeFileLoad();
+    if (!flight_.loading()) return;
+    if (const std::shared_ptr<flightview::FileLoad> load = flight_.finishedLoad())
+        takeFileLoad(*load);
     else
-        showLoadProgress(load_->bytesRead.load(), static_cast<uint64_t>(std::max<int64_t>(0, load_->bytesTotal.load())));
+        showLoadProgress(flight_.load()->bytesRead.load(),
+                         static_cast<uint64_t>(std::max<int64_t>(0, flight_.load()->bytesTotal.load())));
 }
 
-void FlightWindow::takeFileLoad() {
-    const std::shared_ptr<flightview::FileLoad> load = std::move(load_);
-    load_.reset();
-    model_ = std::move(load->model);
-    scene_.setModel(model_.get());
-    track_.setModel(model_.get());
+void FlightWindow::takeFileLoad(const flightview::FileLoad& load) {
+    scene_.setModel(&flight_.model());
+    track_.setModel(&flight_.model());
     listSignature_.clear();
     modelChanged();
-    scene_.presetRanges(load->ranges);
-    for (auto& o : load->overviews) scene_.presetOverview(o.parameter, std::move(o.columns), o.span);
+    scene_.presetRanges(load.ranges);
+    for (const auto& o : load.overviews) scene_.presetOverview(o.parameter, o.columns, o.span);
     scene_.showWholeFlight();
     plotChanged(false);
-    if (load->result == flight::LogReadResult::NotOpened || load->result == flight::LogReadResult::ReadError) {
-        showLoadFailure("Unable to read file " + load->path);
+    const flightview::LoadReport report = flightview::reportOf(load, flight_.model());
+    if (report.failed) {
+        showLoadFailure(report.text);
         return;
     }
-    std::string said;
-    auto say = [&](const std::string& s) { said += (said.empty() ? "" : " ") + s; };
-    if (load->result == flight::LogReadResult::Stopped) say(flighttext::READ_CANCELLED);
-    if (model_->summary().dataMessages == 0) {
-        scene_.setEmptyText(flighttext::NO_TELEMETRY);
-        say(flighttext::NO_TELEMETRY);
-    }
-    if (load->stats.notParsed > 0) say(flighttext::linesNotRead(load->stats.notParsed, load->stats.firstNotParsed));
-    if (said.empty())
+    if (report.noTelemetry) scene_.setEmptyText(flighttext::NO_TELEMETRY);
+    if (report.text.empty())
         clearLoadState();
-    else if (load->result == flight::LogReadResult::Stopped)
-        showLoadStopped(said);
+    else if (report.stopped)
+        showLoadStopped(report.text);
     else
-        showLoadNotice(said);
+        showLoadNotice(report.text);
 }
 
 void FlightWindow::chooseLogFile() {
-    platform::FileDialog dlg;
-    dlg.filter = "Log Files (*.log)|*.log|All Files (*.*)|*.*||";
-    dlg.defaultExtension = "log";
-    std::string path;
-    if (platform::prompter().openFile(dlg, path)) openLogFile(path);
+    const std::string path = askFlightLogPath(settings_);
+    if (!path.empty()) openLogFile(path);
 }
 
 void FlightWindow::expectFeed(const std::string& name, bool live) {
-    feed_->setAccepting(false);
-    feed_->take(taken_);  // what an earlier job left is not this flight's
     newFlight(Source::Fed, name, live);
-    feeding_ = true;
     loadStartTick_ = platform::clock().tickMs();
     follow_ = live;
     if (hwnd_) {
         EnableWindow(item(IDC_FV_FOLLOW), live);
         CheckDlgButton(hwnd_, IDC_FV_FOLLOW, live ? BST_CHECKED : BST_UNCHECKED);
     }
-    feed_->setAccepting(true);
     if (visible()) SetTimer(hwnd_, REFRESH_TIMER, REFRESH_MS, nullptr);
 }
 
 void FlightWindow::feedEnded() {
-    if (!feeding_) return;
+    if (!flight_.feeding()) return;
     refresh();  // what arrived before the end
-    feed_->setAccepting(false);
-    feeding_ = false;
-    live_ = false;
+    flight_.endFeed();
     follow_ = false;
     if (hwnd_) {
         CheckDlgButton(hwnd_, IDC_FV_FOLLOW, BST_UNCHECKED);
@@ -608,15 +576,7 @@ void FlightWindow::feedEnded() {
 
 void FlightWindow::refresh() {
     pollFileLoad();
-    feed_->take(taken_);
-    if (taken_.empty()) return;
-    taken_.replay(*model_);
-    if (!historyFull_ && history_.size() + taken_.size() <= HISTORY_LIMIT)
-        history_.append(taken_);
-    else
-        historyFull_ = true;
-    if (sourceName_.empty() || !model_->sourceName().empty()) sourceName_ = model_->sourceName();
-    modelChanged();
+    if (flight_.take()) modelChanged();
 }
 
 void FlightWindow::modelChanged() {
@@ -624,8 +584,9 @@ void FlightWindow::modelChanged() {
     track_.modelChanged();
     if (!hwnd_) return;
     EnableWindow(item(IDC_FV_GPS_CLOCK), scene_.hasGpsClock());
+    updateTimeAxis();
     syncParameterList();
-    if (live_ && follow_) followLive();
+    if (flight_.live() && follow_) followLive();
     mapPictureValid_ = false;
     InvalidateRect(map_, nullptr, FALSE);
     setText(map_, track_.extent().empty ? flightdraw::TrackScene::NO_TRACK
@@ -635,17 +596,33 @@ void FlightWindow::modelChanged() {
     updateTitle();
 }
 
+void FlightWindow::setTimeZone(const platform::TimeZone* zone) {
+    zone_ = zone;
+    scene_.setTimeZone(zone);
+    if (hwnd_) updateTimeAxis();
+}
+
+// The GPS clock when its box is ticked (and the flight has it), in local time
+// when that box is ticked too.
+void FlightWindow::updateTimeAxis() {
+    const auto ticked = [&](int id) { return IsWindowEnabled(item(id)) && IsDlgButtonChecked(hwnd_, id) == BST_CHECKED; };
+    const bool gps = ticked(IDC_FV_GPS_CLOCK);
+    EnableWindow(item(IDC_FV_LOCAL_TIME), gps && zone_);
+    const bool local = ticked(IDC_FV_LOCAL_TIME);
+    scene_.setTimeAxis(local ? flightdraw::TimeAxis::LocalClock
+                       : gps ? flightdraw::TimeAxis::GpsClock
+                             : flightdraw::TimeAxis::Flight);
+}
+
 void FlightWindow::followLive() {
-    const int64_t end = model_->endMs();
+    const int64_t end = flight_.model().endMs();
     scene_.setWindow(end - LIVE_WINDOW_MS, end);
     plotChanged(false);
 }
 
 void FlightWindow::updateTitle() {
     if (!hwnd_) return;
-    std::string text = sourceName_;
-    if (live_) text = "Live" + (text.empty() ? std::string() : " \u2013 " + text);
-    if (feed_->dropped() > 0) text += "  (" + std::to_string(feed_->dropped()) + " messages dropped)";
+    const std::string text = flight_.title();
     setText(item(IDC_FV_SOURCE), text);
     setText(hwnd_, text.empty() ? std::string(CAPTION) : std::string(CAPTION) + " \u2013 " + text);
 }
@@ -655,12 +632,8 @@ void FlightWindow::updateTitle() {
 // Rebuilds the list when a device or a parameter appeared or was renamed,
 // keeping what was ticked. New numbers are ticked until DEFAULT_CHECKED are.
 void FlightWindow::syncParameterList() {
-    const auto& params = model_->parameters();
-    std::string signature;
-    for (const flight::ModelDevice& d : model_->devices()) {
-        signature += d.name + '\n';
-        for (size_t p : d.parameters) signature += params[p].title + '\t' + char('0' + int(params[p].kind)) + '\n';
-    }
+    const auto& params = flight_.model().parameters();
+    std::string signature = flight_.listSignature();
     if (signature == listSignature_) return;
     listSignature_ = signature;
     for (const flight::ModelParameter& mp : params)
@@ -677,7 +650,7 @@ void FlightWindow::fillParameterList() {
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list_, LB_RESETCONTENT, 0, 0);
     rows_.clear();
-    const auto& devices = model_->devices();
+    const auto& devices = flight_.model().devices();
     char head[32];
     for (size_t d = 0; d < devices.size(); ++d) {
         snprintf(head, sizeof head, " (%05u:%05u)", static_cast<unsigned>(devices[d].id1),
@@ -686,7 +659,7 @@ void FlightWindow::fillParameterList() {
         SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(devices[d].name + head).c_str()));
         for (size_t p : devices[d].parameters) {
             rows_.push_back({false, p});
-            SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(model_->parameters()[p].title).c_str()));
+            SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(flight_.model().parameters()[p].title).c_str()));
         }
     }
     for (size_t i = 0; i < rows_.size(); ++i)
@@ -698,10 +671,10 @@ void FlightWindow::fillParameterList() {
 
 // 0 unticked, 1 ticked, 2 some of a device's parameters ticked.
 int FlightWindow::tickState(const ListRow& row) const {
-    const auto& params = model_->parameters();
+    const auto& params = flight_.model().parameters();
     if (!row.device) return checked_.count(params[row.index].key) ? 1 : 0;
     size_t on = 0;
-    const auto& ps = model_->devices()[row.index].parameters;
+    const auto& ps = flight_.model().devices()[row.index].parameters;
     for (size_t p : ps) on += checked_.count(params[p].key);
     return on == 0 ? 0 : on == ps.size() ? 1 : 2;
 }
@@ -709,11 +682,11 @@ int FlightWindow::tickState(const ListRow& row) const {
 void FlightWindow::toggleRow(int index) {
     if (index < 0 || static_cast<size_t>(index) >= rows_.size()) return;
     const ListRow& row = rows_[static_cast<size_t>(index)];
-    const auto& params = model_->parameters();
+    const auto& params = flight_.model().parameters();
     if (row.device) {
         // A device's box ticks all of its parameters, or unticks them when all are.
         const bool all = tickState(row) == 1;
-        for (size_t p : model_->devices()[row.index].parameters)
+        for (size_t p : flight_.model().devices()[row.index].parameters)
             all ? (void)checked_.erase(params[p].key) : (void)checked_.insert(params[p].key);
     } else if (!checked_.erase(params[row.index].key)) {
         checked_.insert(params[row.index].key);
@@ -725,8 +698,8 @@ void FlightWindow::toggleRow(int index) {
 }
 
 void FlightWindow::setParameterChecked(size_t p, bool checked) {
-    if (p >= model_->parameters().size()) return;
-    const bool now = checked_.count(model_->parameters()[p].key) != 0;
+    if (p >= flight_.model().parameters().size()) return;
+    const bool now = checked_.count(flight_.model().parameters()[p].key) != 0;
     if (now == checked) return;
     for (size_t i = 0; i < rows_.size(); ++i)
         if (!rows_[i].device && rows_[i].index == p) toggleRow(static_cast<int>(i));
@@ -739,13 +712,7 @@ void FlightWindow::untickAll() {
     parametersChanged();
 }
 
-std::vector<size_t> FlightWindow::checkedParameters() const {
-    std::vector<size_t> out;
-    for (const flight::ModelDevice& d : model_->devices())
-        for (size_t p : d.parameters)
-            if (checked_.count(model_->parameters()[p].key)) out.push_back(p);
-    return out;
-}
+std::vector<size_t> FlightWindow::checkedParameters() const { return flight_.inListOrder(checked_); }
 
 void FlightWindow::parametersChanged() {
     scene_.setParameters(checkedParameters());
@@ -814,10 +781,10 @@ void FlightWindow::drawParameterItem(const DRAWITEMSTRUCT& d) {
 
 void FlightWindow::updateSummary() {
     if (!hwnd_) return;
-    const flight::Summary s = model_->summary();
+    const flight::Summary s = flight_.model().summary();
     setText(item(IDC_FV_SUMMARY_LINE), flightdraw::summaryLine(s));
     std::vector<std::wstring> lines{widen(SUMMARY_HEADER)};
-    for (const flightdraw::SummaryRow& r : flightdraw::summaryRows(*model_, s))
+    for (const flightdraw::SummaryRow& r : flightdraw::summaryRows(flight_.model(), s))
         lines.push_back(widen(r.device + '\t' + r.name + '\t' + r.min + '\t' + r.max + '\t' + r.last));
     // The device and the figures take the width they need, the parameter the rest.
     HDC dc = GetDC(summary_);
@@ -906,7 +873,14 @@ void FlightWindow::plotChanged(bool byUser) {
 
 void FlightWindow::cursorMoved() {
     std::string text = sizedScene().cursorTimeText();
-    for (const std::string& s : scene_.cursorTexts()) text += (text.empty() ? "" : "\n") + s;
+    const std::vector<size_t>& ticked = scene_.parameters();
+    const std::vector<std::string> values = scene_.cursorTexts();
+    for (size_t i = 0; i < values.size() && i < ticked.size(); ++i) {
+        // A parameter drawn in the strip of another ticked one: "+ " before its line.
+        const std::optional<size_t> host = scene_.hostOf(ticked[i]);
+        const bool overlaid = host && std::find(ticked.begin(), ticked.end(), *host) != ticked.end();
+        text += (text.empty() ? "" : "\n") + std::string(overlaid ? "+ " : "") + values[i];
+    }
     setText(plot_, text);
     InvalidateRect(map_, nullptr, FALSE);
 }
@@ -1053,6 +1027,7 @@ LRESULT FlightWindow::plotMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         SetCapture(hwnd);
+        if (plotButton(WM_LBUTTONDOWN, x, y)) return 0;
         dragX_ = static_cast<int>(x);
         scene_.setCursorTime(sizedScene().timeAtX(x));
         plotChanged(false);
@@ -1062,7 +1037,9 @@ LRESULT FlightWindow::plotMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         scene_.setCursorTime(sizedScene().timeAtX(x));
         plotChanged(false);
         return 0;
+    case WM_CONTEXTMENU: stripMenu(hwnd, lParam); return 0;
     case WM_MOUSEMOVE: {
+        if ((wParam & MK_LBUTTON) && plotButton(msg, x, y)) return 0;
         flightdraw::PlotScene& s = sizedScene();
         if (dragX_ && (wParam & MK_LBUTTON)) {
             const int64_t delta = s.timeAtX(*dragX_) - s.timeAtX(x);
@@ -1079,12 +1056,70 @@ LRESULT FlightWindow::plotMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         return 0;
     }
     case WM_LBUTTONUP:
+        dragX_.reset();
+        plotButton(msg, x, y);
+        ReleaseCapture();
+        return 0;
     case WM_CAPTURECHANGED:
         dragX_.reset();
-        if (msg == WM_LBUTTONUP) ReleaseCapture();
+        headingPressed_.reset();
+        draggingHeading_ = false;
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A press on a strip's heading starts a drag of its parameter instead of a
+// pan; let go on another strip, the parameter is drawn there, off the strips
+// it gets its own strip again. True when the message was the drag's.
+bool FlightWindow::plotButton(UINT msg, double x, double y) {
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+        headingPressed_ = sizedScene().headingAt(x, y);
+        pressedAt_ = {std::lround(x * scale()), std::lround(y * scale())};
+        draggingHeading_ = false;
+        return headingPressed_.has_value();
+    case WM_MOUSEMOVE:
+        if (!headingPressed_) return false;
+        if (std::abs(std::lround(x * scale()) - pressedAt_.x) >= GetSystemMetrics(SM_CXDRAG) ||
+            std::abs(std::lround(y * scale()) - pressedAt_.y) >= GetSystemMetrics(SM_CYDRAG))
+            draggingHeading_ = true;
+        if (draggingHeading_) SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32646) /* the four arrows */));
+        return true;
+    case WM_LBUTTONUP: {
+        const std::optional<size_t> p = std::exchange(headingPressed_, std::nullopt);
+        if (std::exchange(draggingHeading_, false) && p && sizedScene().dropHeading(*p, y)) plotChanged(false);
+        return p.has_value();
+    }
+    }
+    return false;
+}
+
+// A strip's menu: each parameter drawn in the strip besides its own can get
+// its own strip again.
+void FlightWindow::stripMenu(HWND hwnd, LPARAM screenPoint) {
+    POINT at{static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
+    if (screenPoint == -1) {  // from the keyboard: the strip in the middle
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        at = {rc.right / 2, rc.bottom / 2};
+        ClientToScreen(hwnd, &at);
+    }
+    POINT client = at;
+    ScreenToClient(hwnd, &client);
+    const double y = client.y / scale();
+    if (!sizedScene().stripAt(y)) return;
+    const std::vector<size_t> guests = scene_.guestsAt(y);
+    HMENU menu = CreatePopupMenu();
+    for (size_t i = 0; i < guests.size(); ++i)
+        AppendMenuW(menu, MF_STRING, i + 1,
+                    widen("Draw " + flight_.model().parameters()[guests[i]].title + " in a strip of its own").c_str());
+    if (guests.empty()) AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, widen(OVERLAY_HINT).c_str());
+    const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
+    DestroyMenu(menu);
+    if (chosen == 0 || chosen > guests.size()) return;
+    scene_.separate(guests[chosen - 1]);
+    plotChanged(false);
 }
 
 // ---- the map ----
@@ -1159,7 +1194,7 @@ void FlightWindow::showLoadFailure(const std::string& text) {
 void FlightWindow::showLoadProgress(uint64_t done, uint64_t total) {
     if (!hwnd_) return;
     const uint32_t elapsed = platform::clock().tickMs() - loadStartTick_;
-    setText(item(IDC_FV_LOAD_TEXT), "Reading " + sourceName_ + ": " + flighttext::loadProgress(done, total, elapsed));
+    setText(item(IDC_FV_LOAD_TEXT), "Reading " + flight_.sourceName() + ": " + flighttext::loadProgress(done, total, elapsed));
     SendMessageW(item(IDC_FV_PROGRESS), PBM_SETPOS,
                  total > 0 ? static_cast<WPARAM>(std::min(done, total) * 1000 / total) : 0, 0);
     ShowWindow(item(IDC_FV_PROGRESS), SW_SHOW);
@@ -1200,9 +1235,7 @@ void FlightWindow::clearLoadState() {
 // ---- the exports ----
 
 void FlightWindow::exportFlight(ExportKind kind) {
-    const flightexport::ExportOutcome out = flightexport::exportViewedFlight(
-        kind, {source_ != Source::None && model_->summary().dataMessages > 0, sourceName_,
-               source_ == Source::LogFile ? logPath_ : std::string(), &history_, historyFull_});
+    const flightexport::ExportOutcome out = flightexport::exportViewedFlight(kind, flight_.viewed(settings_));
     if (!out.text.empty()) box(out.text, out.error);
 }
 

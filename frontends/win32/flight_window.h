@@ -17,21 +17,29 @@
 // Keys of the plots: wheel or + and -: zoom; drag or arrows: pan;
 // Shift+arrows: the cursor; Home: the whole flight; Ctrl+wheel: a strip's
 // values (double click: back); Page Up/Down and Shift+wheel: scroll the
-// strips. Of the whole window: Ctrl+O open, Ctrl+E CSV, Ctrl+W close, F11
-// full screen.
+// strips. A strip's heading dragged onto another strip draws its parameter
+// there, dragged off the strips gives it its own strip again, and a strip's
+// menu (right click) gives each parameter drawn in it its own strip again.
+// Of the whole window: Ctrl+O open, Ctrl+E CSV, Ctrl+W close, F11 full
+// screen. The time axis counts from the start, or shows the GPS clock's
+// time of day in UTC or in this computer's time zone.
 //
 // What the window shows can be read from outside (its tests): the
 // parameter list's lines carry their tick state as item data (0 unticked,
 // 1 ticked, 2 some of a device's), the summary's lines are its columns
 // separated by tabs, the plots' text is the cursor's time and values, one
-// per line, and the map's text is its scale bar's length.
+// per line (a parameter drawn in another's strip with "+ " before it), and
+// the map's text is its scale bar's length.
 #pragma once
 #include "ui/flight_export.h"
 #include "ui/flight_view_feed.h"
+#include "ui/flight_view_jobs.h"
+#include "ui/shown_flight.h"
 #include "ui/flightdraw/plot_scene.h"
 #include "ui/flightdraw/track_scene.h"
 #include "frontends/win32/gdi_painter.h"
 #include "flight/flight_model.h"
+#include "platform/time_zone.h"
 
 #include <windows.h>
 
@@ -65,49 +73,57 @@ enum FlightViewId : int {
     IDC_FV_PROGRESS = 2018,
     IDC_FV_CANCEL = 2019,
     IDC_FV_RETRY = 2020,
+    IDC_FV_LOCAL_TIME = 2021,
 };
 
-class FlightWindow {
+class FlightWindow : public flightview::FedView {
 public:
     static constexpr UINT REFRESH_MS = 100;
     static constexpr int64_t LIVE_WINDOW_MS = 60000;
     static constexpr size_t DEFAULT_CHECKED = 3;
-    static constexpr size_t HISTORY_LIMIT = size_t{64} << 20;
-    static constexpr size_t FILE_RECENT_SAMPLES = size_t{4} << 20;
     static constexpr const char* CAPTION = "Flight view";
 
-    FlightWindow();
-    ~FlightWindow();
+    // settings: where the view remembers the folders of its file dialogs
+    // (null: nowhere); it must outlive the window.
+    explicit FlightWindow(const Settings* settings = nullptr);
+    ~FlightWindow() override;
     FlightWindow(const FlightWindow&) = delete;
     FlightWindow& operator=(const FlightWindow&) = delete;
 
     // Opens (made on first use, owned by owner) or raises the window.
     void show(HWND owner);
     bool visible() const;
+    bool shown() const override { return visible(); }
     HWND handle() const { return hwnd_; }
 
     bool openLogFile(const std::string& path);
-    bool loadingFile() const { return load_ != nullptr; }
+    bool loadingFile() const { return flight_.loading(); }
     void chooseLogFile();
 
-    const std::shared_ptr<flightview::FlightFeed>& feed() const { return feed_; }
-    void expectFeed(const std::string& name, bool live);
-    void feedEnded();
-    bool feeding() const { return feeding_; }
-    bool live() const { return live_; }
+    const std::shared_ptr<flightview::FlightFeed>& feed() const override { return flight_.feed(); }
+    void expectFeed(const std::string& name, bool live) override;
+    void feedEnded() override;
+    bool feeding() const override { return flight_.feeding(); }
+    bool live() const { return flight_.live(); }
     void refresh();
 
     void showLoadFailure(const std::string& text);
-    void showLoadProgress(uint64_t done, uint64_t total);
+    void showLoadProgress(uint64_t done, uint64_t total) override;
     void showLoadStopped(const std::string& text = {});
     void showLoadNotice(const std::string& text);
-    void clearLoadState();
+    void clearLoadState() override;
+    void loadStopped() override { showLoadStopped(); }
+    void loadFailed(const std::string& text) override { showLoadFailure(text); }
+
+    // The zone "Local time" shows the GPS clock in (kept by the caller;
+    // nullptr: none, and the box stays off).
+    void setTimeZone(const platform::TimeZone* zone);
 
     void exportFlight(ExportKind kind);
     void setParameterChecked(size_t p, bool checked);
     void untickAll();
     std::vector<size_t> checkedParameters() const;
-    const flight::FlightModel& model() const { return *model_; }
+    const flight::FlightModel& model() const { return flight_.model(); }
 
     // Retry after a failed read of a recording, Cancel while it is read
     // (the entry that started the job answers them).
@@ -123,7 +139,7 @@ public:
     bool filtering = false;  // the message filter is at work (it is asked again from inside)
 
 private:
-    enum class Source { None, LogFile, Fed };
+    using Source = flightview::ShownFlight::Source;
     struct ListRow {
         bool device = false;
         size_t index = 0;  // the device's index in the model, or the parameter's
@@ -145,9 +161,10 @@ private:
     void parametersChanged();
     void updateSummary();
     void updateTitle();
+    void updateTimeAxis();
     void followLive();
     void pollFileLoad();
-    void takeFileLoad();
+    void takeFileLoad(const flightview::FileLoad& load);
     void onCommand(int id, int code);
     void onHide();
     void box(const std::string& text, bool error);
@@ -159,6 +176,8 @@ private:
     void updatePlotScroll();
     void paintPlot(HWND hwnd);
     void plotKey(UINT key);
+    bool plotButton(UINT msg, double x, double y);
+    void stripMenu(HWND hwnd, LPARAM screenPoint);
     // The map.
     void paintMap(HWND hwnd);
     void drawSummaryItem(const DRAWITEMSTRUCT& d);
@@ -172,15 +191,10 @@ private:
     bool mapPictureValid_ = false;
     std::vector<int> summaryColumns_;  // the summary's column widths (device pixels)
 
-    std::unique_ptr<flight::FlightModel> model_;
-    std::shared_ptr<flightview::FlightFeed> feed_;
-    flightview::EventTape taken_, history_;
-    bool historyFull_ = false;
-    Source source_ = Source::None;
-    std::string sourceName_, logPath_;
-    bool live_ = false, feeding_ = false, follow_ = false;
+    const Settings* settings_ = nullptr;
+    flightview::ShownFlight flight_;
+    bool follow_ = false;
     uint32_t loadStartTick_ = 0;
-    std::shared_ptr<flightview::FileLoad> load_;
 
     std::set<flight::ParameterKey> checked_;
     size_t autoChecked_ = 0;
@@ -188,8 +202,12 @@ private:
     std::vector<ListRow> rows_;
 
     flightdraw::PlotScene scene_;
+    const platform::TimeZone* zone_ = nullptr;
     flightdraw::TrackScene track_;
     std::optional<int> dragX_;
+    std::optional<size_t> headingPressed_;  // a strip's heading under the pressed button: its parameter
+    POINT pressedAt_{0, 0};
+    bool draggingHeading_ = false;
     bool loadRowShown_ = false;
     HHOOK hook_ = nullptr;           // the message filter that brings the window's keys
     WINDOWPLACEMENT placement_{};  // before full screen

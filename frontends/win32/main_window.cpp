@@ -2,7 +2,6 @@
 #include "frontends/win32/main_window.h"
 
 #include "jobs/app_context.h"
-#include "ui/flight_view_text.h"
 #include "ui/job_dialogs.h"
 #include "jobs/job_runner.h"
 #include "jobs/job_result.h"
@@ -79,13 +78,11 @@ private:
 }  // namespace
 
 MainWindow::MainWindow(AppContext& ctx, const WindowServices& services)
-    : ctx_(ctx), services_(services), flight_(std::make_unique<FlightWindow>()) {
-    flight_->onRetry = [this] {
-        if (viewedRow_ >= 0 && !ctx_.jobs->running()) viewRecording(viewedRow_);
-    };
-    flight_->onCancel = [this] {
-        if (fedBy_ == zor::JobId::ViewRecording && ctx_.jobs->running()) ctx_.jobs->breakCommand();
-    };
+    : ctx_(ctx), services_(services), flight_(std::make_unique<FlightWindow>(&ctx.settings)),
+      flightJobs_(*ctx.jobs, *ctx.store, *flight_, [this] { flight_->show(hwndOf(hwnd_)); }) {
+    flight_->setTimeZone(ctx.timeZone.get());
+    flight_->onRetry = [this] { flightJobs_.retry(); };
+    flight_->onCancel = [this] { flightJobs_.cancel(); };
 }
 
 MainWindow::~MainWindow() {
@@ -100,79 +97,23 @@ void MainWindow::run() {
 }
 
 void MainWindow::attach(void* hwnd) {
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        hwnd_ = hwnd;
-        open_ = true;
-        windowThread_ = GetCurrentThreadId();
-    }
+    hwnd_ = hwnd;
+    // One wake-up per call; when the system's queue is full, the timer runs what waits.
+    calls_.open([hwnd] { PostMessageW(hwndOf(hwnd), WM_RUN_QUEUED, 0, 0); });
     platform::setStatusWindow(this);
 }
 
 void MainWindow::detach() {
     if (platform::statusWindow() == this) platform::setStatusWindow(nullptr);
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        open_ = false;
-        queue_.clear();
-        ++generation_;
-        hwnd_ = nullptr;
-    }
-    cv_.notify_all();
+    calls_.close();
+    hwnd_ = nullptr;
 }
 
 // ---- the status channel's side of the window ----
 
-bool MainWindow::post(std::function<void()> fn) {
-    std::lock_guard<std::mutex> lk(mu_);
-    if (!open_) return false;
-    queue_.push_back(std::move(fn));
-    // One wake-up per call, each running the oldest call still queued, so
-    // calls keep their order even when a box's loop runs some of them. When
-    // the system's queue is full, the timer runs what waits.
-    PostMessageW(hwndOf(hwnd_), WM_RUN_QUEUED, 0, 0);
-    return true;
-}
-
-bool MainWindow::send(std::function<void()> fn) {
-    if (onWindowThread()) {
-        fn();
-        return true;
-    }
-    auto done = std::make_shared<bool>(false);
-    std::unique_lock<std::mutex> lk(mu_);
-    if (!open_) return false;
-    const uint64_t gen = generation_;
-    queue_.push_back([this, done, fn = std::move(fn)] {
-        fn();
-        {
-            std::lock_guard<std::mutex> g(mu_);
-            *done = true;
-        }
-        cv_.notify_all();
-    });
-    PostMessageW(hwndOf(hwnd_), WM_RUN_QUEUED, 0, 0);
-    // The window thread may be busy a while (a box); the sender waits for it
-    // and is released when the window goes away.
-    cv_.wait(lk, [&] { return *done || generation_ != gen; });
-    return *done;
-}
-
-bool MainWindow::onWindowThread() const {
-    std::lock_guard<std::mutex> lk(mu_);
-    return open_ && GetCurrentThreadId() == windowThread_;
-}
-
-void MainWindow::runQueued() {
-    std::function<void()> fn;
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        if (queue_.empty()) return;
-        fn = std::move(queue_.front());
-        queue_.pop_front();
-    }
-    fn();
-}
+bool MainWindow::post(std::function<void()> fn) { return calls_.post(std::move(fn)); }
+bool MainWindow::send(std::function<void()> fn) { return calls_.send(std::move(fn)); }
+bool MainWindow::onWindowThread() const { return calls_.onWindowThread(); }
 
 int MainWindow::debugCount() {
     return hwnd_ ? static_cast<int>(SendMessageW(hwndOf(item(IDC_DEBUG_LIST)), LB_GETCOUNT, 0, 0)) : 0;
@@ -237,7 +178,7 @@ intptr_t MainWindow::handleMessage(unsigned msg, uintptr_t wParam, intptr_t lPar
     case WM_INITDIALOG:
         onInitDialog();
         return FALSE;  // the focus is set
-    case WM_RUN_QUEUED: runQueued(); return TRUE;
+    case WM_RUN_QUEUED: calls_.runOne(); return TRUE;
     case WM_TIMER:
         if (wParam == STATUS_TIMER_ID) onTimer();
         return TRUE;
@@ -342,11 +283,11 @@ void MainWindow::onCommand(int id, int code) {
         // The flight view's feed rides in the request; an open view follows
         // the stream from its first message.
         zor::JobRequest request(zor::JobId::RealTime);
-        request.view = liveFeed();
+        request.view = flightJobs_.liveFeed();
         if (startJob(std::move(request)) == 0)
             sizeWindow(WindowLayout::Narrow);
         else
-            liveNotStarted();
+            flightJobs_.liveNotStarted();
         return;
     }
     case IDC_BREAK: ctx_.jobs->breakCommand(); return;
@@ -378,14 +319,7 @@ void MainWindow::onEnter() {
 }
 
 void MainWindow::onTimer() {
-    // Calls whose wake-up found the system's queue full.
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lk(mu_);
-            if (queue_.empty()) break;
-        }
-        runQueued();
-    }
+    calls_.runAll();  // calls whose wake-up found the system's queue full
     services_.pollViewer();
     RuntimeFlags& flags = ctx_.flags;
     flags.udpEnabled.store(checked(IDC_UDP_ENABLE) ? 1 : 0);
@@ -393,7 +327,7 @@ void MainWindow::onTimer() {
     flags.saveUdpFile.store(checked(IDC_SAVE_UDP) ? 1 : 0);
     flags.oldParameters.store(checked(IDC_OLD_PARAMETERS) ? 1 : 0);
     if (ctx_.jobs->state() == JOB_FINISHED) closeFinishedJob();
-    followFlightJob();
+    flightJobs_.step();
     EnableWindow(hwndOf(item(IDC_TEST_OV)), !ctx_.jobs->running());
 }
 
@@ -536,7 +470,7 @@ void MainWindow::showBackgroundMenu(int x, int y) {
     } else if (chosen == MENU_ABOUT) {
         showAbout();
     } else if (chosen == MENU_FLIGHT_VIEW) {
-        showFlightView();
+        flightJobs_.showView();
     }
 }
 
@@ -567,7 +501,7 @@ void MainWindow::showRecordMenu(int x, int y, bool fromKeyboard) {
                     widen(flightexport::exportForm(static_cast<flightexport::ExportKind>(k)).entry).c_str());
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, hwndOf(hwnd_), nullptr);
     DestroyMenu(menu);
-    if (chosen == MENU_VIEW) viewRecording(row);
+    if (chosen == MENU_VIEW) flightJobs_.viewRecording(row);
     if (chosen >= MENU_EXPORT_FIRST && chosen < MENU_EXPORT_FIRST + flightexport::EXPORT_KIND_COUNT)
         exportRecording(row, static_cast<flightexport::ExportKind>(chosen - MENU_EXPORT_FIRST));
 }
@@ -623,96 +557,6 @@ void MainWindow::exportRecording(int row, flightexport::ExportKind kind) {
     if (startJob(std::move(request)) != 0) return;
     exportFiles_ = std::move(files);
     exportPath_ = path;
-}
-
-// ---- the flight view ----
-
-FlightWindow& MainWindow::showFlightView() {
-    flight_->show(hwndOf(hwnd_));
-    followFlightJob();
-    // Real-time mode already running with the view's feed: follow it now.
-    if (!fedBy_ && liveHandedOver_ && ctx_.jobs->running()) {
-        flight_->expectFeed("Real-time", true);
-        fedBy_ = zor::JobId::RealTime;
-    }
-    return *flight_;
-}
-
-std::shared_ptr<TelemetrySink> MainWindow::liveFeed() {
-    liveHandedOver_ = true;
-    // An open view takes the stream from its first message on (while another
-    // job runs, the start is refused and the view keeps what it shows).
-    if (flight_->visible() && !ctx_.jobs->running()) {
-        flight_->expectFeed("Real-time", true);
-        fedBy_ = zor::JobId::RealTime;
-    }
-    return flight_->feed();
-}
-
-void MainWindow::liveNotStarted() {
-    liveHandedOver_ = false;
-    if (fedBy_ == zor::JobId::RealTime) {
-        flight_->feedEnded();
-        fedBy_.reset();
-    }
-}
-
-// "View": entry `row` of the Telemetry catalogue read from the card into the
-// flight view, drawn while it arrives.
-void MainWindow::viewRecording(int row) {
-    std::string name;
-    uint32_t length = 0;
-    {
-        auto card = ctx_.store->view();
-        const FatArea& area = card->fatArea[CAT_TELEMETRY];
-        if (row >= 0 && static_cast<uint32_t>(row) < getCntFAT(area)) {
-            name = getNameFAT(area, static_cast<uint32_t>(row));
-            length = getLenFAT(area, static_cast<uint32_t>(row));
-        }
-    }
-    if (name.empty() && row < 0) return;
-    viewedRow_ = row;
-    FlightWindow& v = showFlightView();
-    v.expectFeed(name, false);
-    zor::JobRequest request(zor::JobId::ViewRecording, CAT_TELEMETRY, row);
-    request.view = flight_->feed();
-    if (startJob(std::move(request)) == 0) {
-        fedBy_ = zor::JobId::ViewRecording;
-        v.showLoadProgress(0, length);
-    } else {
-        v.feedEnded();
-    }
-}
-
-// The recording's job has ended: a failure is told in the view itself (the
-// main window lies behind it), with Retry.
-void MainWindow::recordingEnded(JobResult result) {
-    if (result == JobResult::Done)
-        flight_->clearLoadState();
-    else if (result == JobResult::Stopped)
-        flight_->showLoadStopped();
-    else
-        flight_->showLoadFailure(flighttext::recordingFailure(result));
-}
-
-void MainWindow::followFlightJob() {
-    const bool running = ctx_.jobs->running();
-    const zor::JobId jobId = ctx_.jobs->request().id;
-    if (liveHandedOver_ && (!running || jobId != zor::JobId::RealTime)) liveHandedOver_ = false;
-    if (!flight_->visible()) {
-        fedBy_.reset();
-        return;
-    }
-    if (fedBy_ && (!running || jobId != *fedBy_)) {
-        const zor::JobId endedJob = *fedBy_;
-        const bool stillShown = flight_->feeding();  // not replaced by a .log file meanwhile
-        flight_->feedEnded();
-        fedBy_.reset();
-        if (stillShown && endedJob == zor::JobId::ViewRecording && !running && jobId == zor::JobId::ViewRecording)
-            recordingEnded(ctx_.jobs->result());
-    }
-    if (fedBy_ == zor::JobId::ViewRecording && flight_->feeding())
-        flight_->showLoadProgress(ctx_.jobs->job().bytesDone.load(), ctx_.jobs->job().bytesTotal.load());
 }
 
 }  // namespace zor::win32ui

@@ -3,24 +3,22 @@
 // modal dialog, with the same rules as the Qt window (ui/main_dialog.h,
 // ui/list_views.h), the 100 ms timer that closes finished jobs, and the
 // window side of the status channel: calls from any thread are queued and
-// run on the window thread in the order they were made.
+// run on the window thread in the order they were made
+// (platform/window_call_queue.h, woken by a posted message).
 #pragma once
 #include "ui/flight_export.h"
+#include "ui/flight_view_jobs.h"
 #include "jobs/job_result.h"
 #include "jobs/job_runner.h"
 #include "ui/main_dialog.h"
 #include "ui/window_services.h"
 #include "platform/status_window.h"
+#include "platform/window_call_queue.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace zor {
@@ -61,7 +59,6 @@ public:
 
 private:
     void detach();
-    void runQueued();  // window thread: the oldest queued call
 
     void onInitDialog();
     void onCommand(int id, int code);
@@ -86,15 +83,6 @@ private:
     // The timer's step for a finished job.
     void closeFinishedJob();
 
-    // The flight view: opened from the background menu, "View" of a
-    // recording, real-time mode feeding an open view; the timer's step
-    // follows the job that feeds it.
-    FlightWindow& showFlightView();
-    void viewRecording(int row);
-    std::shared_ptr<TelemetrySink> liveFeed();
-    void liveNotStarted();
-    void followFlightJob();
-    void recordingEnded(JobResult result);
 
     void* item(int id) const;
     bool checked(int id) const;
@@ -116,18 +104,13 @@ private:
     std::unique_ptr<flight::FlightFiles> exportFiles_;
     std::string exportPath_;
 
+    // The flight view: opened from the background menu, "View" of a
+    // recording, real-time mode feeding an open view; the timer's step
+    // follows the job that feeds it.
     std::unique_ptr<FlightWindow> flight_;
-    std::optional<zor::JobId> fedBy_;  // the job that feeds the flight view, if any
-    bool liveHandedOver_ = false;      // a real-time job was started with the view's feed
-    int viewedRow_ = -1;               // the recording "View" read last (for Retry)
+    flightview::FlightViewJobs flightJobs_;
 
-    // The status channel's queue.
-    mutable std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> queue_;
-    bool open_ = false;  // guarded by mu_: calls are taken
-    unsigned long windowThread_ = 0;
-    uint64_t generation_ = 0;  // grows at each detach, so that waiting senders see it
+    platform::WindowCallQueue calls_;  // the status channel's calls
 };
 
 }  // namespace zor::win32ui

@@ -35,6 +35,9 @@ IDC_READ_SD, IDC_RECORD_LIST, IDC_STATUS, IDC_DOWNLOAD, IDC_CATEGORY = 1000, 100
 # The flight view's controls (frontends/win32/flight_window.h).
 FV_EXPORT_GPX, FV_PARAMETERS, FV_UNTICK_ALL, FV_PLOT, FV_MAP, FV_SUMMARY_LINE, FV_SUMMARY, FV_LOAD_TEXT = \
     2007, 2010, 2011, 2012, 2014, 2015, 2016, 2017
+FV_GPS_CLOCK, FV_LOCAL_TIME = 2004, 2021
+# The window's time zone (wine takes it from TZ): local time is UTC + 5:30 all year.
+ZONE, ZONE_OFFSET_S = "Asia/Kolkata", 5 * 3600 + 30 * 60
 
 def start_xvfb():
     """A virtual X server on a free display; returns it and the display name."""
@@ -149,6 +152,57 @@ def open_flight_view(w, controls):
     return None
 
 
+def seconds_of_day(text):
+    """ "05:42:10" or "05:42:10.5" -> seconds since midnight, None for another form."""
+    parts = text.split(":")
+    if len(parts) != 3 or not all(p.replace(".", "", 1).isdigit() for p in parts):
+        return None
+    return int(parts[0]) * 3600 + int(parts[1]) * 60 + float(parts[2])
+
+
+def check_overlay_by_drag(w, plot, title):
+    """The second strip's heading dragged onto the first strip draws its
+    parameter there (its value's line then starts with "+ "); the first
+    strip's menu gives it its own strip again. Three strips are ticked."""
+    area_top, area_h = plot[4] + 4, plot[6] - 4 - 22  # the strips, above the time axis (96 dots per inch)
+    strip_h = (area_h - 2 * 6) // 3
+    x = plot[3] + plot[5] // 2
+    heading = area_top + strip_h + 6 + 8
+    first = area_top + strip_h // 2
+    overlaid = lambda c, l: sum(v.startswith("+ ") for v in c[FV_PLOT][7].split("\\n"))
+    w.xdotool("mousemove", x, heading, "mousedown", 1)
+    for step in range(1, 6):
+        time.sleep(0.1)
+        w.xdotool("mousemove", x, heading + (first - heading) * step // 5)
+    w.xdotool("mouseup", 1)
+    s = w.wait_for(lambda c, l: overlaid(c, l) == 1, timeout=10, title=title)
+    check(s is not None, "a strip's heading dragged onto another strip draws its parameter there",
+          s and s[0][FV_PLOT][7])
+    w.xdotool("mousemove", x, first, "click", 3)
+    time.sleep(1)
+    w.xdotool("key", "Down", "Return")  # "Draw … in a strip of its own", the menu's one entry
+    s = w.wait_for(lambda c, l: overlaid(c, l) == 0, timeout=10, title=title)
+    check(s is not None, "the strip's menu gives the overlaid parameter its own strip again", s and s[0][FV_PLOT][7])
+
+
+def check_local_time(w, fv, title):
+    """ "Local time" waits for "GPS time (UTC)"; then the cursor's time is the
+    GPS clock's in UTC, and in the window's zone once "Local time" is ticked."""
+    check(fv[FV_GPS_CLOCK][2] and not fv[FV_LOCAL_TIME][2], "Local time is offered only with GPS time",
+          (fv[FV_GPS_CLOCK][2], fv[FV_LOCAL_TIME][2]))
+    cursor_time = lambda c: seconds_of_day(c[FV_PLOT][7].split("\\n")[0])
+    w.click(fv[FV_GPS_CLOCK])
+    s = w.wait_for(lambda c, l: c[FV_LOCAL_TIME][2] and cursor_time(c) is not None, timeout=10, title=title)
+    utc = cursor_time(s[0]) if s else None
+    w.click(fv[FV_LOCAL_TIME])
+    s = w.wait_for(lambda c, l: cursor_time(c) not in (None, utc), timeout=10, title=title)
+    local = cursor_time(s[0]) if s else None
+    check(utc is not None and local is not None and abs((local - utc) % 86400 - ZONE_OFFSET_S) < 1,
+          "Local time shows the cursor's GPS time in the window's zone (%s)" % ZONE, (utc, local))
+    w.click(fv[FV_LOCAL_TIME])
+    w.click(fv[FV_GPS_CLOCK])
+
+
 def winpath(path):
     return "Z:" + path.replace("/", "\\")
 
@@ -171,6 +225,7 @@ def main():
     vantrel = os.path.join(linux_build, "tools", "vantrel-sim")
     cli = os.path.join(linux_build, "zor-read-cli")
     work = tempfile.mkdtemp(prefix="zor-window-test-")
+    os.environ["TZ"] = ZONE  # for every program, so both builds' outputs stay alike
     started = []
     app = None
     wine_env = dict(os.environ, WINEPREFIX=os.path.join(windows_build, "wine-prefix"))
@@ -357,6 +412,8 @@ def main():
             check(len(cursor) == 4 and ":" in cursor[0] and all(v.split(": ")[-1] not in ("", "\u2013")
                                                                  for v in cursor[1:]),
                   "a click in the plots: the cursor's time and the three ticked values", cursor)
+            check_overlay_by_drag(w, c, title)
+            check_local_time(w, fv, title)
             # "Untick all", then the first parameter's box ticked by a click.
             w.click(fv[FV_UNTICK_ALL])
             s = w.wait_for(lambda c, l: set(w.item_data.get(FV_PARAMETERS, [1])) == {0}, timeout=10, title=title)
@@ -391,6 +448,10 @@ def main():
                 open(gpx, "rb").read() == open(expected_gpx, "rb").read()
             check(ok, "the view's GPX is byte for byte zor-read-cli's export (%d bytes)" %
                   (os.path.getsize(gpx) if os.path.exists(gpx) else -1))
+            # The export's folder is remembered in the settings file, for the next GPX.
+            with open(os.path.join(folder, "ZOR_Read.ini"), encoding="latin-1") as f:
+                kept = [line.strip().split("=", 1)[1] for line in f if line.startswith("ExportGpx=")]
+            check([k.rstrip("\\") for k in kept] == [winpath(folder)], "the view's export remembers its folder", kept)
             # Ctrl+W closes the view; the main window goes on.
             w.click(fv[FV_PLOT])
             w.xdotool("key", "ctrl+w")

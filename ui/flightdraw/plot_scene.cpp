@@ -212,6 +212,25 @@ void PlotScene::separate(size_t p) {
     setScroll(scroll_);
 }
 
+bool PlotScene::dropHeading(size_t p, double y) {
+    const std::optional<Strip> strip = stripAt(y);
+    if (!strip) {
+        const bool overlaid = hostOf(p).has_value();
+        separate(p);
+        return overlaid;
+    }
+    const bool inIt = std::any_of(strip->curves.begin(), strip->curves.end(),
+                                  [&](const Curve& c) { return c.parameter == p; });
+    return !inIt && overlay(p, strip->parameter);
+}
+
+std::vector<size_t> PlotScene::guestsAt(double y) const {
+    std::vector<size_t> out;
+    if (const std::optional<Strip> strip = stripAt(y))
+        for (size_t i = 1; i < strip->curves.size(); ++i) out.push_back(strip->curves[i].parameter);
+    return out;
+}
+
 std::optional<size_t> PlotScene::headingAt(double x, double y) const {
     const Rect area = plotArea();
     if (y < area.y || y > area.bottom()) return std::nullopt;

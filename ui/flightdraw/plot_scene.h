@@ -133,6 +133,13 @@ public:
     void separate(size_t p);
     // The parameter whose strip p is overlaid on.
     std::optional<size_t> hostOf(size_t p) const;
+    // A strip's heading of parameter p dragged and let go at height y: onto
+    // another strip, p is drawn there (overlay()); off the strips, it gets a
+    // strip of its own again. True when the strips changed.
+    bool dropHeading(size_t p, double y);
+    // The parameters overlaid on the strip under y (its own left out): what
+    // its menu can give a strip of their own again.
+    std::vector<size_t> guestsAt(double y) const;
     // The parameter whose part of a strip's heading lies under (x, y) (a
     // heading shared by several curves is split evenly between them).
     std::optional<size_t> headingAt(double x, double y) const;
