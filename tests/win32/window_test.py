@@ -12,7 +12,8 @@ lists it), choose "Sound", select the first line, "Save to file" through the
 save dialog (the .wav byte for byte as zor-read-cli's, "Saved <file>" in the
 status field), F1 for the About box, "Export CSV…" of a recording from the
 record list's menu (the CSV byte for byte as zor-read-cli's), Enter on a record line (the save dialog again; Escape
-cancels it), Escape closes the window (exit code 0).
+cancels it), Escape closes the window (exit code 0). Last, the window on a
+screen of 150 % (144 dots per inch): laid out at that scale.
 
     tests/win32/window_test.py LINUX_BUILD WINDOWS_BUILD
     tests/win32/window_test.py LINUX_BUILD WINDOWS_BUILD --screenshot OUT.png
@@ -207,6 +208,43 @@ def winpath(path):
     return "Z:" + path.replace("/", "\\")
 
 
+def set_screen_scale(windows_build, wine_env, dpi):
+    """The wine prefix's screen scale in dots per inch (None: the default, 96);
+    programs started after it use it."""
+    key = ["HKCU\\Control Panel\\Desktop", "/v", "LogPixels"]
+    args = ["add"] + key + ["/t", "REG_DWORD", "/d", str(dpi), "/f"] if dpi else ["delete"] + key + ["/f"]
+    subprocess.run([WINE, windows_build, "reg"] + args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-k"], env=wine_env, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=wine_env, stderr=subprocess.DEVNULL)
+
+
+def check_at_150_percent(w, start_app, at_96, windows_build, wine_env):
+    """On a screen of 144 dots per inch the window lays itself out at that
+    scale (it says it is aware of the screen's scale, so it is not drawn at
+    96 and stretched): its buttons, fields and box grow with it."""
+    set_screen_scale(windows_build, wine_env, 144)
+    _, app = start_app("at-150-percent", "COM19")
+    try:
+        s = w.wait_for(lambda c, l: IDC_READ_SD in c and c[IDC_READ_SD][1], timeout=60)
+        ratios = {}
+        for control in (IDC_READ_SD, IDC_STATUS, IDC_CATEGORY):
+            if s and control in s[0] and control in at_96:
+                ratios[control] = (round(s[0][control][5] / at_96[control][5], 2),
+                                   round(s[0][control][6] / at_96[control][6], 2))
+        # The dialog's units follow the font's size at that scale, which
+        # rounds: 1.4 to 1.5 for buttons and fields, less for the box's
+        # height (its text's line). A window drawn at 96 and stretched
+        # would measure 1.0.
+        check(len(ratios) == 3 and all(1.25 <= r <= 1.6 for pair in ratios.values() for r in pair),
+              "at 150 % the window's controls are laid out at that scale (about 1.4 to 1.5 times)", ratios)
+        w.xdotool("key", "Escape")
+        app.wait(timeout=20)
+    finally:
+        if app.poll() is None:
+            app.kill()
+        set_screen_scale(windows_build, wine_env, None)
+
+
 def main():
     args = sys.argv[1:]
     shot = flight_shot = None
@@ -295,6 +333,7 @@ def main():
         if not s:
             return
         controls, lines = s
+        at_96 = controls
         check([t for t, _ in lines[IDC_CATEGORY]] == ["Mx", "Profile", "Sound", "Config", "Telemetry"] and
               controls[IDC_CATEGORY][7] == "Telemetry", "the category box: five areas, Telemetry chosen",
               lines.get(IDC_CATEGORY))
@@ -518,6 +557,8 @@ def main():
         except subprocess.TimeoutExpired:
             rc = None
         check(rc == 0, "Escape closes the window; exit code 0", rc)
+
+        check_at_150_percent(w, start_app, at_96, windows_build, wine_env)
     finally:
         if app and app.poll() is None:
             app.kill()
