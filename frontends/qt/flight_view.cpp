@@ -35,8 +35,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
-#include <map>
 
 namespace zor::flightview {
 namespace {
@@ -71,36 +69,14 @@ void box(const std::string& text, platform::Icon icon) {
 // Where the view keeps what it remembers in the settings file.
 const char* const PLACE_SECTION = "FlightView";    // Left, Top, Width, Height, Maximized
 const char* const RECENT_SECTION = "RecentFiles";  // File1 (newest) .. File8
-const char* const TICKS_SECTION = "TickedParameters";  // <device>=<label>,<label>,...
 constexpr int WHOLE_VALUE = 1 << 20;
 
 std::string recentKey(int i) { return "File" + std::to_string(i + 1); }
 
-// A device name or a parameter label as it stands in the ticks section:
-// bytes that could upset a key or the list (blanks, '=', ',', brackets,
-// quotes, ';', '%', control and non-ASCII bytes) as %XX, so that any name
-// reads back as written. "%" stands for an empty name.
-std::string tickName(const std::string& s) {
-    static const char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (c <= 0x20 || c >= 0x7F || std::strchr("%=;[],\"'", c)) {
-            out += '%';
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out.empty() ? std::string("%") : out;
-}
-
-std::string tickLabel(const flight::ModelParameter& p) { return tickName(p.label.empty() ? p.title : p.label); }
-
 }  // namespace
 
 FlightView::FlightView(QWidget* parent, const zor::Settings* settings)
-    : QWidget(parent, Qt::Window), settings_(settings) {
+    : QWidget(parent, Qt::Window), settings_(settings), ticks_(flight_, settings) {
     setWindowTitle(CAPTION);
     resize(1100, 700);
 
@@ -267,7 +243,7 @@ FlightView::FlightView(QWidget* parent, const zor::Settings* settings)
 }
 
 FlightView::~FlightView() {
-    if (ticksDirty_) saveTicks();
+    if (ticks_.unsaved()) ticks_.save();
 }
 
 void FlightView::setTimeZone(const platform::TimeZone* zone) {
@@ -289,16 +265,12 @@ void FlightView::updateTimeAxis() {
 QPushButton* FlightView::button(ExportKind kind) const { return exports_[static_cast<int>(kind)]; }
 
 void FlightView::newFlight(Source source, const std::string& name, bool live) {
-    if (ticksDirty_) saveTicks();  // the last flight's, before they are read for this one
+    ticks_.begin();
     if (flight_.loading()) plot_->unsetCursor();
     if (source == Source::Fed)
         flight_.expectFeed(name, live);
     else
         flight_.begin(source, name, live);
-    checked_.clear();
-    seen_.clear();
-    autoChecked_ = 0;
-    tickMemory_ = settings_ ? settings_->readText() : std::string();
     listSignature_.clear();
     list_->clear();
     plot_->setModel(&flight_.model());
@@ -384,7 +356,7 @@ void FlightView::feedEnded() {
 }
 
 void FlightView::untickAll() {
-    checked_.clear();
+    ticks_.untickAll();
     const QSignalBlocker block(list_);
     for (int d = 0; d < list_->topLevelItemCount(); ++d) {
         QTreeWidgetItem* dev = list_->topLevelItem(d);
@@ -424,20 +396,7 @@ void FlightView::syncParameterList() {
     std::string signature = flight_.listSignature();
     if (signature == listSignature_) return;
     listSignature_ = signature;
-
-    for (const flight::ModelParameter& mp : params) {
-        // A device whose ticks are remembered gets them, once, when each of
-        // its parameters appears; the others get the first numbers.
-        bool ticked = false;
-        if (rememberedTicks(mp, ticked)) {
-            if (seen_.insert(mp.key).second && ticked) checked_.insert(mp.key);
-            continue;
-        }
-        if (mp.kind == flight::ValueKind::Number && autoChecked_ < DEFAULT_CHECKED && !checked_.count(mp.key)) {
-            checked_.insert(mp.key);
-            ++autoChecked_;
-        }
-    }
+    ticks_.arrange();
     const QSignalBlocker block(list_);
     list_->clear();
     for (const flight::ModelDevice& d : flight_.model().devices()) {
@@ -451,7 +410,7 @@ void FlightView::syncParameterList() {
             auto* item = new QTreeWidgetItem(dev, {fromUtf8(params[p].title)});
             item->setData(0, PARAMETER_ROLE, static_cast<qulonglong>(p));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-            item->setCheckState(0, checked_.count(params[p].key) ? Qt::Checked : Qt::Unchecked);
+            item->setCheckState(0, ticks_.ticked(p) ? Qt::Checked : Qt::Unchecked);
         }
     }
     list_->expandAll();
@@ -461,11 +420,7 @@ void FlightView::syncParameterList() {
 void FlightView::onItemChanged(QTreeWidgetItem* item) {
     const QVariant v = item->data(0, PARAMETER_ROLE);
     if (!v.isValid()) return;
-    const flight::ParameterKey key = flight_.model().parameters()[v.toULongLong()].key;
-    if (item->checkState(0) == Qt::Checked)
-        checked_.insert(key);
-    else
-        checked_.erase(key);
+    ticks_.set(v.toULongLong(), item->checkState(0) == Qt::Checked);
     plot_->setParameters(checkedParameters());
     ticksChanged();
 }
@@ -480,7 +435,7 @@ void FlightView::setParameterChecked(size_t p, bool checked) {
 }
 
 // In list order: by device, then by parameter index.
-std::vector<size_t> FlightView::checkedParameters() const { return flight_.inListOrder(checked_); }
+std::vector<size_t> FlightView::checkedParameters() const { return ticks_.inListOrder(); }
 
 void FlightView::updateSummary() {
     const flight::Summary s = flight_.model().summary();
@@ -586,7 +541,7 @@ void FlightView::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     timer_->stop();
     saveGeometry();
-    if (ticksDirty_) saveTicks();
+    if (ticks_.unsaved()) ticks_.save();
     if (flight_.loading()) {
         flight_.cancelLoad();
         plot_->unsetCursor();
@@ -692,51 +647,15 @@ void FlightView::fillOpenMenu() {
     }
 }
 
-// True when the settings remember the ticks of p's device; ticked then says
-// whether p is one of them.
-bool FlightView::rememberedTicks(const flight::ModelParameter& p, bool& ticked) const {
-    if (!settings_ || p.device >= flight_.model().devices().size()) return false;
-    const std::string device = tickName(flight_.model().devices()[p.device].name);
-    const char* const MISSING = "\x01";
-    const std::string list = profileStringFromText(tickMemory_, TICKS_SECTION, device.c_str(), MISSING, WHOLE_VALUE);
-    if (list == MISSING) return false;
-    const std::string label = tickLabel(p);
-    ticked = false;
-    for (size_t at = 0; at <= list.size();) {
-        size_t comma = list.find(',', at);
-        if (comma == std::string::npos) comma = list.size();
-        if (list.compare(at, comma - at, label) == 0 && !label.empty()) ticked = true;
-        at = comma + 1;
-    }
-    return true;
-}
-
 // A tick changed: written once the changes of this step are done (a
 // device's box changes all of its parameters at once).
 void FlightView::ticksChanged() {
-    if (!settings_ || ticksDirty_) return;
-    ticksDirty_ = true;
+    if (!ticks_.unsaved() || saveQueued_) return;
+    saveQueued_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (ticksDirty_) saveTicks();
+        saveQueued_ = false;
+        if (ticks_.unsaved()) ticks_.save();
     });
-}
-
-// Every device of the flight with its ticked parameters, by name and label.
-void FlightView::saveTicks() {
-    ticksDirty_ = false;
-    if (!settings_) return;
-    std::map<std::string, std::string> byDevice;
-    for (const flight::ModelDevice& d : flight_.model().devices()) byDevice[tickName(d.name)];
-    for (const flight::ModelParameter& p : flight_.model().parameters()) {
-        if (!checked_.count(p.key) || p.device >= flight_.model().devices().size()) continue;
-        std::string& list = byDevice[tickName(flight_.model().devices()[p.device].name)];
-        list += (list.empty() ? "" : ",") + tickLabel(p);
-    }
-    std::vector<ProfileEntry> entries;
-    for (const auto& [device, list] : byDevice) entries.push_back({TICKS_SECTION, device, list});
-    if (entries.empty()) return;
-    settings_->write(entries);
-    setProfileStrings(tickMemory_, entries);
 }
 
 }  // namespace zor::flightview

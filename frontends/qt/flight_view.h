@@ -24,6 +24,7 @@
 #include "ui/flight_export.h"
 #include "ui/flight_view_feed.h"
 #include "ui/flight_view_jobs.h"
+#include "ui/parameter_ticks.h"
 #include "ui/shown_flight.h"
 #include "flight/flight_model.h"
 #include "platform/time_zone.h"
@@ -61,7 +62,7 @@ class FlightView : public QWidget, public FedView {
 public:
     static constexpr int REFRESH_MS = 100;
     static constexpr int64_t LIVE_WINDOW_MS = 60000;
-    static constexpr size_t DEFAULT_CHECKED = 3;          // numbers ticked when a source starts
+    static constexpr size_t DEFAULT_CHECKED = ParameterTicks::DEFAULT_TICKED;  // numbers ticked when a source starts
     static constexpr size_t FILE_RECENT_SAMPLES = ShownFlight::FILE_RECENT_SAMPLES;
     static constexpr int RECENT_FILES = 8;  // .log files listed in the Open menu
 
@@ -178,19 +179,14 @@ private:
     void saveGeometry();
     void addRecentFile(const std::string& path);
     void fillOpenMenu();
-    bool rememberedTicks(const flight::ModelParameter& p, bool& ticked) const;
     void ticksChanged();
-    void saveTicks();
 
     ShownFlight flight_;
     uint32_t loadStartTick_ = 0;
 
     const zor::Settings* settings_ = nullptr;
-    std::string tickMemory_;  // the settings file as read when the flight began, for the ticks remembered
-    bool ticksDirty_ = false;
-    std::set<flight::ParameterKey> checked_;
-    std::set<flight::ParameterKey> seen_;  // parameters whose tick was decided when they appeared
-    size_t autoChecked_ = 0;
+    ParameterTicks ticks_;
+    bool saveQueued_ = false;  // the ticks are written once the step's changes are done
     std::string listSignature_;
 
     QTimer* timer_ = nullptr;

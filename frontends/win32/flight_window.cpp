@@ -37,7 +37,7 @@ constexpr int CHECK_BOX = 13;    // the tick box in the parameter list (layout p
 constexpr int DEVICE_INDENT = 4, PARAMETER_INDENT = 20;
 const char* const TRACK_COLOURINGS[] = {"Track: one colour", "Track: coloured by altitude", "Track: coloured by speed"};
 const char* const SUMMARY_HEADER = "Device\tParameter\tMin\tMax\tLast";
-const char* const OVERLAY_HINT = "Drag a strip's heading here to draw it in this strip";
+const char* const OVERLAY_HINT = "Drag a strip's heading or a parameter of the list here to draw it in this strip";
 
 FlightWindow* selfOf(HWND h) { return reinterpret_cast<FlightWindow*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
 
@@ -147,7 +147,7 @@ std::string droppedLogFile(HDROP drop) {
 
 }  // namespace
 
-FlightWindow::FlightWindow(const Settings* settings) : settings_(settings) {
+FlightWindow::FlightWindow(const Settings* settings) : settings_(settings), ticks_(flight_, settings) {
     scene_.setModel(&flight_.model());
     track_.setModel(&flight_.model());
 }
@@ -481,12 +481,11 @@ void FlightWindow::box(const std::string& text, bool error) {
 // ---- sources ----
 
 void FlightWindow::newFlight(Source source, const std::string& name, bool live) {
+    ticks_.begin();
     if (source == Source::Fed)
         flight_.expectFeed(name, live);
     else
         flight_.begin(source, name, live);
-    checked_.clear();
-    autoChecked_ = 0;
     listSignature_.clear();
     scene_ = flightdraw::PlotScene();
     scene_.setTimeZone(zone_);
@@ -630,17 +629,13 @@ void FlightWindow::updateTitle() {
 // ---- the parameter list ----
 
 // Rebuilds the list when a device or a parameter appeared or was renamed,
-// keeping what was ticked. New numbers are ticked until DEFAULT_CHECKED are.
+// keeping what was ticked; a new parameter gets the tick its device's
+// remembered ticks give it, else the first numbers are ticked.
 void FlightWindow::syncParameterList() {
-    const auto& params = flight_.model().parameters();
     std::string signature = flight_.listSignature();
     if (signature == listSignature_) return;
     listSignature_ = signature;
-    for (const flight::ModelParameter& mp : params)
-        if (mp.kind == flight::ValueKind::Number && autoChecked_ < DEFAULT_CHECKED && !checked_.count(mp.key)) {
-            checked_.insert(mp.key);
-            ++autoChecked_;
-        }
+    ticks_.arrange();
     fillParameterList();
     parametersChanged();
 }
@@ -671,51 +666,58 @@ void FlightWindow::fillParameterList() {
 
 // 0 unticked, 1 ticked, 2 some of a device's parameters ticked.
 int FlightWindow::tickState(const ListRow& row) const {
-    const auto& params = flight_.model().parameters();
-    if (!row.device) return checked_.count(params[row.index].key) ? 1 : 0;
-    size_t on = 0;
-    const auto& ps = flight_.model().devices()[row.index].parameters;
-    for (size_t p : ps) on += checked_.count(params[p].key);
-    return on == 0 ? 0 : on == ps.size() ? 1 : 2;
+    if (!row.device) return ticks_.ticked(row.index) ? 1 : 0;
+    const flightview::DeviceTicks d = ticks_.device(row.index);
+    return d == flightview::DeviceTicks::None ? 0 : d == flightview::DeviceTicks::All ? 1 : 2;
 }
 
 void FlightWindow::toggleRow(int index) {
     if (index < 0 || static_cast<size_t>(index) >= rows_.size()) return;
     const ListRow& row = rows_[static_cast<size_t>(index)];
-    const auto& params = flight_.model().parameters();
-    if (row.device) {
-        // A device's box ticks all of its parameters, or unticks them when all are.
-        const bool all = tickState(row) == 1;
-        for (size_t p : flight_.model().devices()[row.index].parameters)
-            all ? (void)checked_.erase(params[p].key) : (void)checked_.insert(params[p].key);
-    } else if (!checked_.erase(params[row.index].key)) {
-        checked_.insert(params[row.index].key);
-    }
-    for (size_t i = 0; i < rows_.size(); ++i)
-        SendMessageW(list_, LB_SETITEMDATA, i, static_cast<LPARAM>(tickState(rows_[i])));
-    InvalidateRect(list_, nullptr, FALSE);
-    parametersChanged();
+    if (row.device)
+        ticks_.toggleDevice(row.index);
+    else
+        ticks_.set(row.index, !ticks_.ticked(row.index));
+    ticksChanged();
 }
 
 void FlightWindow::setParameterChecked(size_t p, bool checked) {
-    if (p >= flight_.model().parameters().size()) return;
-    const bool now = checked_.count(flight_.model().parameters()[p].key) != 0;
-    if (now == checked) return;
-    for (size_t i = 0; i < rows_.size(); ++i)
-        if (!rows_[i].device && rows_[i].index == p) toggleRow(static_cast<int>(i));
+    if (ticks_.set(p, checked)) ticksChanged();
 }
 
 void FlightWindow::untickAll() {
-    checked_.clear();
-    for (size_t i = 0; i < rows_.size(); ++i) SendMessageW(list_, LB_SETITEMDATA, i, 0);
-    InvalidateRect(list_, nullptr, FALSE);
-    parametersChanged();
+    ticks_.untickAll();
+    ticksChanged();
 }
 
-std::vector<size_t> FlightWindow::checkedParameters() const { return flight_.inListOrder(checked_); }
+// The list's boxes and the plots show the ticks; the settings remember them.
+void FlightWindow::ticksChanged() {
+    if (hwnd_) {
+        for (size_t i = 0; i < rows_.size(); ++i)
+            SendMessageW(list_, LB_SETITEMDATA, i, static_cast<LPARAM>(tickState(rows_[i])));
+        InvalidateRect(list_, nullptr, FALSE);
+    }
+    parametersChanged();
+    if (ticks_.unsaved()) ticks_.save();
+}
+
+std::vector<size_t> FlightWindow::checkedParameters() const { return ticks_.inListOrder(); }
 
 void FlightWindow::parametersChanged() {
     scene_.setParameters(checkedParameters());
+    plotChanged(false);
+}
+
+// A parameter of the list let go over a strip: ticked, and drawn in that
+// strip (as the strip's heading of a ticked one would be).
+void FlightWindow::dropParameter(size_t p, POINT inPlot) {
+    RECT rc;
+    GetClientRect(plot_, &rc);
+    if (!PtInRect(&rc, inPlot)) return;
+    const auto strip = sizedScene().stripAt(inPlot.y / scale());
+    if (!strip) return;
+    setParameterChecked(p, true);
+    scene_.overlay(p, strip->parameter);
     plotChanged(false);
 }
 
@@ -723,15 +725,60 @@ LRESULT FlightWindow::listMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     switch (msg) {
     case WM_LBUTTONDOWN: {
         const LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
-        // A click on a tick box ticks or unticks its line.
+        // A click on a tick box ticks or unticks its line; a press beside a
+        // parameter's box may start a drag of it onto the plots.
         const LRESULT hit = SendMessageW(hwnd, LB_ITEMFROMPOINT, 0, lParam);
-        const int x = static_cast<short>(LOWORD(lParam));
+        const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+        listPressed_.reset();
+        draggingParameter_ = false;
         if (HIWORD(hit) == 0 && LOWORD(hit) < rows_.size()) {
-            const int indent = px(rows_[LOWORD(hit)].device ? DEVICE_INDENT : PARAMETER_INDENT);
-            if (x >= indent - px(2) && x < indent + px(CHECK_BOX + 2)) toggleRow(LOWORD(hit));
+            const ListRow row = rows_[LOWORD(hit)];
+            const int indent = px(row.device ? DEVICE_INDENT : PARAMETER_INDENT);
+            if (x >= indent - px(2) && x < indent + px(CHECK_BOX + 2))
+                toggleRow(LOWORD(hit));
+            else if (!row.device) {
+                listPressed_ = row.index;
+                listPressedAt_ = {x, y};
+            }
         }
         return r;
     }
+    case WM_MOUSEMOVE:
+        // The list follows the pointer only until it is dragging a parameter.
+        if (listPressed_ && (wParam & MK_LBUTTON)) {
+            const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            if (std::abs(at.x - listPressedAt_.x) >= GetSystemMetrics(SM_CXDRAG) ||
+                std::abs(at.y - listPressedAt_.y) >= GetSystemMetrics(SM_CYDRAG))
+                draggingParameter_ = true;
+            if (draggingParameter_) {
+                if (GetCapture() != hwnd) SetCapture(hwnd);  // the release over the plots is the list's too
+                POINT inPlot = at;
+                MapWindowPoints(hwnd, plot_, &inPlot, 1);
+                RECT rc;
+                GetClientRect(plot_, &rc);
+                const bool onStrip = PtInRect(&rc, inPlot) && sizedScene().stripAt(inPlot.y / scale());
+                SetCursor(LoadCursorW(nullptr, onStrip ? MAKEINTRESOURCEW(32646) /* the four arrows */
+                                                       : MAKEINTRESOURCEW(32648) /* no */));
+                return 0;
+            }
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (const std::optional<size_t> p = std::exchange(listPressed_, std::nullopt);
+            p && std::exchange(draggingParameter_, false)) {
+            POINT inPlot{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            MapWindowPoints(hwnd, plot_, &inPlot, 1);
+            dropParameter(*p, inPlot);
+        }
+        {
+            const LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
+            if (GetCapture() == hwnd) ReleaseCapture();
+            return r;
+        }
+    case WM_CAPTURECHANGED:
+        listPressed_.reset();
+        draggingParameter_ = false;
+        break;
     case WM_KEYDOWN:
         if (MSG m{hwnd, msg, wParam, lParam, 0, {}}; windowKey(m)) return 0;
         if (wParam == VK_SPACE) {

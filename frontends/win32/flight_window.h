@@ -5,7 +5,8 @@
 // the plots, the track and the summary are computed by the drawing layer
 // (ui/flightdraw/) and drawn through the GDI painter (gdi_painter.h) into a
 // back buffer. The window itself holds only controls: the parameter list
-// with tick boxes (a device's box ticks all of its parameters), the buttons,
+// with tick boxes (a device's box ticks all of its parameters; what is
+// ticked is remembered per device in the settings, parameter_ticks.h), the buttons,
 // the track's colouring, the summary, the loading row.
 //
 // Sources: a .log file read on a worker (FileLoad), and the jobs that write
@@ -18,8 +19,9 @@
 // Shift+arrows: the cursor; Home: the whole flight; Ctrl+wheel: a strip's
 // values (double click: back); Page Up/Down and Shift+wheel: scroll the
 // strips. A strip's heading dragged onto another strip draws its parameter
-// there, dragged off the strips gives it its own strip again, and a strip's
-// menu (right click) gives each parameter drawn in it its own strip again.
+// there, dragged off the strips gives it its own strip again; a parameter of
+// the list dragged onto a strip is ticked and drawn there; a strip's menu
+// (right click) gives each parameter drawn in it its own strip again.
 // Of the whole window: Ctrl+O open, Ctrl+E CSV, Ctrl+W close, F11 full
 // screen. The time axis counts from the start, or shows the GPS clock's
 // time of day in UTC or in this computer's time zone.
@@ -34,6 +36,7 @@
 #include "ui/flight_export.h"
 #include "ui/flight_view_feed.h"
 #include "ui/flight_view_jobs.h"
+#include "ui/parameter_ticks.h"
 #include "ui/shown_flight.h"
 #include "ui/flightdraw/plot_scene.h"
 #include "ui/flightdraw/track_scene.h"
@@ -80,11 +83,11 @@ class FlightWindow : public flightview::FedView {
 public:
     static constexpr UINT REFRESH_MS = 100;
     static constexpr int64_t LIVE_WINDOW_MS = 60000;
-    static constexpr size_t DEFAULT_CHECKED = 3;
+    static constexpr size_t DEFAULT_CHECKED = flightview::ParameterTicks::DEFAULT_TICKED;
     static constexpr const char* CAPTION = "Flight view";
 
-    // settings: where the view remembers the folders of its file dialogs
-    // (null: nowhere); it must outlive the window.
+    // settings: where the view remembers the folders of its file dialogs and
+    // the ticked parameters (null: nowhere); it must outlive the window.
     explicit FlightWindow(const Settings* settings = nullptr);
     ~FlightWindow() override;
     FlightWindow(const FlightWindow&) = delete;
@@ -158,7 +161,9 @@ private:
     void fillParameterList();
     int tickState(const ListRow& row) const;
     void toggleRow(int index);
+    void ticksChanged();
     void parametersChanged();
+    void dropParameter(size_t p, POINT inPlot);
     void updateSummary();
     void updateTitle();
     void updateTimeAxis();
@@ -193,11 +198,10 @@ private:
 
     const Settings* settings_ = nullptr;
     flightview::ShownFlight flight_;
+    flightview::ParameterTicks ticks_;
     bool follow_ = false;
     uint32_t loadStartTick_ = 0;
 
-    std::set<flight::ParameterKey> checked_;
-    size_t autoChecked_ = 0;
     std::string listSignature_;
     std::vector<ListRow> rows_;
 
@@ -208,6 +212,9 @@ private:
     std::optional<size_t> headingPressed_;  // a strip's heading under the pressed button: its parameter
     POINT pressedAt_{0, 0};
     bool draggingHeading_ = false;
+    std::optional<size_t> listPressed_;  // a parameter's line of the list under the pressed button
+    POINT listPressedAt_{0, 0};
+    bool draggingParameter_ = false;
     bool loadRowShown_ = false;
     HHOOK hook_ = nullptr;           // the message filter that brings the window's keys
     WINDOWPLACEMENT placement_{};  // before full screen

@@ -186,6 +186,58 @@ def check_overlay_by_drag(w, plot, title):
     check(s is not None, "the strip's menu gives the overlaid parameter its own strip again", s and s[0][FV_PLOT][7])
 
 
+def check_parameter_drag(w, fv, plot, title):
+    """A parameter of the list that is not ticked, dragged from its line onto
+    the first strip: ticked, and drawn in that strip (its value's line starts
+    with "+ "); the strip's menu gives it its own strip again."""
+    s = w.state(title)
+    lines = [t for t, _ in s[1].get(FV_PARAMETERS, [])] if s else []
+    ticks = w.item_data.get(FV_PARAMETERS, [])
+    row = next((i for i, (t, d) in enumerate(zip(lines, ticks)) if d == 0 and not t.endswith(")")), None)
+    check(row is not None, "an unticked parameter in the list", list(zip(lines, ticks)))
+    if row is None:
+        return
+    box, row_h = fv[FV_PARAMETERS], 23  # a line of the list at 96 dots per inch
+    x0, y0 = box[3] + 2 + 20 + 13 + 5 + 20, box[4] + 2 + row * row_h + row_h // 2  # on its text, past the box
+    area_top = plot[4] + 4
+    x1, y1 = plot[3] + plot[5] // 2, area_top + 30  # inside the first strip
+    overlaid = lambda c, l: sum(v.startswith("+ ") for v in c[FV_PLOT][7].split("\\n"))
+    w.xdotool("mousemove", x0, y0, "mousedown", 1)
+    for step in range(1, 8):
+        time.sleep(0.1)
+        w.xdotool("mousemove", x0 + (x1 - x0) * step // 7, y0 + (y1 - y0) * step // 7)
+    w.xdotool("mouseup", 1)
+    s = w.wait_for(lambda c, l: overlaid(c, l) == 1 and w.item_data.get(FV_PARAMETERS, [])[row:row + 1] == [1],
+                   timeout=10, title=title)
+    check(s is not None, "a parameter dragged from the list onto a strip is ticked and drawn there",
+          s and (s[0][FV_PLOT][7], w.item_data.get(FV_PARAMETERS)))
+    w.xdotool("mousemove", x1, y1, "click", 3)
+    time.sleep(1)
+    w.xdotool("key", "Down", "Return")  # "Draw … in a strip of its own"
+    s = w.wait_for(lambda c, l: overlaid(c, l) == 0, timeout=10, title=title)
+    check(s is not None, "the strip's menu gives the dropped parameter its own strip", s and s[0][FV_PLOT][7])
+
+
+def ticked_section(ini):
+    """The [TickedParameters] entries of a settings file: [(device, labels)]."""
+    with open(ini, encoding="latin-1") as f:
+        text = f.read().replace("\r\n", "\n")
+    if "[TickedParameters]\n" not in text:
+        return []
+    section = text.split("[TickedParameters]\n", 1)[1].split("\n[", 1)[0]
+    return [tuple(line.split("=", 1)) for line in section.splitlines() if "=" in line]
+
+
+def close_flight_view(w, fv):
+    """Ctrl+W in the view; True once it is gone."""
+    w.click(fv[FV_PLOT])
+    w.xdotool("key", "ctrl+w")
+    deadline = time.time() + 20
+    while w.find_x_window("^Flight view", timeout=0) is not None and time.time() < deadline:
+        time.sleep(0.5)
+    return w.find_x_window("^Flight view", timeout=0) is None
+
+
 def check_local_time(w, fv, title):
     """ "Local time" waits for "GPS time (UTC)"; then the cursor's time is the
     GPS clock's in UTC, and in the window's zone once "Local time" is ticked."""
@@ -452,6 +504,7 @@ def main():
                                                                  for v in cursor[1:]),
                   "a click in the plots: the cursor's time and the three ticked values", cursor)
             check_overlay_by_drag(w, c, title)
+            check_parameter_drag(w, fv, c, title)
             check_local_time(w, fv, title)
             # "Untick all", then the first parameter's box ticked by a click.
             w.click(fv[FV_UNTICK_ALL])
@@ -465,6 +518,7 @@ def main():
                                title=title)
                 check(s is not None, "a click on a parameter's box ticks it (its device's box partly)",
                       w.item_data.get(FV_PARAMETERS))
+            ticks_before = list(w.item_data.get(FV_PARAMETERS, []))
             # GPX from the view through its save dialog.
             w.click(fv[FV_EXPORT_GPX])
             dialog = w.find_x_window("^Save")
@@ -492,14 +546,22 @@ def main():
                 kept = [line.strip().split("=", 1)[1] for line in f if line.startswith("ExportGpx=")]
             check([k.rstrip("\\") for k in kept] == [winpath(folder)], "the view's export remembers its folder", kept)
             # Ctrl+W closes the view; the main window goes on.
-            w.click(fv[FV_PLOT])
-            w.xdotool("key", "ctrl+w")
-            deadline = time.time() + 20
-            while w.find_x_window("^Flight view", timeout=0) is not None and time.time() < deadline:
-                time.sleep(0.5)
-            check(w.find_x_window("^Flight view", timeout=0) is None, "Ctrl+W closes the flight view")
+            check(close_flight_view(w, fv), "Ctrl+W closes the flight view")
             s = w.wait_for(lambda c, l: True, timeout=5)
             controls, lines = s
+            # The ticks are remembered per device: in the settings file, and
+            # the recording shown again ticks the same (one, not the first three).
+            kept = ticked_section(os.path.join(folder, "ZOR_Read.ini"))
+            check(len([labels for _, labels in kept if labels]) == 1,
+                  "the settings file remembers the ticked parameter under its device", kept)
+            view = open_flight_view(w, controls)
+            again = list(w.item_data.get(FV_PARAMETERS, [])) if view else None
+            check(view is not None and again == ticks_before and again.count(1) == 1,
+                  "the recording shown again ticks what was ticked before", (ticks_before, again))
+            if view:
+                check(close_flight_view(w, view[1]), "Ctrl+W closes the flight view again")
+                s = w.wait_for(lambda c, l: True, timeout=5)
+                controls, lines = s
 
         # "Sound": the category box takes the arrow keys.
         w.click(controls[IDC_CATEGORY])
