@@ -204,9 +204,16 @@ TEST(PlotScene, CursorValuesHeadingsAndTimeLabels) {
     const RecordingPainter::Text* cursorLabel = g.textNamed("2:05.30");
     ASSERT_NE(cursorLabel, nullptr);
     EXPECT_EQ(cursorLabel->colour, Theme{}.tipText);
-    // Time labels every 5 s, the last one not cut by the edge; units beside the headings.
-    for (const char* label : {"2:00", "2:05", "2:10", "V", "A"}) EXPECT_NE(g.textNamed(label), nullptr) << label;
-    for (const auto& t : g.texts) EXPECT_LE(t.box.right(), 500) << t.text;
+    // Time labels every 5 s, the last one not cut by the edge, but none that
+    // the cursor's time covers (2:05 lies under it); units beside the headings.
+    for (const char* label : {"2:00", "2:10", "V", "A"}) EXPECT_NE(g.textNamed(label), nullptr) << label;
+    EXPECT_EQ(g.textNamed("2:05"), nullptr);
+    for (const auto& t : g.texts) {
+        EXPECT_LE(t.box.right(), 500) << t.text;
+        if (&t != cursorLabel && t.box.y == cursorLabel->box.y) {
+            EXPECT_TRUE(t.box.right() <= cursorLabel->box.x || cursorLabel->box.right() <= t.box.x) << t.text;
+        }
+    }
     // The cursor's dashed line at its time.
     EXPECT_TRUE(std::any_of(g.lineList.begin(), g.lineList.end(), [&](const RecordingPainter::Line& l) {
         return l.pen.style == LineStyle::Dash && std::fabs(l.l.a.x - s.xAtTime(125300)) < 0.01;
@@ -553,6 +560,7 @@ TEST(PlotScene, TimeAxisOnTheGpsClock) {
     EXPECT_EQ(s.cursorTimeText(), "0:07.50");
     s.setTimeAxis(TimeAxis::GpsClock);
     EXPECT_EQ(s.cursorTimeText(), "12:00:02.50");
+    s.setCursorTime(std::nullopt);  // its time would cover a tick's label
     RecordingPainter g;
     s.draw(g, Theme{});
     // Ticks every 5 s of the clock: 11:59:55 is the start, 12:00:00 lies 5 s in.

@@ -613,6 +613,14 @@ void PlotScene::drawTimeAxis(Painter& g, const Theme& theme, const Rect& area, b
     if (const std::optional<int64_t> clock = clockAt(t0_)) offset = *clock - t0_;
     std::vector<int64_t> ticks = plotgeo::timeTicks(t0_ + offset, t1_ + offset, std::max(2, area.w / 90), step);
     for (int64_t& t : ticks) t -= offset;
+    // The cursor's time takes its place on the axis first: a tick label it
+    // would cover, even in part, is left out rather than shown in pieces.
+    std::optional<RectF> cursorBox;
+    std::string cursorText;
+    if (labels && cursor_ && *cursor_ >= t0_ && *cursor_ < t1_) {
+        cursorText = cursorTimeText();
+        cursorBox = timeLabelRect(xAtTime(*cursor_), cursorText, g);
+    }
     for (int64_t t : ticks) {
         const double x = xAtTime(t);
         if (!labels) {
@@ -620,14 +628,13 @@ void PlotScene::drawTimeAxis(Painter& g, const Theme& theme, const Rect& area, b
             continue;
         }
         const std::string text = timeLabel(t, step);
-        g.text(timeLabelRect(x, text, g), ALIGN_HCENTER | ALIGN_TOP, text, theme.text);
+        const RectF box = timeLabelRect(x, text, g);
+        if (cursorBox && box.x < cursorBox->right() && cursorBox->x < box.right()) continue;
+        g.text(box, ALIGN_HCENTER | ALIGN_TOP, text, theme.text);
     }
-    // The cursor's time, over the labels.
-    if (labels && cursor_ && *cursor_ >= t0_ && *cursor_ < t1_) {
-        const std::string text = cursorTimeText();
-        const RectF box = timeLabelRect(xAtTime(*cursor_), text, g);
-        g.fillRect(box, theme.tipBase);
-        g.text(box, ALIGN_HCENTER | ALIGN_TOP, text, theme.tipText);
+    if (cursorBox) {
+        g.fillRect(*cursorBox, theme.tipBase);
+        g.text(*cursorBox, ALIGN_HCENTER | ALIGN_TOP, cursorText, theme.tipText);
     }
 }
 
