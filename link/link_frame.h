@@ -30,6 +30,10 @@ struct LinkExchange {
 
 // CRC-16/KERMIT: reflected 0x1021, initial 0, no final XOR. "123456789" gives 0x2189.
 uint16_t crc16(const uint8_t* bytes, size_t count);
+// Four upper-case hex digits of v at out, as envelopes carry their number and CRC.
+inline void putHex4(char* out, uint16_t v) {
+    for (int i = 3; i >= 0; --i, v = static_cast<uint16_t>(v >> 4)) out[i] = "0123456789ABCDEF"[v & 0xF];
+}
 constexpr uint16_t crc16Update(uint16_t crc, uint8_t byte) {
     uint8_t x = static_cast<uint8_t>(byte ^ (crc & 0xFF));
     x = static_cast<uint8_t>(x ^ (x << 4));

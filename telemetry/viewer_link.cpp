@@ -198,16 +198,6 @@ void ViewerLink::sendEnvelope(const char* envelope, size_t len) {
     alive_.store(0);
 }
 
-namespace {
-
-// Four upper-case hex digits of v at out.
-void putHex4(char* out, uint16_t v) {
-    static const char digits[] = "0123456789ABCDEF";
-    for (int i = 3; i >= 0; --i, v = static_cast<uint16_t>(v >> 4)) out[i] = digits[v & 0xF];
-}
-
-}  // namespace
-
 static_assert(11 + LOG_LINE_MAX + 6 + 1 <= ENVELOPE_SIZE, "the longest line's envelope fits");
 
 void ViewerLink::sendLogLine(const char* line) {

@@ -24,6 +24,11 @@ inline constexpr const char* NO_TELEMETRY = "No telemetry in this file.";
 std::string linesNotRead(uint64_t count, uint64_t firstLine);
 // Why "View" of a recording did not read it, as the view tells it.
 std::string recordingFailure(JobResult result);
+// A strip's menu: the entry that gives a parameter drawn there its own strip
+// again, and what the menu says when the strip holds no other parameter.
+inline std::string ownStripEntry(const std::string& title) { return "Draw " + title + " in a strip of its own"; }
+inline constexpr const char* OVERLAY_HINT =
+    "Drag a strip's heading or a parameter of the list here to draw it in this strip";
 
 // A time on the flight's axis: "m:ss" ("1:05"), "h:mm:ss" from an hour on,
 // with tenths ("1:05.5") or hundredths when the tick step is shorter than a

@@ -2,6 +2,7 @@
 #include "frontends/qt/flight_view_plot.h"
 
 #include "frontends/qt/qt_painter.h"
+#include "ui/flight_view_text.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -142,9 +143,8 @@ std::unique_ptr<QMenu> FlightPlot::stripMenu(const QPoint& at) {
     auto menu = std::make_unique<QMenu>(this);
     const auto& params = scene_.model()->parameters();
     for (const size_t p : scene_.guestsAt(at.y()))
-        menu->addAction(tr("Draw %1 in a strip of its own").arg(fromUtf8(params[p].title)), this, [this, p] { separate(p); });
-    if (menu->isEmpty())
-        menu->addAction(tr("Drag a strip's heading or a parameter of the list here to draw it in this strip"))->setEnabled(false);
+        menu->addAction(fromUtf8(flighttext::ownStripEntry(params[p].title)), this, [this, p] { separate(p); });
+    if (menu->isEmpty()) menu->addAction(fromUtf8(flighttext::OVERLAY_HINT))->setEnabled(false);
     return menu;
 }
 

@@ -26,6 +26,12 @@ using platform::win32::widen;
 namespace zor::win32ui {
 namespace {
 
+// The pointer has moved far enough from where the button went down for a
+// drag rather than a click (the system's drag distance).
+bool pastDragDistance(POINT from, long x, long y) {
+    return std::abs(x - from.x) >= GetSystemMetrics(SM_CXDRAG) || std::abs(y - from.y) >= GetSystemMetrics(SM_CYDRAG);
+}
+
 const wchar_t* const FRAME_CLASS = L"ZorFlightView";
 const wchar_t* const PLOT_CLASS = L"ZorFlightPlot";
 const wchar_t* const MAP_CLASS = L"ZorTrackMap";
@@ -37,7 +43,6 @@ constexpr int CHECK_BOX = 13;    // the tick box in the parameter list (layout p
 constexpr int DEVICE_INDENT = 4, PARAMETER_INDENT = 20;
 const char* const TRACK_COLOURINGS[] = {"Track: one colour", "Track: coloured by altitude", "Track: coloured by speed"};
 const char* const SUMMARY_HEADER = "Device\tParameter\tMin\tMax\tLast";
-const char* const OVERLAY_HINT = "Drag a strip's heading or a parameter of the list here to draw it in this strip";
 
 FlightWindow* selfOf(HWND h) { return reinterpret_cast<FlightWindow*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
 
@@ -747,9 +752,7 @@ LRESULT FlightWindow::listMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         // The list follows the pointer only until it is dragging a parameter.
         if (listPressed_ && (wParam & MK_LBUTTON)) {
             const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            if (std::abs(at.x - listPressedAt_.x) >= GetSystemMetrics(SM_CXDRAG) ||
-                std::abs(at.y - listPressedAt_.y) >= GetSystemMetrics(SM_CYDRAG))
-                draggingParameter_ = true;
+            if (pastDragDistance(listPressedAt_, at.x, at.y)) draggingParameter_ = true;
             if (draggingParameter_) {
                 if (GetCapture() != hwnd) SetCapture(hwnd);  // the release over the plots is the list's too
                 POINT inPlot = at;
@@ -1128,9 +1131,7 @@ bool FlightWindow::plotButton(UINT msg, double x, double y) {
         return headingPressed_.has_value();
     case WM_MOUSEMOVE:
         if (!headingPressed_) return false;
-        if (std::abs(std::lround(x * scale()) - pressedAt_.x) >= GetSystemMetrics(SM_CXDRAG) ||
-            std::abs(std::lround(y * scale()) - pressedAt_.y) >= GetSystemMetrics(SM_CYDRAG))
-            draggingHeading_ = true;
+        if (pastDragDistance(pressedAt_, std::lround(x * scale()), std::lround(y * scale()))) draggingHeading_ = true;
         if (draggingHeading_) SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32646) /* the four arrows */));
         return true;
     case WM_LBUTTONUP: {
@@ -1160,8 +1161,8 @@ void FlightWindow::stripMenu(HWND hwnd, LPARAM screenPoint) {
     HMENU menu = CreatePopupMenu();
     for (size_t i = 0; i < guests.size(); ++i)
         AppendMenuW(menu, MF_STRING, i + 1,
-                    widen("Draw " + flight_.model().parameters()[guests[i]].title + " in a strip of its own").c_str());
-    if (guests.empty()) AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, widen(OVERLAY_HINT).c_str());
+                    widen(flighttext::ownStripEntry(flight_.model().parameters()[guests[i]].title)).c_str());
+    if (guests.empty()) AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, widen(flighttext::OVERLAY_HINT).c_str());
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
     DestroyMenu(menu);
     if (chosen == 0 || chosen > guests.size()) return;

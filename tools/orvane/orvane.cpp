@@ -29,12 +29,6 @@ bool hex4(const uint8_t* p, uint16_t& out) {
     return true;
 }
 
-// Four upper-case hex digits of v at out.
-void putHex4(char* out, uint16_t v) {
-    static const char digits[] = "0123456789ABCDEF";
-    for (int i = 3; i >= 0; --i, v = static_cast<uint16_t>(v >> 4)) out[i] = digits[v & 0xF];
-}
-
 bool parseNumber(const std::string& text, uint32_t maxValue, uint32_t& out) {
     if (text.empty() || text.size() > 10) return false;
     uint64_t v = 0;
