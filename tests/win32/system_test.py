@@ -111,9 +111,9 @@ def main():
         # Each CLI's ProgramPath starts a second instance on that port, which
         # hands the CLI's port over to the first (on Windows through a .cmd
         # file that runs the Windows build of orvane-sim).
-        def viewer(out_name, side):
-            v, vline = start_line_program([orvane, "--port", "0", "--quiet", "--out", side.path(out_name)],
-                                          "orvane-sim: listening on ")
+        def viewer(out_name, side, *options):
+            v, vline = start_line_program([orvane, "--port", "0", "--quiet", "--out", side.path(out_name)] +
+                                          list(options), "orvane-sim: listening on ")
             port = int(vline.rsplit(":", 1)[1])
             if side is lin:
                 launcher = side.path("start viewer.sh")
@@ -225,7 +225,11 @@ def main():
         # a thread of its own, as Windows does. Sent once the viewer has
         # received lines, so the export is under way.
         for side, want in ((lin, 130), (win, WINDOWS_CTRL_C_EXIT)):
-            v = viewer("stopped.log", side)
+            # A viewer that asks to wait on every 10th line (half a second
+            # each), so that the lines arrive slower than they are counted
+            # here: at full speed the whole recording can reach it between
+            # two looks.
+            v = viewer("stopped.log", side, "--wait-every", "10")
             p = side.start(port_of[side] + ["export", "2"])
             lines = 0
             deadline = time.time() + 90
