@@ -25,12 +25,17 @@ void LinkSequence::frameAccepted() {
 namespace {
 
 // crc16Update's effect of each byte value on a zero low byte, so that a
-// whole run takes one look-up per byte: the update is linear, and the low
-// byte of the CRC only ever meets the byte by exclusive or.
+// byte takes one look-up: the update is linear, and the low byte of the CRC
+// only ever meets the byte by exclusive or. step[k][b] is the effect of b
+// followed by k zero bytes, so four bytes take four independent look-ups
+// (the 16-bit CRC has shifted out of the word after its first two bytes).
 struct Crc16Table {
-    uint16_t step[256];
+    uint16_t step[4][256];
     constexpr Crc16Table() : step() {
-        for (unsigned b = 0; b < 256; ++b) step[b] = crc16Update(0, static_cast<uint8_t>(b));
+        for (unsigned b = 0; b < 256; ++b) step[0][b] = crc16Update(0, static_cast<uint8_t>(b));
+        for (unsigned k = 1; k < 4; ++k)
+            for (unsigned b = 0; b < 256; ++b)
+                step[k][b] = static_cast<uint16_t>((step[k - 1][b] >> 8) ^ step[0][step[k - 1][b] & 0xFF]);
     }
 };
 
@@ -39,7 +44,13 @@ struct Crc16Table {
 uint16_t crc16(const uint8_t* bytes, size_t count) {
     static constexpr Crc16Table table;
     uint16_t crc = 0;
-    for (size_t i = 0; i < count; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ table.step[(crc ^ bytes[i]) & 0xFF]);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const unsigned x = crc ^ (bytes[i] | (bytes[i + 1] << 8));
+        crc = static_cast<uint16_t>(table.step[3][x & 0xFF] ^ table.step[2][x >> 8] ^ table.step[1][bytes[i + 2]] ^
+                                    table.step[0][bytes[i + 3]]);
+    }
+    for (; i < count; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ table.step[0][(crc ^ bytes[i]) & 0xFF]);
     return crc;
 }
 

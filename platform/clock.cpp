@@ -21,17 +21,32 @@ public:
     bool waitFor(const std::function<bool()>& ready, uint32_t limitMs) override {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         std::unique_lock<std::mutex> lk(mu_);
+        waiters_.fetch_add(1);
+        // Counted before ready() is first looked at: an event that came
+        // before the count was seen is seen by ready(), any later one
+        // finds the count and notifies.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        bool met = true;
         while (!ready()) {
-            if (cv_.wait_until(lk, deadline) == std::cv_status::timeout) return ready();
+            if (cv_.wait_until(lk, deadline) == std::cv_status::timeout) {
+                met = ready();
+                break;
+            }
         }
-        return true;
+        waiters_.fetch_sub(1);
+        return met;
     }
+    // Every datagram and byte from a peer notifies; with nobody waiting (the
+    // usual case on a hot path) that costs one load instead of a lock.
     void notify() override {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (waiters_.load() == 0) return;
         { std::lock_guard<std::mutex> lk(mu_); }
         cv_.notify_all();
     }
 
 private:
+    std::atomic<int> waiters_{0};
     std::mutex mu_;
     std::condition_variable cv_;
 };
