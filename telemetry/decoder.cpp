@@ -15,12 +15,15 @@
 namespace {
 
 // A fixed text buffer that formatted pieces are appended to; a piece that
-// does not fit is cut at the buffer's end.
+// does not fit is cut at the buffer's end. The text only goes to DBG.LOG, so
+// while that is off nothing is formatted.
 struct TextBuf {
     char text[DECODE_TEXT_SIZE];
     size_t len = 0;
-    TextBuf() { text[0] = '\0'; }
+    const bool on;
+    explicit TextBuf(bool wanted) : on(wanted) { text[0] = '\0'; }
     void add(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        if (!on) return;
         va_list ap;
         va_start(ap, fmt);
         len = vappendFormatted(text, len, sizeof text, fmt, ap);
@@ -41,12 +44,27 @@ static_assert(MX_MSG_SIZE >= 64 + 7, "a field read at the end of a message stays
 
 bool zor::DecodeEnv::debugOn() const { return flags && flags->saveDebugFile.load() != 0; }
 
-uint8_t crc8(const uint8_t* bytes, size_t count) {
-    uint8_t crc = 0;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int b = 0; b < 8; ++b) crc = (crc & 0x80) ? static_cast<uint8_t>((crc << 1) ^ 0x07) : static_cast<uint8_t>(crc << 1);
+namespace {
+
+// The CRC-8 (polynomial 0x07, MSB first) of each byte value from a zero CRC:
+// one look-up per byte instead of eight shifts.
+struct Crc8Table {
+    uint8_t step[256];
+    constexpr Crc8Table() : step() {
+        for (unsigned b = 0; b < 256; ++b) {
+            unsigned crc = b;
+            for (int i = 0; i < 8; ++i) crc = (crc & 0x80) ? ((crc << 1) ^ 0x07) & 0xFF : (crc << 1) & 0xFF;
+            step[b] = static_cast<uint8_t>(crc);
+        }
     }
+};
+
+}  // namespace
+
+uint8_t crc8(const uint8_t* bytes, size_t count) {
+    static constexpr Crc8Table table;
+    uint8_t crc = 0;
+    for (size_t i = 0; i < count; ++i) crc = table.step[crc ^ bytes[i]];
     return crc;
 }
 
@@ -91,7 +109,7 @@ int32_t decodeTelemetryMessage(const uint8_t* bytes, int32_t len, uint32_t times
     if (len > MX_MSG_SIZE) return 1;
     if (len < 4) return 2;
     const bool debugOn = env.debugOn();
-    TextBuf d;
+    TextBuf d(debugOn);
 
     const uint8_t* m = bytes;
     int32_t avail = len;

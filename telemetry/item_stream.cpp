@@ -168,13 +168,21 @@ WalkResult walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& en
     MxMessage state;
     std::memset(&state, 0, sizeof state);
     PercentProgress percent;
+    // A byte only taken into the frame has no effect beyond it, so keepGoing
+    // is asked where something happens (before a frame is handled or a byte
+    // dropped) and once at an end inside a frame, not once a byte.
+    bool asked = true;
     for (uint32_t j = 0; j < len; ++j) {
-        if (!keepGoing()) return WalkResult::Stopped;
         const ItemByte r = putItemByte(frame, bytes[j]);
-        if (r == ItemByte::Taken) continue;
+        if (r == ItemByte::Taken) {
+            asked = false;
+            continue;
+        }
+        if (!keepGoing()) return WalkResult::Stopped;
+        asked = true;
         percent.post(static_cast<int32_t>(100 * (static_cast<uint64_t>(j) + 1) / len));
         if (r == ItemByte::FrameDone) handleItemFrame(frame, state, env, sink);
         frame.count = 0;
     }
-    return WalkResult::Walked;
+    return asked || keepGoing() ? WalkResult::Walked : WalkResult::Stopped;
 }

@@ -93,12 +93,13 @@ void handleItemFrame(const ItemFrame& f, MxMessage& state, const zor::DecodeEnv&
 // How a walk over an item ended.
 enum class WalkResult : int32_t {
     Walked = 0,   // walked to its end (or empty)
-    Stopped = 1,  // keepGoing said no before a byte
+    Stopped = 1,  // keepGoing said no
 };
 
 // Walks an item byte by byte and handles each frame, reporting to sink and
 // posting the percentage done after each frame or dropped byte. keepGoing is
-// asked before every byte.
+// asked before each frame is handled or byte dropped, and at the end when the
+// item ends inside a frame; the walk stops at the first no.
 WalkResult walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& env, zor::TelemetrySink& sink,
                     const std::function<bool()>& keepGoing);
 

@@ -35,6 +35,16 @@ TEST(Crc8, CheckValueAndSelfCheck) {
     EXPECT_EQ(crc8(DATA_EXAMPLE.data(), DATA_EXAMPLE.size()), 0);
     EXPECT_EQ(crc8(DESCRIPTOR_EXAMPLE.data(), DESCRIPTOR_EXAMPLE.size()), 0);
     EXPECT_EQ(crc8(nullptr, 0), 0);
+    // The table agrees with the shift-by-shift CRC after every byte of a run
+    // that meets each byte value after many CRCs.
+    uint8_t slow = 0;
+    std::vector<uint8_t> run;
+    for (int i = 0; i < 2048; ++i) {
+        run.push_back(static_cast<uint8_t>(i * 13 + (i >> 8)));
+        slow ^= run.back();
+        for (int b = 0; b < 8; ++b) slow = static_cast<uint8_t>((slow & 0x80) ? (slow << 1) ^ 0x07 : slow << 1);
+        ASSERT_EQ(crc8(run.data(), run.size()), slow) << i;
+    }
 }
 
 // The field's typed value, by the texts it gives: the old value form's and DBG.LOG's.
