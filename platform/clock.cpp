@@ -21,11 +21,10 @@ public:
     bool waitFor(const std::function<bool()>& ready, uint32_t limitMs) override {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         std::unique_lock<std::mutex> lk(mu_);
+        // Counted before ready() is first looked at: an event whose notify()
+        // found no waiter is seen by ready(), any later one finds the count
+        // and notifies.
         waiters_.fetch_add(1);
-        // Counted before ready() is first looked at: an event that came
-        // before the count was seen is seen by ready(), any later one
-        // finds the count and notifies.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         bool met = true;
         while (!ready()) {
             if (cv_.wait_until(lk, deadline) == std::cv_status::timeout) {
@@ -37,9 +36,11 @@ public:
         return met;
     }
     // Every datagram and byte from a peer notifies; with nobody waiting (the
-    // usual case on a hot path) that costs one load instead of a lock.
+    // usual case on a hot path) that costs one load instead of a lock. The
+    // event is made under a lock that ready() also takes, or by a
+    // sequentially consistent store that ready() loads, so either this load
+    // sees the waiter's count or the waiter's ready() sees the event.
     void notify() override {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         if (waiters_.load() == 0) return;
         { std::lock_guard<std::mutex> lk(mu_); }
         cv_.notify_all();

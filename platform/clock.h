@@ -17,7 +17,9 @@ public:
     virtual void sleepMs(uint32_t ms) = 0;
     // Returns as soon as ready() is true (true), or after limitMs (false).
     // ready() is evaluated on the caller's thread. Event sources that make
-    // ready() true call notify() so that a waiter wakes at once.
+    // ready() true call notify() so that a waiter wakes at once; they make
+    // the event under a lock that ready() takes too, or by a sequentially
+    // consistent atomic store, before they call it.
     virtual bool waitFor(const std::function<bool()>& ready, uint32_t limitMs) = 0;
     virtual void notify() = 0;
 };
