@@ -42,22 +42,24 @@ bool terminalKnowsEscapes() {
            SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
-// An argument in plain ASCII is the same in both forms and kept as the C
-// runtime split it; any other is taken from the UTF-16 command line, split by
-// the system. Should the two splits not agree on the count, argv stays.
+// The system splits its UTF-16 command line as the C runtime split the ANSI
+// one; the wide arguments are taken when each gives back the runtime's in
+// the ANSI code page (so both splits agree), else argv stays as it is.
 std::vector<std::string> commandArguments(int argc, char** argv) {
     std::vector<std::string> out;
     for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
     int n = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
     if (!wide) return out;
-    if (n == argc) {
-        for (int i = 1; i < argc; ++i) {
-            bool ascii = true;
-            for (const char* p = argv[i]; *p && ascii; ++p) ascii = static_cast<unsigned char>(*p) < 0x80;
-            if (!ascii) out[static_cast<size_t>(i - 1)] = win32::narrow(wide[i]);
-        }
+    bool agree = n == argc;
+    for (int i = 1; agree && i < argc; ++i) {
+        const int len = WideCharToMultiByte(CP_ACP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string ansi(len > 0 ? static_cast<size_t>(len) : 0, '\0');
+        if (len > 0) WideCharToMultiByte(CP_ACP, 0, wide[i], -1, ansi.data(), len, nullptr, nullptr);
+        agree = len > 0 && ansi.c_str() == std::string(argv[i]);
     }
+    if (agree)
+        for (int i = 1; i < argc; ++i) out[static_cast<size_t>(i - 1)] = win32::narrow(wide[i]);
     LocalFree(wide);
     return out;
 }

@@ -191,10 +191,10 @@ def main():
               "the CSV lines end in CR LF (on both)")
         # A file name in scripts beyond the ANSI code page reaches the
         # program whole from its command line.
-        name = "Fl\u00fcge \u2708 \u98db\u884c \u20ac.csv"
-        rc, _, err = win.run(["convert", "flight.log", "--csv", name])
-        check(rc == 0 and os.path.exists(win.path(name)) and read(win.path(name)) == read(lin.path("flight.csv")),
-              "a CSV named in any script is written under that name", err.decode(errors="replace"))
+        for name in ("Fl\u00fcge \u2708 \u20ac.csv", "\u98db\u884c.csv"):
+            rc, _, err = win.run(["convert", "flight.log", "--csv", name])
+            check(rc == 0 and os.path.exists(win.path(name)) and read(win.path(name)) == read(lin.path("flight.csv")),
+                  "a CSV named %s is written under that name" % ascii(name), err.decode(errors="replace"))
         # Two new outputs that are one file on Windows (letter case, "/" and
         # "\\"): refused before anything is written, as one name twice is.
         for a, b in (("track.gpx", "TRACK.GPX"), ("out/track.gpx", "out\\track.gpx")):
