@@ -4,7 +4,7 @@
 # (ZOR_PLATFORM_LIBS). Nothing else in the build names a system.
 if(WIN32)
   file(GLOB ZOR_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../platform/win32/*.cpp)
-  set(ZOR_PLATFORM_LIBS ws2_32 setupapi advapi32 winmm)
+  set(ZOR_PLATFORM_LIBS ws2_32 setupapi advapi32 winmm shell32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
 else()
   file(GLOB ZOR_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../platform/posix/*.cpp)

@@ -126,6 +126,98 @@ std::string writtenValue(const std::string& v) {
     return v;
 }
 
+// How the settings file's text is kept on disk. Windows editors save it as
+// UTF-8 behind a byte order mark, or as UTF-16 ("Unicode" in Notepad); the
+// reader and writer work on UTF-8 without the mark, and the writer gives the
+// file back in its own form.
+enum class TextForm { Plain, Utf8Marked, Utf16 };
+
+constexpr char UTF8_MARK[] = "\xEF\xBB\xBF";
+constexpr char UTF16_MARK[] = "\xFF\xFE";  // little-endian, as Windows writes it
+
+TextForm formOf(const std::string& raw) {
+    if (raw.compare(0, 3, UTF8_MARK) == 0) return TextForm::Utf8Marked;
+    if (raw.compare(0, 2, UTF16_MARK) == 0) return TextForm::Utf16;
+    return TextForm::Plain;
+}
+
+void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The file's text as UTF-8 without a mark. A half pair of UTF-16 reads as U+FFFD.
+std::string decodeText(const std::string& raw, TextForm form) {
+    if (form == TextForm::Plain) return raw;
+    if (form == TextForm::Utf8Marked) return raw.substr(3);
+    std::string out;
+    const auto unit = [&raw](size_t i) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(raw[i]) | static_cast<unsigned char>(raw[i + 1]) << 8);
+    };
+    for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+        uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < raw.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+// The text back in the file's form. A byte that starts no UTF-8 character
+// is taken as the Latin-1 character of the same number.
+std::string encodeText(const std::string& text, TextForm form) {
+    if (form == TextForm::Plain) return text;
+    if (form == TextForm::Utf8Marked) return UTF8_MARK + text;
+    std::string out = UTF16_MARK;
+    const auto put = [&out](uint32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto b = [&text](size_t k) { return static_cast<unsigned char>(text[k]); };
+        const auto cont = [&](size_t k) { return k < text.size() && (b(k) & 0xC0) == 0x80; };
+        uint32_t c = b(i);
+        size_t len = 1;
+        if (c >= 0xC2 && c < 0xE0 && cont(i + 1)) {
+            c = (c & 0x1F) << 6 | (b(i + 1) & 0x3F);
+            len = 2;
+        } else if (c >= 0xE0 && c < 0xF0 && cont(i + 1) && cont(i + 2)) {
+            c = (c & 0x0F) << 12 | (b(i + 1) & 0x3F) << 6 | (b(i + 2) & 0x3F);
+            len = c >= 0x800 && (c < 0xD800 || c >= 0xE000) ? 3 : 1;
+            if (len == 1) c = b(i);
+        } else if (c >= 0xF0 && c < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            c = (c & 0x07) << 18 | (b(i + 1) & 0x3F) << 12 | (b(i + 2) & 0x3F) << 6 | (b(i + 3) & 0x3F);
+            len = c >= 0x10000 && c < 0x110000 ? 4 : 1;
+            if (len == 1) c = b(i);
+        }
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+        i += len;
+    }
+    return out;
+}
+
 std::string readWholeFile(const std::string& path) {
     if (path.empty()) return {};
     auto f = platform::files().openRead(path);
@@ -138,7 +230,7 @@ std::string readWholeFile(const std::string& path) {
         out.append(buf, static_cast<size_t>(n));
         if (out.size() > (1u << 20)) break;  // a settings file is small; never read a huge one whole
     }
-    return out;
+    return decodeText(out, formOf(out));
 }
 
 }  // namespace
@@ -267,6 +359,8 @@ ProfileWrite writeProfileStrings(const std::vector<ProfileEntry>& entries, const
             }
         }
     }
+    const TextForm form = formOf(text);
+    text = decodeText(text, form);
     const std::string before = text;
     if (!setProfileStrings(text, entries)) {
         why = path + ": a name or value that cannot be written";
@@ -279,6 +373,7 @@ ProfileWrite writeProfileStrings(const std::vector<ProfileEntry>& entries, const
     if (slash != std::string::npos && slash > 0 && !fs.exists(target.substr(0, slash)))
         fs.makeFolders(target.substr(0, slash));
     platform::OutputFile out;
+    text = encodeText(text, form);
     if (!out.open(path) || !out.write(text.data(), text.size()) || !out.commit()) {
         why = out.error();
         return ProfileWrite::NotWritten;

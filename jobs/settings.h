@@ -28,7 +28,9 @@ std::string wholeExecutableFolder();
 // The profile reader. Section and key names compare without case; the first of
 // duplicate sections or keys wins; blanks around a value and one pair of outer
 // quotes go; ';' starts a comment only at the start of a line; no escapes.
-// A text is cut to size - 1 characters.
+// A text is cut to size - 1 characters. The file is UTF-8, with or without a
+// byte order mark, or UTF-16 behind its mark (as Windows editors save it);
+// the writer below keeps the file's form.
 std::string readProfileString(const char* section, const char* key, const char* def, int size, const std::string& path);
 // Decimal with optional sign; text after the number is ignored; a value that
 // is not a number reads as 0; a missing or empty key gives def.

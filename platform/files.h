@@ -113,7 +113,8 @@ public:
         return true;
     }
     // True when both paths lead to the same existing file (links, other
-    // spellings and hard links included).
+    // spellings and hard links included), or spell one name not made yet
+    // where the system can tell (Windows: letter case, "/" for "\\").
     virtual bool sameFile(const std::string& a, const std::string& b) { return a == b && exists(a); }
 };
 

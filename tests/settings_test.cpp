@@ -228,6 +228,46 @@ TEST_F(Settings, WritingTheSettingsFile) {
     EXPECT_EQ(fs.get(real).size(), PROFILE_SIZE_LIMIT + 1);
 }
 
+// A settings file saved by a Windows editor: UTF-8 behind a byte order mark,
+// or UTF-16 ("Unicode"). Its keys are read, and a written key keeps the file
+// in its form (no UTF-8 line inside UTF-16 text).
+TEST_F(Settings, FilesSavedWithAByteOrderMark) {
+    const auto utf16 = [](const std::u16string& text) {
+        std::string out = "\xFF\xFE";
+        for (char16_t u : text) {
+            out += static_cast<char>(u & 0xFF);
+            out += static_cast<char>(u >> 8);
+        }
+        return out;
+    };
+    const std::string ini = platform::nativePath("/opt/zor/ZOR_Read.ini");
+    struct Case {
+        const char* what;
+        std::string file, written;
+    };
+    const Case cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[Orvane]\r\nUdpPort=9000\r\nProgramPath=C:\\Fl\xC3\xBCge\\Orvane.exe\r\n",
+         "\xEF\xBB\xBF[Orvane]\r\nUdpPort=9000\r\nProgramPath=C:\\Fl\xC3\xBCge\\Orvane.exe\r\n\r\n[Folders]\r\n"
+         "SoundSave=C:\\\xC3\xA9t\xC3\xA9 \xF0\x9F\x9B\xA9\r\n"},
+        {"UTF-16", utf16(u"[Orvane]\r\nUdpPort=9000\r\nProgramPath=C:\\Fl\u00FCge\\Orvane.exe\r\n"),
+         utf16(u"[Orvane]\r\nUdpPort=9000\r\nProgramPath=C:\\Fl\u00FCge\\Orvane.exe\r\n\r\n[Folders]\r\n"
+               u"SoundSave=C:\\\u00E9t\u00E9 \U0001F6E9\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs.put(ini, c.file);
+        EXPECT_EQ(testSettings().readUdpPort(8080), 9000);
+        EXPECT_EQ(testSettings().readProgramPath(), "C:\\Fl\xC3\xBCge\\Orvane.exe");
+        std::string why;
+        EXPECT_EQ(testSettings().write({{"Folders", "SoundSave", "C:\\\xC3\xA9t\xC3\xA9 \xF0\x9F\x9B\xA9"}}, &why),
+                  ProfileWrite::Written)
+            << why;
+        EXPECT_EQ(fs.get(ini), c.written);
+        EXPECT_EQ(testSettings().lastFolder("SoundSave"), "C:\\\xC3\xA9t\xC3\xA9 \xF0\x9F\x9B\xA9");
+        EXPECT_EQ(testSettings().readUdpPort(8080), 9000);
+    }
+}
+
 TEST(HexDump, FormatAndLimit) {
     char out[HEX_DUMP_BUF_SIZE];
     const uint8_t three[] = {0x00, 0xAB, 0x7F};

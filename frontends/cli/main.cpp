@@ -241,8 +241,11 @@ int finishWith(const CliContext& ctx, zor::JobResult r) {
 int main(int argc, char** argv) {
     CliContext ctx;
     std::string name;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+    // The arguments as UTF-8, so that file names in any script arrive whole.
+    const std::vector<std::string> argList = platform::commandArguments(argc, argv);
+    const size_t args = argList.size();
+    for (size_t i = 0; i < args; ++i) {
+        const std::string& a = argList[i];
         if (!name.empty()) {
             ctx.args.push_back(a);
         } else if (a == "--help" || a == "-h") {
@@ -267,11 +270,11 @@ int main(int argc, char** argv) {
             ctx.opts.verbose = true;
         } else if (a == "--json") {
             ctx.opts.json = true;
-        } else if ((a == "--retry" || a == "--port") && i + 1 < argc) {
+        } else if ((a == "--retry" || a == "--port") && i + 1 < args) {
             if (a == "--retry")
-                ctx.opts.retries = atoi(argv[++i]);
+                ctx.opts.retries = atoi(argList[++i].c_str());
             else
-                ctx.opts.port = argv[++i];
+                ctx.opts.port = argList[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             fprintf(stderr, "zor-read-cli: unknown option %s\n", a.c_str());
             usage(stderr);

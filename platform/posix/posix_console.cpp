@@ -25,4 +25,8 @@ bool terminalKnowsEscapes() {
     return term && *term && std::strcmp(term, "dumb") != 0;
 }
 
+std::vector<std::string> commandArguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 }  // namespace platform

@@ -128,6 +128,24 @@ bool fileIdentity(const std::wstring& w, BY_HANDLE_FILE_INFORMATION& info) {
     return ok;
 }
 
+// The system's full name of w: the current folder or drive's folder put in
+// front, "/" as "\\", "." and ".." and trailing dots and blanks taken out.
+std::wstring fullName(const std::wstring& w) {
+    DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return w;
+    std::wstring out(n, L'\0');
+    n = GetFullPathNameW(w.c_str(), n, out.data(), nullptr);
+    if (n == 0 || n >= out.size()) return w;
+    out.resize(n);
+    return out;
+}
+
+// Two names of one place, whatever their spelling: without regard to letter
+// case, as the system's file systems compare names.
+bool sameFullName(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(fullName(a).c_str(), -1, fullName(b).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 DWORD attributesOf(const std::wstring& w) { return GetFileAttributesW(w.c_str()); }
 
 bool isReparsePoint(const std::wstring& w) {
@@ -376,8 +394,12 @@ public:
         const bool deviceA = isDevicePath(wa), deviceB = isDevicePath(wb);
         if (deviceA || deviceB) return deviceA && deviceB && deviceName(wa) == deviceName(wb);
         BY_HANDLE_FILE_INFORMATION ia, ib;
-        return fileIdentity(wa, ia) && fileIdentity(wb, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-               ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+        if (fileIdentity(wa, ia) && fileIdentity(wb, ib))
+            return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+                   ia.nFileIndexLow == ib.nFileIndexLow;
+        // One not there yet (two new outputs): the same name once the system
+        // has made each whole, as the file system compares names.
+        return sameFullName(wa, wb);
     }
 };
 

@@ -189,6 +189,20 @@ def main():
                   "the %s files are byte for byte the same" % ext.upper())
         check(b"\r\n" in read(win.path("flight.csv")) and crlf_only(read(win.path("flight.csv"))),
               "the CSV lines end in CR LF (on both)")
+        # A file name in scripts beyond the ANSI code page reaches the
+        # program whole from its command line.
+        for name in ("Fl\u00fcge \u2708 \u20ac.csv", "\u98db\u884c.csv"):
+            rc, _, err = win.run(["convert", "flight.log", "--csv", name])
+            check(rc == 0 and os.path.exists(win.path(name)) and read(win.path(name)) == read(lin.path("flight.csv")),
+                  "a CSV named %s is written under that name" % ascii(name), err.decode(errors="replace"))
+        # Two new outputs that are one file on Windows (letter case, "/" and
+        # "\\"): refused before anything is written, as one name twice is.
+        for a, b in (("track.gpx", "TRACK.GPX"), ("out/track.gpx", "out\\track.gpx")):
+            os.makedirs(win.path("out"), exist_ok=True)
+            rc, _, err = win.run(["convert", "flight.log", "--gpx", a, "--kml", b])
+            check(rc == 2 and b"are the same file" in err and not os.path.exists(win.path("track.gpx")) and
+                  not os.path.exists(win.path("out/track.gpx")),
+                  "--gpx %s --kml %s: the same file, exit 2, nothing written" % (a, b), "exit %d\n%s" % (rc, err))
 
         # Real-time mode for 10 s: both run their time and the viewer gets the live flight.
         for side in (lin, win):
@@ -209,6 +223,15 @@ def main():
             f.write("[Adapter]\nPort=COM7\n")
         rc, out, err = win.run(["info"])
         check(rc == 0 and lf(out) == r_info_out(lin, port_of), "[Adapter] Port=COM7 in ZOR_Read.ini")
+        # The same file as Windows editors also save it: UTF-8 behind a byte
+        # order mark, and UTF-16 ("Unicode").
+        for form, data in (("UTF-8 with its mark", "\ufeff[Adapter]\r\nPort=COM7\r\n".encode("utf-8")),
+                           ("UTF-16", "[Adapter]\r\nPort=COM7\r\n".encode("utf-16"))):
+            with open(win.path("ZOR_Read.ini"), "wb") as f:
+                f.write(data)
+            rc, out, err = win.run(["info"])
+            check(rc == 0 and lf(out) == r_info_out(lin, port_of), "[Adapter] Port=COM7 in a ZOR_Read.ini in " + form,
+                  "exit %d\n%s" % (rc, err.decode(errors="replace")))
 
         # Ctrl-C during an export: a slow unit, a signal a few seconds in.
         stop(unit)

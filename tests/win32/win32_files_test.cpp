@@ -175,6 +175,13 @@ TEST(Win32Files, OutputsAreCheckedAsOnLinux) {
         {"one device named twice", {"NUL", dir.utf8() + "\\nul"}, platform::OutputsCheck::Clash,
          "NUL and " + dir.utf8() + "\\nul are the same file"},
         {"a read-only file", {ro}, platform::OutputsCheck::NotWritable, ro + ": the file is read-only"},
+        // Two new files of one name: the second rename would replace the first.
+        {"one new name in other letters", {dir.utf8() + "\\track.gpx", dir.utf8() + "\\TRACK.GPX"},
+         platform::OutputsCheck::Clash, dir.utf8() + "\\track.gpx and " + dir.utf8() + "\\TRACK.GPX are the same file"},
+        {"one new name with / and with \\", {dir.utf8() + "/track.kml", dir.utf8() + "\\track.kml"},
+         platform::OutputsCheck::Clash, dir.utf8() + "/track.kml and " + dir.utf8() + "\\track.kml are the same file"},
+        {"new names that differ", {dir.utf8() + "\\track.kml", dir.utf8() + "\\track.kml.csv"}, platform::OutputsCheck::Ok,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
