@@ -71,7 +71,7 @@ TEST_F(RealFiles, ASaveFollowsLinksAndNeverReplacesWhatIsNotAPlainFile) {
         mode_t outType;       // what "out" is afterwards
         std::string landsIn;  // the file that holds the contents afterwards ("" none)
     };
-    int reader = -1;
+    int reader = -1, writer = -1;
     const std::string target = at("target.wav");
     const Case cases[] = {
         {"nothing there", [](const std::string&) {}, true, S_IFREG, "out"},
@@ -97,6 +97,16 @@ TEST_F(RealFiles, ASaveFollowsLinksAndNeverReplacesWhatIsNotAPlainFile) {
              symlink(at("fifo").c_str(), p.c_str());
          },
          true, S_IFLNK, ""},
+        // The system's own links (/dev/stdout, a shell's /dev/fd/63) may lead
+        // to a pipe that has no name ("pipe:[1234]"): it is written in place.
+        {"a link to a pipe through /proc/self/fd", [&](const std::string& p) {
+             int ends[2];
+             ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+             reader = ends[0];
+             writer = ends[1];
+             symlink(("/proc/self/fd/" + std::to_string(writer)).c_str(), p.c_str());
+         },
+         true, S_IFLNK, ""},
         {"a folder", [&](const std::string& p) { fsys::create_directory(p); }, false, S_IFDIR, ""},
         {"a link loop", [&](const std::string& p) { symlink("out", p.c_str()); }, false, S_IFLNK, ""},
     };
@@ -105,7 +115,7 @@ TEST_F(RealFiles, ASaveFollowsLinksAndNeverReplacesWhatIsNotAPlainFile) {
     for (const Case& c : cases) {
         std::error_code ec;
         for (const auto& e : fsys::directory_iterator(dir)) fsys::remove_all(e.path(), ec);
-        reader = -1;
+        reader = writer = -1;
         const std::string out = at("out");
         c.arrange(out);
         const bool ok = writeFileWhole(out, header, 4, reinterpret_cast<const uint8_t*>(body.data()), body.size());
@@ -120,6 +130,7 @@ TEST_F(RealFiles, ASaveFollowsLinksAndNeverReplacesWhatIsNotAPlainFile) {
             EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), wav) << c.what << ": the reader's bytes";
             close(reader);
         }
+        if (writer >= 0) close(writer);
         EXPECT_TRUE(partFiles().empty()) << c.what;
     }
 }

@@ -73,6 +73,9 @@ struct CliCommand {
     const char* usage;  // e.g. "test-file"
     const char* help;   // one line
     int (*run)(CliContext& ctx);
+    // A command that takes no arguments refuses any (a usage error), so that
+    // an option put after it is not passed over in silence.
+    bool noArguments = false;
 };
 
 struct CliRegistrar {

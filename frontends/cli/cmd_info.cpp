@@ -54,6 +54,6 @@ int run(CliContext& ctx) {
     }
 }
 
-CliRegistrar reg({"info", "info", "open the link, fetch and print the unit's information block (--json)", run});
+CliRegistrar reg({"info", "info", "open the link, fetch and print the unit's information block (--json)", run, true});
 
 }  // namespace

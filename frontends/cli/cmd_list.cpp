@@ -95,7 +95,7 @@ int list(CliContext& ctx) {
     return updateAndShow(ctx, category);
 }
 
-CliRegistrar regUpdate({"update", "update", "read the SD card's records; print the Telemetry catalogue (--json)", update});
+CliRegistrar regUpdate({"update", "update", "read the SD card's records; print the Telemetry catalogue (--json)", update, true});
 CliRegistrar regList({"list", "list CATEGORY", "read the records, print one category (mx, profile, sound, config, telemetry; --json)",
                       list});
 

@@ -7,7 +7,8 @@
 namespace {
 
 int run(CliContext& ctx) {
-    if (ctx.args.size() != 1) {
+    // An empty name is no file (the window's cancelled dialog), never a replay that was done.
+    if (ctx.args.size() != 1 || ctx.args[0].empty()) {
         fprintf(stderr, "usage: zor-read-cli replay FILE\n");
         return 2;
     }

@@ -12,6 +12,6 @@ int run(CliContext& ctx) {
     return finishWith(ctx, r);
 }
 
-CliRegistrar reg({"test-file", "test-file", "run the test job: write 102 lines to test.txt in the temporary folder", run});
+CliRegistrar reg({"test-file", "test-file", "run the test job: write 102 lines to test.txt in the temporary folder", run, true});
 
 }  // namespace

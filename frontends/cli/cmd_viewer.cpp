@@ -8,16 +8,12 @@
 namespace {
 
 int run(CliContext& ctx) {
-    if (!ctx.args.empty()) {
-        fprintf(stderr, "usage: zor-read-cli viewer\n");
-        return 2;
-    }
     if (launchViewer(*ctx.app) == LaunchResult::Started) return 0;
     // Its box said why (not found, or unable to run).
     fprintf(stderr, "zor-read-cli: the viewer program was not started\n");
     return cli::toInt(cli::ExitCode::ViewerNotStarted);
 }
 
-CliRegistrar reg({"viewer", "viewer", "start the viewer Orvane with this tool's UDP port", run});
+CliRegistrar reg({"viewer", "viewer", "start the viewer Orvane with this tool's UDP port", run, true});
 
 }  // namespace

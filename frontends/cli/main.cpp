@@ -270,11 +270,21 @@ int main(int argc, char** argv) {
             ctx.opts.verbose = true;
         } else if (a == "--json") {
             ctx.opts.json = true;
-        } else if ((a == "--retry" || a == "--port") && i + 1 < args) {
-            if (a == "--retry")
-                ctx.opts.retries = atoi(argList[++i].c_str());
-            else
-                ctx.opts.port = argList[++i];
+        } else if (a == "--retry" || a == "--port") {
+            if (i + 1 >= args) {
+                fprintf(stderr, "zor-read-cli: %s needs a value\n", a.c_str());
+                return 2;
+            }
+            const std::string value = argList[++i];
+            if (a == "--port") {
+                ctx.opts.port = value;
+            } else if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) {
+                // Each Retry tries again: a count that is not a number of tries is refused, not read as 0 or as years of tries.
+                fprintf(stderr, "zor-read-cli: --retry takes a whole number from 0 to 999999999\n");
+                return 2;
+            } else {
+                ctx.opts.retries = atoi(value.c_str());
+            }
         } else if (a.size() > 1 && a[0] == '-') {
             fprintf(stderr, "zor-read-cli: unknown option %s\n", a.c_str());
             usage(stderr);
@@ -291,6 +301,10 @@ int main(int argc, char** argv) {
     if (it == commands().end()) {
         fprintf(stderr, "zor-read-cli: unknown command %s\n", name.c_str());
         usage(stderr);
+        return 2;
+    }
+    if (it->second.noArguments && !ctx.args.empty()) {
+        fprintf(stderr, "usage: zor-read-cli %s\n", it->second.usage);
         return 2;
     }
 

@@ -122,6 +122,14 @@ public:
                 size_t slash = p.rfind('/');
                 target = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + target;
             }
+            // The system's own links (/proc/self/fd/N, so /dev/stdout and a
+            // shell's /dev/fd/63) may lead to what has no name ("pipe:[1234]",
+            // a deleted file): what the link reaches is not what its text
+            // names, and only the link itself leads there.
+            struct stat reached, named;
+            if (::stat(p.c_str(), &reached) == 0 &&
+                (::stat(target.c_str(), &named) != 0 || named.st_dev != reached.st_dev || named.st_ino != reached.st_ino))
+                return p;
             p = target;
         }
         return {};

@@ -175,6 +175,39 @@ TEST_F(CliInFolder, ViewerStartsTheProgramWithTheToolsPort) {
     EXPECT_NE(out.find("\nError: Orvane.exe not found.\n"), std::string::npos) << out;          // the debug line
 }
 
+// What the command line does not say in full is refused with 2 and a line
+// that says what is wrong, before any adapter, viewer or file is touched: a
+// script that passes an empty variable or an option after the command must
+// not be told "done".
+TEST_F(CliInFolder, ACommandLineNotUnderstoodIsAUsageError) {
+    systest::writeFile(dir / "ZOR_Read.ini", "[Adapter]\nPort=" + (dir / "no-adapter") + "\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"replay", ""}, "usage: zor-read-cli replay FILE"},
+        {{"info", "--json"}, "usage: zor-read-cli info"},
+        {{"update", "extra"}, "usage: zor-read-cli update"},
+        {{"test-file", "x"}, "usage: zor-read-cli test-file"},
+        {{"info", "--retry"}, "usage: zor-read-cli info"},
+        {{"--retry"}, "zor-read-cli: --retry needs a value"},
+        {{"info", "--port"}, "usage: zor-read-cli info"},
+        {{"--port"}, "zor-read-cli: --port needs a value"},
+        {{"--retry", "abc", "info"}, "zor-read-cli: --retry takes a whole number from 0"},
+        {{"--retry", "-1", "info"}, "zor-read-cli: --retry takes a whole number from 0"},
+        {{"--retry", "99999999999", "info"}, "zor-read-cli: --retry takes a whole number from 0"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(run(c.args, out), cli::toInt(cli::ExitCode::Usage)) << c.says << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(out.find("USB adapter Error"), std::string::npos) << c.says << ": the adapter was looked for\n" << out;
+    }
+    std::string out;
+    EXPECT_EQ(run({"--retry", "2", "info"}, out), cli::toInt(cli::ExitCode::AdapterNotOpened)) << out;
+}
+
 // The exit codes are told three times: by --help, in README.md's table and in
 // the manual page. Each code's meaning reads the same in all three.
 TEST_F(CliInFolder, ExitCodesReadTheSameInHelpReadmeAndManualPage) {
