@@ -303,7 +303,14 @@ public:
                 return SERIAL_DEVICE_NOT_FOUND;
             }
             // A COM port is open to one program at a time: "access denied"
-            // means another program holds it.
+            // means another program holds it, unless the name is a folder
+            // (which cannot be opened so either).
+            const DWORD attributes = GetFileAttributesW(path.c_str());
+            if (e == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                problem = name + ": not a serial port";
+                return SERIAL_DEVICE_NOT_OPENED;
+            }
             problem = name + ": " + (e == ERROR_ACCESS_DENIED ? std::string("in use by another program") : errorText(e));
             return SERIAL_DEVICE_NOT_OPENED;
         }

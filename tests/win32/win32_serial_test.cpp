@@ -7,6 +7,7 @@
 
 #include "jobs/jobs.h"
 #include "platform/win32/win32_serial.h"
+#include "platform/win32/wide_text.h"
 #include "store/sdc_fat.h"
 
 #include <algorithm>
@@ -227,6 +228,29 @@ TEST_F(WindowsSerial, APortThatIsBusyIsReportedAsSuch) {
     EXPECT_EQ(app.link->openAdapter(""), zor::AdapterResult::NotOpened);
     const std::string help = app.link->openHelp();
     EXPECT_NE(help.find("COM7: in use by another program"), std::string::npos) << help;
+}
+
+// The system's own COM ports: a name that is no port says so, rather than
+// blaming another program.
+TEST(WindowsComPorts, ANameThatIsNoPortIsToldApartFromABusyPort) {
+    struct Case {
+        std::string name;
+        int32_t result;
+        const char* says;
+    };
+    wchar_t windowsFolder[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryW(windowsFolder, MAX_PATH), 0u);
+    const Case cases[] = {
+        {platform::win32::narrow(windowsFolder), platform::SERIAL_DEVICE_NOT_OPENED, ": not a serial port"},
+        {"COM250", platform::SERIAL_DEVICE_NOT_FOUND, ": no such port"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<platform::SerialPort> port;
+        std::string problem;
+        EXPECT_EQ(platform::win32::systemComPorts().open(c.name, port, problem), c.result) << c.name;
+        EXPECT_EQ(problem, c.name + c.says);
+        EXPECT_EQ(port, nullptr);
+    }
 }
 
 TEST_F(WindowsSerial, TheListFailsOnlyWhenNeitherWayCanList) {
