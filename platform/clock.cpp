@@ -25,13 +25,7 @@ public:
         // found no waiter is seen by ready(), any later one finds the count
         // and notifies.
         waiters_.fetch_add(1);
-        bool met = true;
-        while (!ready()) {
-            if (cv_.wait_until(lk, deadline) == std::cv_status::timeout) {
-                met = ready();
-                break;
-            }
-        }
+        const bool met = cv_.wait_until(lk, deadline, [&ready] { return ready(); });
         waiters_.fetch_sub(1);
         return met;
     }

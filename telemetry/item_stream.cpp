@@ -171,18 +171,14 @@ WalkResult walkItem(const uint8_t* bytes, uint32_t len, const zor::DecodeEnv& en
     // A byte only taken into the frame has no effect beyond it, so keepGoing
     // is asked where something happens (before a frame is handled or a byte
     // dropped) and once at an end inside a frame, not once a byte.
-    bool asked = true;
     for (uint32_t j = 0; j < len; ++j) {
         const ItemByte r = putItemByte(frame, bytes[j]);
-        if (r == ItemByte::Taken) {
-            asked = false;
-            continue;
-        }
+        if (r == ItemByte::Taken) continue;
         if (!keepGoing()) return WalkResult::Stopped;
-        asked = true;
         percent.post(static_cast<int32_t>(100 * (static_cast<uint64_t>(j) + 1) / len));
         if (r == ItemByte::FrameDone) handleItemFrame(frame, state, env, sink);
         frame.count = 0;
     }
-    return asked || keepGoing() ? WalkResult::Walked : WalkResult::Stopped;
+    // Bytes left in the frame were taken since keepGoing was last asked.
+    return frame.count == 0 || keepGoing() ? WalkResult::Walked : WalkResult::Stopped;
 }

@@ -305,9 +305,11 @@ public:
             // A COM port is open to one program at a time: "access denied"
             // means another program holds it, unless the name is a folder
             // (which cannot be opened so either).
-            const DWORD attributes = GetFileAttributesW(path.c_str());
-            if (e == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            const auto isFolder = [&path] {
+                const DWORD attributes = GetFileAttributesW(path.c_str());
+                return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            };
+            if (e == ERROR_ACCESS_DENIED && isFolder()) {
                 problem = name + ": not a serial port";
                 return SERIAL_DEVICE_NOT_OPENED;
             }
